@@ -1,0 +1,3 @@
+#include "app/App.h"
+
+App::App(int& argc, char** argv) : QApplication(argc, argv) {}
