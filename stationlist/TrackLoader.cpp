@@ -1,0 +1,44 @@
+#include "stationlist/TrackLoader.h"
+
+#include "wem/WEMFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+PreparedTrack PrepareTrack(const std::string& path, const std::optional<std::string>& name,
+                           const std::optional<std::string>& condition, std::int32_t duration, float volume) {
+    PreparedTrack result;
+
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(path), error)) {
+        result.messages.push_back("File " + path + " doesn't exist.");
+        return result;
+    }
+
+    WEMFile wem;
+    if (!wem.LoadWEM(path)) {
+        result.messages.push_back("Error occurred during loading WEM file:" + path + "\n" +
+                                  wem.ParseErrorStr().value_or("") +
+                                  "\n\nThe error can be caused by wrong WEM encoding. Please convert WEM to "
+                                  "correct encoding or select different WEM.");
+        return result;
+    }
+
+    if (wem.Channels() > 1) {
+        // Only a recommendation: the track is still added.
+        result.messages.push_back("Selected WEM " + path +
+                                  " contains more than 1 channel. Recommended is to use single channel audio "
+                                  "for better 3D sound.");
+    }
+
+    ListEntry entry;
+    entry.Name = name ? *name : std::filesystem::path(path).stem().string();
+    entry.Condition = condition ? *condition : std::string(kDefaultCondition);
+    entry.Tooltip = entry.Name + "\n" + wem.PrintInfo();
+    entry.FileName = path;
+    entry.Volume = volume;
+    entry.Duration = duration > 0 ? duration : wem.AudioLength();
+    entry.ConditionR = TextCond(entry.Condition);
+    result.entry = std::move(entry);
+    return result;
+}
