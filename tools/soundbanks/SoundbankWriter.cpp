@@ -166,13 +166,13 @@ void BankWriter::WriteStateChunk(const StateChunk& chunk) {
         out_.Var(0); // group count
         return;
     }
-    out_.Var(1);          // state property count
-    out_.Var(0);          // Volume, in the parameter numbering
-    out_.U8(2);           // accumulation: additive
-    out_.U8(1);           // in dB
-    out_.Var(1);          // group count
+    out_.Var(1);             // state property count
+    out_.Var(0);             // Volume, in the parameter numbering
+    out_.U8(2);              // accumulation: additive
+    out_.U8(1);              // in dB
+    out_.Var(1);             // group count
     out_.U32(chunk.groupId); // a placeholder group: never listed, so not a patch target
-    out_.U8(0);           // sync immediately
+    out_.U8(0);              // sync immediately
     out_.Var(static_cast<std::uint32_t>(chunk.states.size()));
     for (const StateLink& link : chunk.states) {
         out_.U32(link.stateId);
@@ -181,9 +181,9 @@ void BankWriter::WriteStateChunk(const StateChunk& chunk) {
 }
 
 void BankWriter::WriteNodeBase(const NodeBase& node) {
-    out_.U8(0); // effects: do not override the parent's
-    out_.U8(0); // effect count
-    out_.U8(0); // attachment parameters: do not override
+    out_.U8(0);               // effects: do not override the parent's
+    out_.U8(0);               // effect count
+    out_.U8(0);               // attachment parameters: do not override
     out_.U32(node.outputBus); // 0: route through the parent
     if (node.parent != 0) {
         out_.Ref(node.parent);
@@ -244,10 +244,10 @@ void BankWriter::Attenuation(std::uint32_t id) {
 void BankWriter::GainShareSet(std::uint32_t id, float gainDb) {
     BeginObject(version_ == BankVersion::V120 ? kKindShareSetV120 : kKindShareSetV128, id);
     out_.U32(kWwiseGainFx);
-    out_.U32(8);         // parameter block size: the Gain plugin's two floats
-    out_.Level(gainDb);  // full-band gain
-    out_.F32(0.0f);      // LFE gain
-    out_.U8(0);          // media count
+    out_.U32(8);        // parameter block size: the Gain plugin's two floats
+    out_.Level(gainDb); // full-band gain
+    out_.F32(0.0f);     // LFE gain
+    out_.U8(0);         // media count
     WriteEmptyRtpcList();
     if (version_ == BankVersion::V120) {
         out_.U16(0); // initial-value count
@@ -317,8 +317,8 @@ void BankWriter::SwitchContainer(std::uint32_t id, const NodeBase& node, std::ui
     out_.U32(static_cast<std::uint32_t>(children.size())); // per-child parameters
     for (std::uint32_t child : children) {
         out_.Ref(child);
-        out_.U8(0); // neither first-only nor continue playback
-        out_.U8(0); // on switch: play to end
+        out_.U8(0);  // neither first-only nor continue playback
+        out_.U8(0);  // on switch: play to end
         out_.S32(0); // fade-out ms
         out_.S32(0); // fade-in ms
     }

@@ -61,9 +61,9 @@ TemplateBank BuildFarCry5Bank() {
     constexpr std::uint32_t bankId = 0x09CC190E;
     constexpr std::uint32_t media = 0x34F7C32C;
     constexpr std::array<std::uint32_t, 7> attenuations{0x07FF531C, 0x18E3DB16, 0x1F7CD88E, 0x2560E640,
-                                                       0x273CBFD3, 0x2DFF9F69, 0x3C19F589};
+                                                        0x273CBFD3, 0x2DFF9F69, 0x3C19F589};
     constexpr std::array<std::uint32_t, 6> sounds{0x02E44E68, 0x07F9A926, 0x0D517BEF,
-                                                 0x2C5A6818, 0x2DA73FED, 0x3F6FC513};
+                                                  0x2C5A6818, 0x2DA73FED, 0x3F6FC513};
     constexpr std::uint32_t switchContainer = 0x32C146F9;
     constexpr std::uint32_t stationMixer = 0x3A0E481B;
     constexpr std::uint32_t radioMixer = 0x274E512A;
@@ -101,9 +101,9 @@ TemplateBank BuildNewDawnBank() {
     constexpr std::uint32_t bankId = 0x489E4D67;
     constexpr std::uint32_t media = 0x0187A75F;
     constexpr std::array<std::uint32_t, 5> attenuations{0x0AA20873, 0x177F1B5C, 0x18E3DB16, 0x1DE128AF,
-                                                       0x3A7DABD6};
+                                                        0x3A7DABD6};
     constexpr std::array<std::uint32_t, 6> sounds{0x07F3041B, 0x13DA7E24, 0x1C5725EE,
-                                                 0x217B9E9D, 0x334F218B, 0x38A3E97C};
+                                                  0x217B9E9D, 0x334F218B, 0x38A3E97C};
     constexpr std::uint32_t stateA = 0x06FD9328;
     constexpr std::uint32_t stateB = 0x1AC0DB78;
     constexpr std::uint32_t switchContainer = 0x0ACFA46D;

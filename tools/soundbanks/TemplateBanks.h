@@ -20,9 +20,9 @@ struct TemplateBank {
     std::vector<std::size_t> valueFields;
 };
 
-TemplateBank BuildFarCry5Bank();      // sample.bnk, format 120
-TemplateBank BuildNewDawnBank();      // sample_nd.bnk, format 128
-TemplateBank BuildFarCry6Bank();      // sample_6.bnk, format 135
+TemplateBank BuildFarCry5Bank(); // sample.bnk, format 120
+TemplateBank BuildNewDawnBank(); // sample_nd.bnk, format 128
+TemplateBank BuildFarCry6Bank(); // sample_6.bnk, format 135
 std::vector<TemplateBank> BuildTemplateBanks();
 
 } // namespace soundbanks

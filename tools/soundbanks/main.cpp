@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     for (const soundbanks::TemplateBank& bank : soundbanks::BuildTemplateBanks()) {
         const std::filesystem::path path = folder / bank.fileName;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bank.bytes.data()), static_cast<std::streamsize>(bank.bytes.size()));
+        out.write(reinterpret_cast<const char*>(bank.bytes.data()),
+                  static_cast<std::streamsize>(bank.bytes.size()));
         out.close();
         if (!out) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
