@@ -10,7 +10,7 @@ constexpr std::uint16_t Swap(std::uint16_t value) {
 }
 
 constexpr std::uint32_t Swap(std::uint32_t value) {
-    return (value >> 24) | ((value >> 8) & 0x0000FF00u) | ((value << 8) & 0x00FF0000u) | (value << 24);
+    return (value >> 24) | ((value >> 8) & 0x0000FF00U) | ((value << 8) & 0x00FF0000U) | (value << 24);
 }
 
 } // namespace NumberHelpers

@@ -19,8 +19,8 @@ bool ShouldSwap(Endian endian) {
     case Endian::Big:
         return std::endian::native == std::endian::little;
     }
-    throw std::invalid_argument("unsupported endianness (argument endian = " +
-                                std::to_string(static_cast<int>(endian)) + ")");
+    throw std::invalid_argument(
+        "unsupported endianness (argument endian = " + std::to_string(static_cast<int>(endian)) + ")");
 }
 
 std::vector<std::uint8_t> ReadBytes(std::istream& stream, std::int64_t length) {
@@ -53,15 +53,21 @@ std::uint16_t ReadValueU16(std::istream& stream, Endian endian) {
     return ReadValue<std::uint16_t>(stream, endian);
 }
 
-std::uint16_t ReadValueU16(std::istream& stream) { return ReadValueU16(stream, Endian::Little); }
+std::uint16_t ReadValueU16(std::istream& stream) {
+    return ReadValueU16(stream, Endian::Little);
+}
 
 std::uint32_t ReadValueU32(std::istream& stream, Endian endian) {
     return ReadValue<std::uint32_t>(stream, endian);
 }
 
-std::uint32_t ReadValueU32(std::istream& stream) { return ReadValueU32(stream, Endian::Little); }
+std::uint32_t ReadValueU32(std::istream& stream) {
+    return ReadValueU32(stream, Endian::Little);
+}
 
-std::int32_t ReadValueS32(std::istream& stream) { return std::bit_cast<std::int32_t>(ReadValueU32(stream)); }
+std::int32_t ReadValueS32(std::istream& stream) {
+    return std::bit_cast<std::int32_t>(ReadValueU32(stream));
+}
 
 std::string ReadValueHead(std::istream& stream) {
     const std::uint32_t value = ReadValueU32(stream);

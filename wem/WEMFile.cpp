@@ -26,7 +26,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void Fail(const char* text) { throw HeaderError(text); }
+[[noreturn]] void Fail(const char* text) {
+    throw HeaderError(text);
+}
 
 constexpr const char* kCannotOpenText = "cannot open the file";
 constexpr const char* kEndOfFileText = "unexpected end of file";
@@ -52,7 +54,7 @@ constexpr std::uint64_t kEmbeddedVorbisOffset = 0x18;
 // Sub-format of the extensible format at `fmt ` 0x18: the PCM identifier
 // 00000001-0000-0010-8000-00AA00389B71, which Wwise leaves there even for Vorbis.
 constexpr std::array<std::uint8_t, 16> kPcmSubformat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                                         0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+                                                        0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // `smpl` fields: the sample-loop count follows seven 32-bit sampler values; the first
 // loop's start and end follow the sampler data size, the loop's cue id and its type.
@@ -60,10 +62,10 @@ constexpr std::uint64_t kSmplLoopCountOffset = 0x1C;
 constexpr std::uint64_t kSmplFirstLoopStartOffset = 0x2C;
 
 // `vorb` sizes seen from the various Wwise versions.
-constexpr std::uint32_t kVorbOldSize = 0x28;        // full header triad, 8-byte packet headers
-constexpr std::uint32_t kVorbNoGranuleSize = 0x2A;  // same layout as the values embedded in `fmt `
-constexpr std::uint32_t kVorbOldLongSize = 0x2C;    // as 0x28
-constexpr std::uint32_t kVorbStandardSize = 0x32;   // 6-byte packet headers
+constexpr std::uint32_t kVorbOldSize = 0x28;          // full header triad, 8-byte packet headers
+constexpr std::uint32_t kVorbNoGranuleSize = 0x2A;    // same layout as the values embedded in `fmt `
+constexpr std::uint32_t kVorbOldLongSize = 0x2C;      // as 0x28
+constexpr std::uint32_t kVorbStandardSize = 0x32;     // 6-byte packet headers
 constexpr std::uint32_t kVorbStandardLongSize = 0x34; // as 0x32
 
 bool IsOneOf(std::uint32_t value, std::initializer_list<std::uint32_t> allowed) {
@@ -80,7 +82,9 @@ void SeekTo(std::istream& stream, std::uint64_t position) {
     }
 }
 
-std::uint8_t ReadByte(std::istream& stream) { return SmallWorkBuffer::ReadBytes(stream, 1)[0]; }
+std::uint8_t ReadByte(std::istream& stream) {
+    return SmallWorkBuffer::ReadBytes(stream, 1)[0];
+}
 
 // Called inside a catch-all: the text for whatever is in flight.
 std::string TextOfCurrentException() {
@@ -271,8 +275,8 @@ void WEMFile::ReadMarkers(std::istream& stream) {
 
 void WEMFile::ReadVorbisValues(std::istream& stream) {
     const std::optional<std::uint32_t> vorbSize = vorb_ ? std::optional(vorb_->size) : std::nullopt;
-    if (vorbSize && !IsOneOf(*vorbSize, {kVorbOldSize, kVorbNoGranuleSize, kVorbOldLongSize, kVorbStandardSize,
-                                         kVorbStandardLongSize})) {
+    if (vorbSize && !IsOneOf(*vorbSize, {kVorbOldSize, kVorbNoGranuleSize, kVorbOldLongSize,
+                                         kVorbStandardSize, kVorbStandardLongSize})) {
         Fail("bad vorb size");
     }
     const std::uint64_t base = vorb_ ? vorb_->offset : fmt_->offset + kEmbeddedVorbisOffset;
@@ -319,7 +323,7 @@ void WEMFile::CheckLoop() {
     }
     // The header names the loop's last sample, or 0 for "to the end"; from here on the end is
     // exclusive. The sum is 32-bit, as the header's fields are.
-    loopEnd_ = loopEnd_ == 0 ? sampleCount_ : loopEnd_ + 1u;
+    loopEnd_ = loopEnd_ == 0 ? sampleCount_ : loopEnd_ + 1U;
     if (loopStart_ >= sampleCount_ || loopEnd_ > sampleCount_ || loopStart_ > loopEnd_) {
         Fail("loops out of range");
     }
@@ -332,7 +336,7 @@ std::string WEMFile::PrintInfo() const {
         info += "s";
     }
     // 32-bit like the field it comes from.
-    const std::uint32_t bitsPerSecond = avgBytesPerSecond_ * 8u;
+    const std::uint32_t bitsPerSecond = avgBytesPerSecond_ * 8U;
     info += " " + std::to_string(sampleRate_) + " Hz " + std::to_string(bitsPerSecond) + " bps\n";
     info += std::to_string(sampleCount_) + " samples\n";
     if (loopCount_ != 0) {

@@ -1,11 +1,11 @@
+#include "wem/StreamHelpers.h"
+
 #include "wem/EndOfStreamError.h"
 #include "wem/NumberHelpers.h"
 #include "wem/SmallWorkBuffer.h"
-#include "wem/StreamHelpers.h"
-
-#include <gtest/gtest.h>
 
 #include <bit>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -13,7 +13,9 @@
 
 namespace {
 
-std::istringstream StreamOf(std::string bytes) { return std::istringstream(std::move(bytes)); }
+std::istringstream StreamOf(std::string bytes) {
+    return std::istringstream(std::move(bytes));
+}
 
 // The exception's text, or "" when `read` does not throw E.
 template <typename E, typename Read> std::string MessageOf(Read read) {

@@ -1,20 +1,19 @@
-#include "WemBuilder.h"
 #include "wem/WEMFile.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include "WemBuilder.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <ios>
 #include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace wemtest;
@@ -49,9 +48,9 @@ const std::vector<std::string> kSixByte = {"- 6 byte packet headers", "- strippe
                                            "- external codebooks ()", "- standard Vorbis packets"};
 const std::vector<std::string> kNoGranule = {"- 2 byte packet headers, no granule", "- stripped setup header",
                                              "- external codebooks ()", "- standard Vorbis packets"};
-const std::vector<std::string> kOldPackets = {"- 8 byte (old) packet headers", "- Vorbis header triad present",
-                                              "- full setup header", "- inline codebooks",
-                                              "- standard Vorbis packets"};
+const std::vector<std::string> kOldPackets = {"- 8 byte (old) packet headers",
+                                              "- Vorbis header triad present", "- full setup header",
+                                              "- inline codebooks", "- standard Vorbis packets"};
 
 // The standard file with a 1000-sample `vorb` and an `smpl` chunk before it.
 Bytes WithLoop(std::uint32_t loopCount, std::uint32_t loopStart, std::uint32_t loopEnd,
@@ -68,8 +67,12 @@ struct RejectCase {
     const char* text;
 };
 
-void PrintTo(const RejectCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RejectCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
+// One row a line reads better than what the formatter makes of the lambdas.
+// clang-format off
 const RejectCase kRejectCases[] = {
     {"empty_file", [] { return Bytes{}; }, kEndOfFile},
     {"ends_inside_riff_size", [] { return Bytes{'R', 'I', 'F', 'F', 0x10, 0}; }, kEndOfFile},
@@ -152,6 +155,7 @@ const RejectCase kRejectCases[] = {
     {"later_fmt_wins_when_bad", [] { return Riff({Fmt(), Vorb(), Fmt({.codec = 1}), Data()}); },
      "bad codec id"},
 };
+// clang-format on
 
 class RefusedHeader : public ::testing::TestWithParam<RejectCase> {};
 
@@ -175,21 +179,27 @@ struct AcceptCase {
     std::vector<std::string> info;
 };
 
-void PrintTo(const AcceptCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const AcceptCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
+// clang-format off
 const AcceptCase kAcceptCases[] = {
-    {"vorb_0x34", [] { return Standard(); }, 1, 0, Info({kMonoLine, kSamplesLine}, kSixByte)},
-    {"vorb_0x32", [] { return Riff({Fmt(), Vorb(0x32), Data()}); }, 1, 0,
+    // The Vorbis values end the file here, so a read past the bytes of their layout fails.
+    {"vorb_0x34", [] { return Riff({Fmt(), Data(), Vorb(0x34)}); }, 1, 0,
      Info({kMonoLine, kSamplesLine}, kSixByte)},
-    {"vorb_0x2A", [] { return Riff({Fmt(), Vorb(0x2A), Data()}); }, 1, 0,
+    {"vorb_0x32", [] { return Riff({Fmt(), Data(), Vorb(0x32)}); }, 1, 0,
+     Info({kMonoLine, kSamplesLine}, kSixByte)},
+    {"vorb_0x2A", [] { return Riff({Fmt(), Data(), Vorb(0x2A)}); }, 1, 0,
      Info({kMonoLine, kSamplesLine}, kNoGranule)},
-    {"vorb_0x28_with_fmt_0x12", [] { return Riff({Fmt({.size = 0x12}), Vorb(0x28), Data()}); }, 1, 0,
+    {"vorb_0x28_with_fmt_0x12", [] { return Riff({Fmt({.size = 0x12}), Data(), Vorb(0x28)}); }, 1, 0,
      Info({kMonoLine, kSamplesLine}, kOldPackets)},
-    {"vorb_0x2C", [] { return Riff({Fmt(), Vorb(0x2C), Data()}); }, 1, 0,
+    {"vorb_0x2C", [] { return Riff({Fmt(), Data(), Vorb(0x2C)}); }, 1, 0,
      Info({kMonoLine, kSamplesLine}, kOldPackets)},
     {"fmt_0x42_without_vorb",
-     [] { return Riff({Fmt({.size = 0x42, .embedded = {.sampleCount = 34311}}), Data()}); }, 1, 0,
+     [] { return Riff({Data(), Fmt({.size = 0x42, .embedded = {.sampleCount = 34311}})}); }, 1, 0,
      Info({kMonoLine, "34311 samples"}, kNoGranule)},
+    {"vorb_before_data", [] { return Standard(); }, 1, 0, Info({kMonoLine, kSamplesLine}, kSixByte)},
     {"fmt_0x28_with_signature", [] { return Riff({Fmt({.size = 0x28}), Vorb(), Data()}); }, 1, 0,
      Info({kMonoLine, kSamplesLine}, kSixByte)},
     {"loop_end_0_runs_to_the_last_sample", [] { return WithLoop(1, 0, 0); }, 1, 0,
@@ -236,6 +246,7 @@ const AcceptCase kAcceptCases[] = {
     // Only a file with neither `fmt ` nor `data` is refused for missing chunks.
     {"no_data_chunk", [] { return Riff({Fmt(), Vorb()}); }, 1, 0, Info({kMonoLine, kSamplesLine}, kSixByte)},
 };
+// clang-format on
 
 class AcceptedHeader : public ::testing::TestWithParam<AcceptCase> {};
 
@@ -272,7 +283,8 @@ TEST(TruncatedHeader, EveryPrefixFailsCleanly) {
                 prefix.U32At(4, static_cast<std::uint32_t>(length - 8));
             }
             WEMFile wem;
-            EXPECT_FALSE(LoadBytes(wem, prefix.Take())) << length << " bytes, RIFF size fits: " << riffSizeFits;
+            EXPECT_FALSE(LoadBytes(wem, prefix.Take()))
+                << length << " bytes, RIFF size fits: " << riffSizeFits;
             EXPECT_FALSE(wem.ParseErrorStr().value_or("").empty()) << length << " bytes";
         }
     }
@@ -304,8 +316,8 @@ protected:
 
     std::string Write(const std::string& name, const Bytes& bytes) const {
         const auto path = dir_ / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
@@ -316,7 +328,8 @@ protected:
 // A valid file under another name is refused for its name; one that does not exist shows
 // the name is decided on before any attempt to open.
 TEST_F(WEMFileOnDisk, ExtensionIsCheckedBeforeOpening) {
-    for (const char* name : {"track.WEM", "track.Wem", "track.wem.bak", "track.ogg", "trackwem", "track.wem "}) {
+    for (const char* name :
+         {"track.WEM", "track.Wem", "track.wem.bak", "track.ogg", "trackwem", "track.wem "}) {
         WEMFile wem;
         EXPECT_FALSE(wem.LoadWEM(Write(name, Standard()))) << name;
         EXPECT_EQ(wem.ParseErrorStr().value_or(""), "not a wem file") << name;
@@ -343,7 +356,8 @@ TEST_F(WEMFileOnDisk, LengthDividesTheFileSize) {
     WEMFile wem;
     ASSERT_TRUE(wem.LoadWEM(Write("long.wem", bytes))) << wem.ParseErrorStr().value_or("");
     EXPECT_EQ(wem.AudioLength(), 187);
-    EXPECT_EQ(Lines(wem.PrintInfo()), Info({"RIFF WAVE 1 channel 48000 Hz 128000 bps", kSamplesLine}, kSixByte));
+    EXPECT_EQ(Lines(wem.PrintInfo()),
+              Info({"RIFF WAVE 1 channel 48000 Hz 128000 bps", kSamplesLine}, kSixByte));
 }
 
 TEST_F(WEMFileOnDisk, FileIsClosedOnEveryExit) {

@@ -121,7 +121,9 @@ struct FmtFields {
 inline Chunk Fmt(const FmtFields& f = {}) {
     ByteWriter w;
     w.U16(f.codec).U16(f.channels).U32(f.sampleRate).U32(f.avgBytesPerSecond);
-    w.U16(f.blockAlign).U16(f.bitsPerSample).U16(f.extraSize.value_or(static_cast<std::uint16_t>(f.size - 0x12)));
+    w.U16(f.blockAlign)
+        .U16(f.bitsPerSample)
+        .U16(f.extraSize.value_or(static_cast<std::uint16_t>(f.size - 0x12)));
     w.U16(f.extraFormatWord).U32(f.channelLayout);
     if (f.size == 0x28) {
         w.Raw(f.subformat);
@@ -149,16 +151,20 @@ inline Chunk Cue(std::uint32_t count = 1) {
     return {"cue ", w.Take(), std::nullopt};
 }
 
-inline Chunk Filler(std::string id, std::size_t size) { return {std::move(id), Bytes(size, 0x5A), std::nullopt}; }
+inline Chunk Filler(std::string id, std::size_t size) {
+    return {std::move(id), Bytes(size, 0x5A), std::nullopt};
+}
 
-inline Chunk Data(std::size_t size = 100) { return Filler("data", size); }
+inline Chunk Data(std::size_t size = 100) {
+    return Filler("data", size);
+}
 
 struct RiffFields {
     std::string tag = "RIFF";
     std::string form = "WAVE";
     std::optional<std::uint32_t> riffSize{}; // default: everything after the first 8 bytes
-    std::size_t tailInside = 0;            // zero bytes after the chunks, inside the RIFF
-    std::size_t afterRiff = 0;             // zero bytes after the RIFF end
+    std::size_t tailInside = 0;              // zero bytes after the chunks, inside the RIFF
+    std::size_t afterRiff = 0;               // zero bytes after the RIFF end
 };
 
 inline Bytes Riff(const std::vector<Chunk>& chunks, const RiffFields& riff = {}) {
@@ -179,6 +185,8 @@ inline Bytes Riff(const std::vector<Chunk>& chunks, const RiffFields& riff = {})
 
 // The file most rows start from: a 0x18 `fmt ` (one channel, 48000 Hz, 12000 bytes/s),
 // a 0x34 `vorb` (2880000 samples) and 100 bytes of data. 212 bytes.
-inline Bytes Standard() { return Riff({Fmt(), Vorb(), Data()}); }
+inline Bytes Standard() {
+    return Riff({Fmt(), Vorb(), Data()});
+}
 
 } // namespace wemtest

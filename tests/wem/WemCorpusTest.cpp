@@ -2,10 +2,9 @@
 
 #include "wem/WEMFile.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -29,12 +28,15 @@ struct CorpusRow {
     std::string expectInfo; // PrintInfo lines joined with " / "
 };
 
-void PrintTo(const CorpusRow& row, std::ostream* out) { *out << row.file; }
+void PrintTo(const CorpusRow& row, std::ostream* out) {
+    *out << row.file;
+}
 
 std::vector<std::string> Split(const std::string& text, const std::string& separator) {
     std::vector<std::string> pieces;
     std::size_t start = 0;
-    for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + separator.size()) {
+    for (std::size_t at; (at = text.find(separator, start)) != std::string::npos;
+         start = at + separator.size()) {
         pieces.push_back(text.substr(start, at - start));
     }
     pieces.push_back(text.substr(start));
@@ -59,7 +61,8 @@ Manifest ReadManifest() {
     for (std::size_t i = 0; i < header.size(); ++i) {
         column[header[i]] = i;
     }
-    for (const char* name : {"file", "expect", "expect_text", "expect_channels", "expect_length_s", "expect_info"}) {
+    for (const char* name :
+         {"file", "expect", "expect_text", "expect_channels", "expect_length_s", "expect_info"}) {
         if (!column.contains(name)) {
             return {{}, path.string() + " has no column " + name};
         }
@@ -77,8 +80,8 @@ Manifest ReadManifest() {
             const auto i = column.at(name);
             return i < fields.size() ? fields[i] : std::string();
         };
-        manifest.rows.push_back({field("file"), field("expect"), field("expect_text"), field("expect_channels"),
-                                 field("expect_length_s"), field("expect_info")});
+        manifest.rows.push_back({field("file"), field("expect"), field("expect_text"),
+                                 field("expect_channels"), field("expect_length_s"), field("expect_info")});
     }
     if (manifest.rows.empty()) {
         manifest.problem = path.string() + " lists no files";
