@@ -248,7 +248,7 @@ TEST_F(WithWemReader, BuildsFromWemFilesWithProgressAndTheStereoWarning) {
 
 TEST_F(WithWemReader, BuildsFromAListFileInTheUsersLocale) {
     const fs::path list = folder_ / "list.xml";
-    WriteFile(list, ListFile({Music(small_, R"(Name="Morning &amp; Night" Volume="-3,5" Duration="0" Condition="night")")}));
+    WriteFile(list, ListFile({Music(large_, R"(Name="Morning &amp; Night" Volume="-3,5" Duration="0" Condition="night")")}));
     const fs::path out = folder_ / "p.qpk";
     const Outcome outcome =
         Pack({"build", "--game", "fcnd", "--type", "legacy", "--list", list.string(), "--out", out.string()}, kComma);
@@ -262,8 +262,8 @@ TEST_F(WithWemReader, BuildsFromAListFileInTheUsersLocale) {
     // -8 + 8 moved to the track's volume, written with the locale's comma.
     EXPECT_NE(replace.find(R"(<Replace find="-8" replace="-3,5" type="Float32" />)"), std::string::npos);
     EXPECT_NE(replace.find(R"(templateValueMinT="19" templateValueMaxT="23")"), std::string::npos);
-    // Duration 0 in the list means the WEM's own length.
-    EXPECT_EQ(replace.find(R"(Duration="0")"), std::string::npos);
+    // Duration 0 in the list means the WEM's own length (6 s).
+    EXPECT_NE(replace.find(R"(Duration="6")"), std::string::npos);
 }
 
 TEST_F(WithWemReader, TrackLimitsAreTheWindows) {
