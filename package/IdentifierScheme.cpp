@@ -101,8 +101,8 @@ std::vector<ComputedName> ComputedNames(const TrackIds& track) {
     };
     // The placeholder names the sound position (from 3); the computed name counts from 0.
     for (std::size_t k = 0; k < track.internalPlaceholders.size(); ++k) {
-        names.push_back({id + "_BNK_Internal_" + std::to_string(k + 3), stem + "_Internal_" + std::to_string(k),
-                         "WwiseFNV"});
+        names.push_back({id + "_BNK_Internal_" + std::to_string(k + 3),
+                         stem + "_Internal_" + std::to_string(k), "WwiseFNV"});
     }
     return names;
 }

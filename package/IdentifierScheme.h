@@ -36,7 +36,7 @@ struct TrackIds {
     std::string eventName;                         // sound ID 2
     std::vector<std::string> internalPlaceholders; // New only: sound IDs 3 and up
     std::string radioTrackId;                      // prefix + "3" + two-digit index
-    std::string morningEntryId;                    // prefix + "4" + two-digit index; used by night tracks only
+    std::string morningEntryId; // prefix + "4" + two-digit index; used by night tracks only
 };
 
 TrackIds MakeTrackIds(PackageType type, const StationIds& station, int trackIndex, std::size_t soundIdCount);

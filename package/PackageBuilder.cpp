@@ -13,14 +13,13 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <system_error>
-
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -136,8 +135,8 @@ void ThrowIfCancelled(const BuildControl& control) {
 }
 
 // Copies one track's WEM file into the package, streamed.
-void AddTrackFile(ZipWriter& zip, const ListEntry& track, const std::string& entryName, std::uint64_t& bytesDone,
-                  BuildProgress& progress, const BuildControl& control) {
+void AddTrackFile(ZipWriter& zip, const ListEntry& track, const std::string& entryName,
+                  std::uint64_t& bytesDone, BuildProgress& progress, const BuildControl& control) {
     struct stat status {};
     if (::stat(track.FileName.c_str(), &status) != 0) {
         const int cause = errno;
@@ -230,7 +229,8 @@ void Build(const PackageRequest& request, const BuildControl& control) {
         std::istringstream infoReplace(SerialiseXml(replaceDocument));
         AddGenerated(zip, "info_replace.xml", infoReplace, buildTime, "info_replace.xml");
         const auto soundbank = GetFromResourceData(resources.soundbank);
-        AddGenerated(zip, "source.bnk", *soundbank, buildTime, "the program's resource " + resources.soundbank);
+        AddGenerated(zip, "source.bnk", *soundbank, buildTime,
+                     "the program's resource " + resources.soundbank);
         const auto picture = GetFromResourceData(resources.picture);
         AddGenerated(zip, "hdr.jpg", *picture, buildTime, "the program's resource " + resources.picture);
         zip.Close();

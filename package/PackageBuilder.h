@@ -14,7 +14,7 @@
 
 // Everything one build needs; nothing else is read.
 struct PackageRequest {
-    int gameCode = 0;                  // 6, 7 or 8
+    int gameCode = 0; // 6, 7 or 8
     PackageType type = PackageType::New;
     std::span<const ListEntry> tracks; // in list order; must outlive the build
     NumberSymbols symbols;             // the user's locale, for the volume texts
@@ -23,7 +23,7 @@ struct PackageRequest {
 
 // Where a build is, for a progress bar.
 struct BuildProgress {
-    std::size_t track = 0;          // 1-based number of the track being copied
+    std::size_t track = 0; // 1-based number of the track being copied
     std::size_t trackCount = 0;
     std::string_view trackName;     // valid during the call only
     std::uint64_t bytesWritten = 0; // of all track files together

@@ -41,8 +41,9 @@ std::string MusicListText(std::span<const ListEntry> tracks) {
     return text;
 }
 
-PackageDescription::PackageDescription(pugi::xml_document& document, PackageType type, std::string_view gameText,
-                                       std::string_view musicList, std::string_view credit) {
+PackageDescription::PackageDescription(pugi::xml_document& document, PackageType type,
+                                       std::string_view gameText, std::string_view musicList,
+                                       std::string_view credit) {
     pugi::xml_node root = Required(document, "PackageInfo");
     Required(Required(root, "Games"), "Game").text().set(std::string(gameText).c_str());
 

@@ -5,7 +5,6 @@
 #include "stationlist/ListEntry.h"
 
 #include <pugixml.hpp>
-
 #include <span>
 #include <string>
 #include <string_view>

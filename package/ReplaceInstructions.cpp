@@ -53,7 +53,8 @@ std::string BankFile(const TrackIds& track) {
 
 } // namespace
 
-ReplaceInstructions::ReplaceInstructions(pugi::xml_document& document, const StationIds& station, int gameCode)
+ReplaceInstructions::ReplaceInstructions(pugi::xml_document& document, const StationIds& station,
+                                         int gameCode)
     : farCry6_(gameCode == kGameFarCry6) {
     replaces_ = document.child("PackageInfoReplace").child("Replaces");
     if (!replaces_) {
@@ -74,7 +75,8 @@ void ReplaceInstructions::AddTrack(const ListEntry& entry, const TrackIds& track
     pugi::xml_node patch = replaces_.append_child("Replace");
     const auto addRows = [&patch](const std::vector<PatchRow>& rows) {
         for (const PatchRow& row : rows) {
-            AppendElement(patch, "Replace", {{"find", row.find}, {"replace", row.replace}, {"type", row.type}});
+            AppendElement(patch, "Replace",
+                          {{"find", row.find}, {"replace", row.replace}, {"type", row.type}});
         }
     };
     addRows(IdRows(tables, track));
@@ -107,10 +109,8 @@ void ReplaceInstructions::AddTrack(const ListEntry& entry, const TrackIds& track
                                               {"Duration", duration},
                                               {"Unknown2", "153"},
                                               {"addNode", "1"}});
-        event.append_child("Streams")
-            .append_child("Stream")
-            .text()
-            .set(("soundbinary\\" + track.mediaName + ".wem").c_str());
+        event.append_child("Streams").append_child("Stream").text().set(
+            ("soundbinary\\" + track.mediaName + ".wem").c_str());
     } else {
         AppendElement(markers_[5], "Event",
                       {{"ShortID", track.eventName},

@@ -5,9 +5,8 @@
 #include "stationlist/ListEntry.h"
 #include "stationlist/NumberText.h"
 
-#include <pugixml.hpp>
-
 #include <array>
+#include <pugixml.hpp>
 
 // info_replace.xml: what the installer adds to the game's radio databases, object
 // templates and sound registry, and how it patches each track's copy of the bank.

@@ -57,8 +57,9 @@ ResourceError::ResourceError(const std::string& name)
 
 std::span<const std::byte> ResourceBytes(std::string_view name) {
     const auto entries = wavelore_resources::Entries();
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const wavelore_resources::Entry& entry) { return entry.name == name; });
+    const auto found =
+        std::find_if(entries.begin(), entries.end(),
+                     [&](const wavelore_resources::Entry& entry) { return entry.name == name; });
     if (found == entries.end()) {
         throw ResourceError(std::string(name));
     }

@@ -3,15 +3,13 @@
 
 #include "package/PackageError.h"
 
-#include <minizip/zip.h>
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
-
+#include <minizip/zip.h>
 #include <unistd.h>
+#include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -110,10 +108,10 @@ void ZipWriter::AddEntry(const std::string& name, const ZipEntryInfo& info, std:
     fileInfo.external_fa = static_cast<uLong>(info.unixMode) << 16;
 
     errno = 0;
-    int code = zipOpenNewFileInZip4_64(archive_->handle, name.c_str(), &fileInfo, nullptr, 0, nullptr, 0, nullptr,
-                                       Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                       Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, kUtf8NameFlag,
-                                       NeedsZip64(info.expectedSize) ? 1 : 0);
+    int code = zipOpenNewFileInZip4_64(archive_->handle, name.c_str(), &fileInfo, nullptr, 0, nullptr, 0,
+                                       nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
+                                       DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy,
+                                       kUtf8NameFlag, NeedsZip64(info.expectedSize) ? 1 : 0);
     if (code != ZIP_OK) {
         fail(code);
     }

@@ -9,9 +9,9 @@
 
 // What a zip entry records about where its bytes came from.
 struct ZipEntryInfo {
-    std::time_t modified = 0;        // stored as local DOS time; outside 1980..2107 as 1 January 1980
+    std::time_t modified = 0;         // stored as local DOS time; outside 1980..2107 as 1 January 1980
     std::uint32_t unixMode = 0100644; // file type and permission bits, as st_mode has them
-    std::uint64_t expectedSize = 0;  // what the source should hold; decides whether Zip64 fields are needed
+    std::uint64_t expectedSize = 0;   // what the source should hold; decides whether Zip64 fields are needed
 };
 
 // Writes one zip archive: deflated entries at zlib's default level, UTF-8 names, no

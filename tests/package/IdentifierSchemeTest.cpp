@@ -1,5 +1,6 @@
-#include "package/GameTables.h"
 #include "package/IdentifierScheme.h"
+
+#include "package/GameTables.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ TEST_P(TrackIdsTest, FormsEveryTextOfTheTrack) {
     EXPECT_EQ(ids.morningEntryId, c.morningEntryId);
     if (c.type == PackageType::New) {
         ASSERT_EQ(ids.internalPlaceholders.size(), c.soundIdCount - 3);
-        EXPECT_EQ(std::vector<std::string>(ids.soundIds.begin() + 3, ids.soundIds.end()), ids.internalPlaceholders);
+        EXPECT_EQ(std::vector<std::string>(ids.soundIds.begin() + 3, ids.soundIds.end()),
+                  ids.internalPlaceholders);
     } else {
         EXPECT_TRUE(ids.internalPlaceholders.empty());
         EXPECT_TRUE(ids.trackNumber.empty());
@@ -44,28 +46,27 @@ TEST_P(TrackIdsTest, FormsEveryTextOfTheTrack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Indexes, TrackIdsTest,
-    testing::Values(
-        TrackCase{"LegacyFc5First", PackageType::Legacy, 0, 25, "1{RadioStation}0000", "1{RadioStation}0100",
-                  "1{RadioStation}0200", "1{RadioStation}2400", "901777777777{RadioStation}300",
-                  "901777777777{RadioStation}400"},
-        TrackCase{"LegacyEleventh", PackageType::Legacy, 10, 24, "1{RadioStation}0010", "1{RadioStation}0110",
-                  "1{RadioStation}0210", "1{RadioStation}2310", "901777777777{RadioStation}310",
-                  "901777777777{RadioStation}410"},
-        TrackCase{"LegacyLast", PackageType::Legacy, 89, 5, "1{RadioStation}0089", "1{RadioStation}0189",
-                  "1{RadioStation}0289", "1{RadioStation}0489", "901777777777{RadioStation}389",
-                  "901777777777{RadioStation}489"},
-        TrackCase{"NewSixth", PackageType::New, 5, 25, "{Track005_BNK_Name}", "{Track005_WEM_Name}",
-                  "{Track005_ID}", "{Track005_BNK_Internal_24}", "90177777777{RadioStation}305",
-                  "90177777777{RadioStation}405"},
-        TrackCase{"NewThirteenthNewDawn", PackageType::New, 12, 24, "{Track012_BNK_Name}", "{Track012_WEM_Name}",
-                  "{Track012_ID}", "{Track012_BNK_Internal_23}", "90177777777{RadioStation}312",
-                  "90177777777{RadioStation}412"},
-        TrackCase{"NewThreeDigitIndex", PackageType::New, 123, 5, "{Track123_BNK_Name}", "{Track123_WEM_Name}",
-                  "{Track123_ID}", "{Track123_BNK_Internal_4}", "90177777777{RadioStation}3123",
-                  "90177777777{RadioStation}4123"},
-        TrackCase{"NewLast", PackageType::New, 899, 25, "{Track899_BNK_Name}", "{Track899_WEM_Name}",
-                  "{Track899_ID}", "{Track899_BNK_Internal_24}", "90177777777{RadioStation}3899",
-                  "90177777777{RadioStation}4899"}),
+    testing::Values(TrackCase{"LegacyFc5First", PackageType::Legacy, 0, 25, "1{RadioStation}0000",
+                              "1{RadioStation}0100", "1{RadioStation}0200", "1{RadioStation}2400",
+                              "901777777777{RadioStation}300", "901777777777{RadioStation}400"},
+                    TrackCase{"LegacyEleventh", PackageType::Legacy, 10, 24, "1{RadioStation}0010",
+                              "1{RadioStation}0110", "1{RadioStation}0210", "1{RadioStation}2310",
+                              "901777777777{RadioStation}310", "901777777777{RadioStation}410"},
+                    TrackCase{"LegacyLast", PackageType::Legacy, 89, 5, "1{RadioStation}0089",
+                              "1{RadioStation}0189", "1{RadioStation}0289", "1{RadioStation}0489",
+                              "901777777777{RadioStation}389", "901777777777{RadioStation}489"},
+                    TrackCase{"NewSixth", PackageType::New, 5, 25, "{Track005_BNK_Name}",
+                              "{Track005_WEM_Name}", "{Track005_ID}", "{Track005_BNK_Internal_24}",
+                              "90177777777{RadioStation}305", "90177777777{RadioStation}405"},
+                    TrackCase{"NewThirteenthNewDawn", PackageType::New, 12, 24, "{Track012_BNK_Name}",
+                              "{Track012_WEM_Name}", "{Track012_ID}", "{Track012_BNK_Internal_23}",
+                              "90177777777{RadioStation}312", "90177777777{RadioStation}412"},
+                    TrackCase{"NewThreeDigitIndex", PackageType::New, 123, 5, "{Track123_BNK_Name}",
+                              "{Track123_WEM_Name}", "{Track123_ID}", "{Track123_BNK_Internal_4}",
+                              "90177777777{RadioStation}3123", "90177777777{RadioStation}4123"},
+                    TrackCase{"NewLast", PackageType::New, 899, 25, "{Track899_BNK_Name}",
+                              "{Track899_WEM_Name}", "{Track899_ID}", "{Track899_BNK_Internal_24}",
+                              "90177777777{RadioStation}3899", "90177777777{RadioStation}4899"}),
     [](const testing::TestParamInfo<TrackCase>& info) { return std::string(info.param.label); });
 
 TEST(StationIds, PrefixesDifferByPackageType) {
@@ -82,7 +83,8 @@ TEST(StationIds, PrefixesDifferByPackageType) {
 TEST(TrackIds, LegacySoundIdsCountPositionsThenTrack) {
     const TrackIds ids = MakeTrackIds(PackageType::Legacy, MakeStationIds(PackageType::Legacy), 7, 25);
     for (std::size_t position = 0; position < ids.soundIds.size(); ++position) {
-        EXPECT_EQ(ids.soundIds[position], "1{RadioStation}" + TwoDigitIndex(static_cast<int>(position)) + "07");
+        EXPECT_EQ(ids.soundIds[position],
+                  "1{RadioStation}" + TwoDigitIndex(static_cast<int>(position)) + "07");
     }
 }
 
@@ -137,18 +139,19 @@ TEST_P(HourEntriesTest, GivesTheRanges) {
     EXPECT_EQ(got, GetParam().hours);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Conditions, HourEntriesTest,
-    testing::Values(HourCase{"Night", "night", {{"19", "23"}, {"0", "5"}}},
-                    HourCase{"AllDay", "0-23", {{"0", "23"}}},
-                    HourCase{"Range", "7-12", {{"7", "12"}}},
-                    HourCase{"ReversedRangeAsStored", "20-5", {{"20", "5"}}},
-                    HourCase{"ExtraPiecesIgnored", "7-12-3", {{"7", "12"}}},
-                    HourCase{"NightIsCaseSensitive", "Night", {{"0", "23"}}},
-                    HourCase{"NoDashFallsBackToAllDay", "7", {{"0", "23"}}},
-                    HourCase{"EmptyFallsBackToAllDay", "", {{"0", "23"}}},
-                    HourCase{"MissingLastHourFallsBack", "7-", {{"0", "23"}}},
-                    HourCase{"MissingFirstHourFallsBack", "-7", {{"0", "23"}}}),
-    [](const testing::TestParamInfo<HourCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Conditions, HourEntriesTest,
+                         testing::Values(HourCase{"Night", "night", {{"19", "23"}, {"0", "5"}}},
+                                         HourCase{"AllDay", "0-23", {{"0", "23"}}},
+                                         HourCase{"Range", "7-12", {{"7", "12"}}},
+                                         HourCase{"ReversedRangeAsStored", "20-5", {{"20", "5"}}},
+                                         HourCase{"ExtraPiecesIgnored", "7-12-3", {{"7", "12"}}},
+                                         HourCase{"NightIsCaseSensitive", "Night", {{"0", "23"}}},
+                                         HourCase{"NoDashFallsBackToAllDay", "7", {{"0", "23"}}},
+                                         HourCase{"EmptyFallsBackToAllDay", "", {{"0", "23"}}},
+                                         HourCase{"MissingLastHourFallsBack", "7-", {{"0", "23"}}},
+                                         HourCase{"MissingFirstHourFallsBack", "-7", {{"0", "23"}}}),
+                         [](const testing::TestParamInfo<HourCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 } // namespace

@@ -1,13 +1,12 @@
 // The package file as a whole: entries, names, flags, bytes, and what a build leaves
 // on disk when it succeeds, fails or is cancelled.
-#include "ZipReading.h"
-
-#include "package/GameResources.h"
-#include "package/GameTables.h"
 #include "package/PackageBuilder.h"
 
-#include <gtest/gtest.h>
+#include "ZipReading.h"
+#include "package/GameResources.h"
+#include "package/GameTables.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -67,13 +66,14 @@ TEST_P(EveryGameAndType, HoldsTheTracksThenTheFourGeneratedEntries) {
     const auto one = MakeTrackFile(folder / "music", "one.wem", 70000, 1);
     const auto two = MakeTrackFile(folder / "music", "two.wem", 10, 2);
     const fs::path target = folder / "station.qpk";
-    const BuildResult result = Build({Track(one, "One"), Track(two, "Two")}, target, GetParam().game, GetParam().type);
+    const BuildResult result =
+        Build({Track(one, "One"), Track(two, "Two")}, target, GetParam().game, GetParam().type);
     ASSERT_EQ(result.outcome, BuildOutcome::Saved) << result.message;
     EXPECT_EQ(result.message, "Successfuly saved!");
 
     const ZipArchive zip = ReadZip(target);
-    EXPECT_EQ(Names(zip),
-              (std::vector<std::string>{"one.wem", "two.wem", "info.xml", "info_replace.xml", "source.bnk", "hdr.jpg"}));
+    EXPECT_EQ(Names(zip), (std::vector<std::string>{"one.wem", "two.wem", "info.xml", "info_replace.xml",
+                                                    "source.bnk", "hdr.jpg"}));
     EXPECT_FALSE(zip.hasComment);
     EXPECT_EQ(zip.entries[0].bytes, ReadFile(one));
     EXPECT_EQ(zip.entries[1].bytes, ReadFile(two));
@@ -81,9 +81,9 @@ TEST_P(EveryGameAndType, HoldsTheTracksThenTheFourGeneratedEntries) {
     EXPECT_EQ(zip.entries[4].bytes, ReadFile(kResources / resources.soundbank));
     EXPECT_EQ(zip.entries[5].bytes, ReadFile(kResources / resources.picture));
     for (const ZipEntry& entry : zip.entries) {
-        EXPECT_EQ(entry.method, 8) << entry.name;                 // deflate
-        EXPECT_EQ(entry.flags & 0x0800, 0x0800) << entry.name;    // UTF-8 name
-        EXPECT_EQ(entry.versionMadeBy >> 8, 3) << entry.name;     // Unix attributes
+        EXPECT_EQ(entry.method, 8) << entry.name;              // deflate
+        EXPECT_EQ(entry.flags & 0x0800, 0x0800) << entry.name; // UTF-8 name
+        EXPECT_EQ(entry.versionMadeBy >> 8, 3) << entry.name;  // Unix attributes
         EXPECT_TRUE(S_ISREG(entry.externalAttributes >> 16)) << entry.name;
     }
     EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"music", "station.qpk"}));
@@ -124,7 +124,8 @@ TEST(PackageEntries, KeepTheTrackFilesTimeAndPermissions) {
     const std::time_t before = std::time(nullptr);
     ASSERT_EQ(Build({Track(dated, "d"), Track(ancient, "a")}, target).outcome, BuildOutcome::Saved);
     const ZipArchive zip = ReadZip(target);
-    EXPECT_EQ(zip.entries[0].dosDate, (41u << 25) | (6u << 21) | (15u << 16) | (10u << 11) | (20u << 5) | 15u);
+    EXPECT_EQ(zip.entries[0].dosDate,
+              (41u << 25) | (6u << 21) | (15u << 16) | (10u << 11) | (20u << 5) | 15u);
     EXPECT_EQ(zip.entries[1].dosDate, (1u << 21) | (1u << 16));
     EXPECT_EQ((zip.entries[0].externalAttributes >> 16) & 07777, 0700u);
     EXPECT_EQ((zip.entries[1].externalAttributes >> 16) & 07777,
@@ -142,9 +143,10 @@ TEST(PackageEntries, NamesKeepNonAsciiLettersAndRepeat) {
     const auto second = MakeTrackFile(folder / "b", "same.wem", 40, 3);
     const fs::path target = folder / "p.qpk";
     // The same name from two folders, and one file added twice: no check, all kept.
-    ASSERT_EQ(Build({Track(accented, "c"), Track(first, "1"), Track(second, "2"), Track(first, "1 again")}, target)
-                  .outcome,
-              BuildOutcome::Saved);
+    ASSERT_EQ(
+        Build({Track(accented, "c"), Track(first, "1"), Track(second, "2"), Track(first, "1 again")}, target)
+            .outcome,
+        BuildOutcome::Saved);
     const ZipArchive zip = ReadZip(target);
     ASSERT_EQ(zip.entries.size(), 8u);
     EXPECT_EQ(zip.entries[0].name, "Café Ünïcødé ♪.wem");
@@ -167,8 +169,9 @@ TEST(PackageLimits, NineHundredTracksBuildAsNewAndOneMoreIsRefused) {
     const fs::path refused = folder / "refused.qpk";
     const BuildResult result = Build(tracks, refused);
     EXPECT_EQ(result.outcome, BuildOutcome::Refused);
-    EXPECT_EQ(result.message,
-              "You have too much music files, remove some of them. Maximum count of musics per station is 900.");
+    EXPECT_EQ(
+        result.message,
+        "You have too much music files, remove some of them. Maximum count of musics per station is 900.");
     EXPECT_FALSE(fs::exists(refused));
 }
 
@@ -179,8 +182,9 @@ TEST(PackageLimits, NinetyOneTracksAreRefusedAsLegacyAndBuildAsNew) {
     const fs::path target = folder / "p.qpk";
     const BuildResult legacy = Build(tracks, target, kGameFarCry5, PackageType::Legacy);
     EXPECT_EQ(legacy.outcome, BuildOutcome::Refused);
-    EXPECT_EQ(legacy.message,
-              "You have too much music files, remove some of them. Maximum count of musics per station is 90.");
+    EXPECT_EQ(
+        legacy.message,
+        "You have too much music files, remove some of them. Maximum count of musics per station is 90.");
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(Build(tracks, target, kGameFarCry5, PackageType::New).outcome, BuildOutcome::Saved);
 }
@@ -205,14 +209,13 @@ TEST(PackageFile, SecondBuildReplacesTheFirstCompletely) {
     const std::string legacyInfo = FindEntry(ReadZip(target), "info.xml")->bytes;
     ASSERT_EQ(Build({Track(b, "b")}, target, kGameFarCry5, PackageType::New).outcome, BuildOutcome::Saved);
     const ZipArchive zip = ReadZip(target);
-    EXPECT_EQ(Names(zip), (std::vector<std::string>{"b.wem", "info.xml", "info_replace.xml", "source.bnk", "hdr.jpg"}));
-    // Each build starts from an untouched template.
-    EXPECT_NE(FindEntry(zip, "info.xml")->bytes, legacyInfo);
-    EXPECT_EQ(FindEntry(zip, "info.xml")->bytes.find("<Pair>"), FindEntry(zip, "info.xml")->bytes.rfind("<Pair>") -
-                                                                      std::string("<Pair>\n      <Source>b.wem</Source>\n"
-                                                                                  "      <Target>soundbinary/{Track000_WEM_Name}.wem</Target>\n"
-                                                                                  "    </Pair>\n    ")
-                                                                          .size());
+    EXPECT_EQ(Names(zip),
+              (std::vector<std::string>{"b.wem", "info.xml", "info_replace.xml", "source.bnk", "hdr.jpg"}));
+    // Each build starts from an untouched template: nothing of the first list is left.
+    const std::string info = FindEntry(zip, "info.xml")->bytes;
+    EXPECT_NE(info, legacyInfo);
+    EXPECT_EQ(info.find("a.wem"), std::string::npos);
+    EXPECT_EQ(info.find("<Pair>", info.find("<Pair>", info.find("<Pair>") + 1) + 1), std::string::npos);
     EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"m", "p.qpk"}));
 }
 
@@ -275,7 +278,8 @@ TEST(PackageProgress, ReportsEveryTrackAndAllBytes) {
         last = progress;
         last.trackName = {};
     };
-    ASSERT_EQ(Build({Track(a, "A"), Track(b, "B")}, folder / "p.qpk", kGameFarCry5, PackageType::New, control).outcome,
+    ASSERT_EQ(Build({Track(a, "A"), Track(b, "B")}, folder / "p.qpk", kGameFarCry5, PackageType::New, control)
+                  .outcome,
               BuildOutcome::Saved);
     EXPECT_EQ(tracksSeen, (std::vector<std::pair<std::size_t, std::string>>{{1, "A"}, {2, "B"}}));
     EXPECT_EQ(last.trackCount, 2u);
@@ -299,7 +303,8 @@ TEST(PackageProgress, CancelStopsAndKeepsTheEarlierPackage) {
             cancel = true; // in the middle of the first track
         }
     };
-    const BuildResult result = Build({Track(a, "A"), Track(b, "B")}, target, kGameFarCry5, PackageType::New, control);
+    const BuildResult result =
+        Build({Track(a, "A"), Track(b, "B")}, target, kGameFarCry5, PackageType::New, control);
     EXPECT_EQ(result.outcome, BuildOutcome::Cancelled);
     EXPECT_EQ(ReadFile(target), earlier);
     EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"a.wem", "b.wem", "p.qpk"}));

@@ -1,6 +1,5 @@
 // The two generated documents, read back from built packages.
 #include "ZipReading.h"
-
 #include "package/GameTables.h"
 #include "package/PackageBuilder.h"
 
@@ -25,8 +24,8 @@ ListEntry Track(const std::filesystem::path& file, std::string name, float volum
 }
 
 // Builds a package of `tracks` and returns its entries.
-ZipArchive Build(const std::filesystem::path& folder, int game, PackageType type, const std::vector<ListEntry>& tracks,
-                 const NumberSymbols& symbols = {}) {
+ZipArchive Build(const std::filesystem::path& folder, int game, PackageType type,
+                 const std::vector<ListEntry>& tracks, const NumberSymbols& symbols = {}) {
     PackageRequest request;
     request.gameCode = game;
     request.type = type;
@@ -41,35 +40,43 @@ ZipArchive Build(const std::filesystem::path& folder, int game, PackageType type
 std::string Options(int count, bool twoDigits) {
     std::string text;
     for (int n = 1; n <= count; ++n) {
-        const std::string value = twoDigits && n - 1 < 10 ? "0" + std::to_string(n - 1) : std::to_string(n - 1);
+        const std::string value =
+            twoDigits && n - 1 < 10 ? "0" + std::to_string(n - 1) : std::to_string(n - 1);
         text += "      <option name=\"Channel " + std::to_string(n) + "\" value=\"" + value + "\" />\n";
     }
     return text;
 }
 
-std::string DescriptionHead(const std::string& game, const std::string& sentence, const std::string& musicLines) {
+std::string DescriptionHead(const std::string& game, const std::string& sentence,
+                            const std::string& musicLines) {
     return kBom + kDeclaration + "\n" +
            "<PackageInfo>\n"
            "  <Games>\n"
-           "    <Game>" + game + "</Game>\n"
+           "    <Game>" +
+           game +
+           "</Game>\n"
            "  </Games>\n"
            "  <Name>Wavelore</Name>\n"
            "  <Description>\n"
            "  [img]hdr.jpg[/img]\n"
            "\n"
-           "  " + sentence + "\n"
+           "  " +
+           sentence +
+           "\n"
            "  \n"
            "  Package created using Wavelore v4.01\n"
            "  \n"
            "  [size=2][color=::main:color::][b]List of music[/b][/color][/size]\n"
-           "  " + musicLines + "\n"
+           "  " +
+           musicLines +
+           "\n"
            "  \n"
            "  </Description>\n";
 }
 
-const std::string kNewSentence =
-    "Adds wavelore to the game. The radio station is available right from begin of the game, no other actions "
-    "are required.";
+const std::string kNewSentence = "Adds wavelore to the game. The radio station is available right from begin "
+                                 "of the game, no other actions "
+                                 "are required.";
 
 TEST(InfoXml, NewFarCry6OneTrackGolden) {
     const auto folder = FreshTestFolder();
@@ -88,11 +95,16 @@ TEST(InfoXml, NewFarCry6OneTrackGolden) {
         "    <OnlyOne>WVL_Station_{RadioStation}</OnlyOne>\n"
         "  </OnlyOnes>\n"
         "  <ComputeData>\n"
-        "    <Compute ID=\"Track000_BNK_Name\" Value=\"WVL_Track_000_Station_{RadioStation}_Soundbank\" Process=\"WwiseFNV\" />\n"
-        "    <Compute ID=\"Track000_WEM_Name\" Value=\"WVL_Track_000_Station_{RadioStation}_Audio\" Process=\"WwiseMediaID\" />\n"
-        "    <Compute ID=\"Track000_ID\" Value=\"WVL_Track_000_Station_{RadioStation}\" Process=\"WwiseFNV\" />\n"
-        "    <Compute ID=\"Track000_BNK_Internal_3\" Value=\"WVL_Track_000_Station_{RadioStation}_Internal_0\" Process=\"WwiseFNV\" />\n"
-        "    <Compute ID=\"Track000_BNK_Internal_4\" Value=\"WVL_Track_000_Station_{RadioStation}_Internal_1\" Process=\"WwiseFNV\" />\n"
+        "    <Compute ID=\"Track000_BNK_Name\" Value=\"WVL_Track_000_Station_{RadioStation}_Soundbank\" "
+        "Process=\"WwiseFNV\" />\n"
+        "    <Compute ID=\"Track000_WEM_Name\" Value=\"WVL_Track_000_Station_{RadioStation}_Audio\" "
+        "Process=\"WwiseMediaID\" />\n"
+        "    <Compute ID=\"Track000_ID\" Value=\"WVL_Track_000_Station_{RadioStation}\" Process=\"WwiseFNV\" "
+        "/>\n"
+        "    <Compute ID=\"Track000_BNK_Internal_3\" "
+        "Value=\"WVL_Track_000_Station_{RadioStation}_Internal_0\" Process=\"WwiseFNV\" />\n"
+        "    <Compute ID=\"Track000_BNK_Internal_4\" "
+        "Value=\"WVL_Track_000_Station_{RadioStation}_Internal_1\" Process=\"WwiseFNV\" />\n"
         "  </ComputeData>\n"
         "  <Pairs>\n"
         "    <Pair>\n"
@@ -119,7 +131,8 @@ TEST(InfoXml, LegacyFarCry5TwoTracksGolden) {
     // The CR LF and byte-order mark of the Legacy template don't reach the package.
     const std::string expected =
         DescriptionHead("FC5",
-                        kNewSentence + " If you want to use it in COOP, both players must have set same station number.",
+                        kNewSentence +
+                            " If you want to use it in COOP, both players must have set same station number.",
                         "First\nSecond\n") +
         "  <Options>\n"
         "    <Option ID=\"RadioStation\" name=\"Radio station\">\n" +
@@ -199,15 +212,17 @@ TEST(InfoReplaceXml, LegacyFarCry5OneTrackGolden) {
     ASSERT_NE(entry, nullptr);
 
     std::string expected = kBom + ReadFile(kResources / "LEGACY_info_replace.xml") + "\n";
-    ReplaceOnce(expected, R"(templateValueID="" templateValueBlockID="" WVL="1")",
-                R"(templateValueID="901777777777{RadioStation}100" templateValueBlockID="901777777777{RadioStation}200" WVL="1")");
+    ReplaceOnce(
+        expected, R"(templateValueID="" templateValueBlockID="" WVL="1")",
+        R"(templateValueID="901777777777{RadioStation}100" templateValueBlockID="901777777777{RadioStation}200" WVL="1")");
     ReplaceOnce(expected, R"(<template id="Station" templateValueID="" WVL="2" />)",
                 R"(<template id="Station" templateValueID="901777777777{RadioStation}100" WVL="2" />)");
-    ReplaceOnce(expected, R"(      <object hash="1F027DA1" WVL="3" />)",
-                "      <object hash=\"1F027DA1\" WVL=\"3\">\n"
-                "        <template id=\"CFCXRadioTrack\" templateValueID=\"901777777777{RadioStation}300\" "
-                "templateValueBNK=\"1{RadioStation}0000\" templateValueMinT=\"0\" templateValueMaxT=\"23\" />\n"
-                "      </object>");
+    ReplaceOnce(
+        expected, R"(      <object hash="1F027DA1" WVL="3" />)",
+        "      <object hash=\"1F027DA1\" WVL=\"3\">\n"
+        "        <template id=\"CFCXRadioTrack\" templateValueID=\"901777777777{RadioStation}300\" "
+        "templateValueBNK=\"1{RadioStation}0000\" templateValueMinT=\"0\" templateValueMaxT=\"23\" />\n"
+        "      </object>");
     ReplaceOnce(expected, R"(WVL="4"></field>)", R"(WVL="4">901777777777{RadioStation}200</field>)");
     ReplaceOnce(expected,
                 "                <field hash=\"57C4D76B\" type=\"BinHex\">2F455FE0</field>\n"
@@ -219,11 +234,12 @@ TEST(InfoReplaceXml, LegacyFarCry5OneTrackGolden) {
                 "            </object>\n"
                 "            <template id=\"Track\" templateValueID=\"901777777777{RadioStation}300\" />\n"
                 "          </object>\n");
-    ReplaceOnce(expected, R"(      <Events WVL="6" />)",
-                "      <Events WVL=\"6\">\n"
-                "        <Event ShortID=\"1{RadioStation}0200\" SoundBankID=\"1{RadioStation}0000\" Priority=\"100\" "
-                "MemoryNodeId=\"22\" MaxRadius=\"220\" Unknown=\"144\" Duration=\"184\" addNode=\"1\" />\n"
-                "      </Events>");
+    ReplaceOnce(
+        expected, R"(      <Events WVL="6" />)",
+        "      <Events WVL=\"6\">\n"
+        "        <Event ShortID=\"1{RadioStation}0200\" SoundBankID=\"1{RadioStation}0000\" Priority=\"100\" "
+        "MemoryNodeId=\"22\" MaxRadius=\"220\" Unknown=\"144\" Duration=\"184\" addNode=\"1\" />\n"
+        "      </Events>");
     ReplaceOnce(expected, R"(      <SoundBanks WVL="7" />)",
                 "      <SoundBanks WVL=\"7\">\n"
                 "        <Bank ShortID=\"1{RadioStation}0000\" Unknown=\"2139062143\" "
@@ -238,7 +254,8 @@ TEST(InfoReplaceXml, LegacyFarCry5OneTrackGolden) {
     }
     // Volume -8 moves -8 to -8 and keeps the others where they are.
     for (const char* level : {"-8", "-10", "-11", "-13"}) {
-        patch += std::string("      <Replace find=\"") + level + "\" replace=\"" + level + "\" type=\"Float32\" />\n";
+        patch += std::string("      <Replace find=\"") + level + "\" replace=\"" + level +
+                 "\" type=\"Float32\" />\n";
     }
     patch += "    </Replace>\n";
     ReplaceOnce(expected, "  </Replaces>\n", patch + "  </Replaces>\n");
@@ -272,9 +289,9 @@ TEST(InfoReplaceXml, FarCry6NightTrackAndSecondTrack) {
     const pugi::xml_node tracks = Marker(document, "3");
     std::vector<std::array<std::string, 4>> records;
     for (pugi::xml_node record : tracks.children("template")) {
-        records.push_back({record.attribute("templateValueID").value(), record.attribute("templateValueBNK").value(),
-                           record.attribute("templateValueMinT").value(),
-                           record.attribute("templateValueMaxT").value()});
+        records.push_back(
+            {record.attribute("templateValueID").value(), record.attribute("templateValueBNK").value(),
+             record.attribute("templateValueMinT").value(), record.attribute("templateValueMaxT").value()});
     }
     const std::vector<std::array<std::string, 4>> expectedRecords{
         {"90177777777{RadioStation}300", "{Track000_BNK_Name}", "19", "23"},
@@ -286,8 +303,9 @@ TEST(InfoReplaceXml, FarCry6NightTrackAndSecondTrack) {
     for (pugi::xml_node reference : Marker(document, "5").children("template")) {
         references.push_back(reference.attribute("templateValueID").value());
     }
-    EXPECT_EQ(references, (std::vector<std::string>{"90177777777{RadioStation}300", "90177777777{RadioStation}400",
-                                                    "90177777777{RadioStation}301"}));
+    EXPECT_EQ(references,
+              (std::vector<std::string>{"90177777777{RadioStation}300", "90177777777{RadioStation}400",
+                                        "90177777777{RadioStation}301"}));
 
     // One registration of each kind per track, Far Cry 6 style.
     const pugi::xml_node events = Marker(document, "6");
@@ -297,9 +315,10 @@ TEST(InfoReplaceXml, FarCry6NightTrackAndSecondTrack) {
     for (pugi::xml_attribute attribute : event.attributes()) {
         attributes.push_back(std::string(attribute.name()) + "=" + attribute.value());
     }
-    EXPECT_EQ(attributes, (std::vector<std::string>{"ShortID={Track000_ID}", "SoundBankID={Track000_BNK_Name}",
-                                                    "Priority=0", "MemoryNodeId=0", "MaxRadius=0", "Unknown=0",
-                                                    "Duration=200", "Unknown2=153", "addNode=1"}));
+    EXPECT_EQ(attributes,
+              (std::vector<std::string>{"ShortID={Track000_ID}", "SoundBankID={Track000_BNK_Name}",
+                                        "Priority=0", "MemoryNodeId=0", "MaxRadius=0", "Unknown=0",
+                                        "Duration=200", "Unknown2=153", "addNode=1"}));
     EXPECT_STREQ(event.child("Streams").child("Stream").text().get(), "soundbinary\\{Track000_WEM_Name}.wem");
     EXPECT_EQ(CountChildren(Marker(document, "7"), "Bank"), 2u);
     const pugi::xml_node memory = Marker(document, "8");
@@ -310,7 +329,8 @@ TEST(InfoReplaceXml, FarCry6NightTrackAndSecondTrack) {
     // Patches follow the five template groups, in list order, six rows each; the
     // levels are written with the locale's decimal comma.
     const pugi::xml_node replaces = document.child("PackageInfoReplace").child("Replaces");
-    std::vector<pugi::xml_node> groups(replaces.children("Replace").begin(), replaces.children("Replace").end());
+    std::vector<pugi::xml_node> groups(replaces.children("Replace").begin(),
+                                       replaces.children("Replace").end());
     ASSERT_EQ(groups.size(), 7u);
     EXPECT_STREQ(groups[5].attribute("RequiredFile").value(), "soundbinary\\{Track000_BNK_Name}.bnk");
     EXPECT_STREQ(groups[6].attribute("RequiredFile").value(), "soundbinary\\{Track001_BNK_Name}.bnk");
@@ -341,7 +361,8 @@ TEST(InfoReplaceXml, NewPackageHoldsOnlyPlaceholders) {
     }
     std::size_t idRows = 0;
     for (pugi::xpath_node row : document.select_nodes("//Replace[@type='UInt32']")) {
-        EXPECT_EQ(computed.count(row.node().attribute("replace").value()), 1u) << row.node().attribute("replace").value();
+        EXPECT_EQ(computed.count(row.node().attribute("replace").value()), 1u)
+            << row.node().attribute("replace").value();
         ++idRows;
     }
     EXPECT_EQ(idRows, 24u);

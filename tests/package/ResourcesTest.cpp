@@ -1,11 +1,10 @@
-#include "ZipReading.h"
-
-#include "package/BuildChecks.h"
-#include "package/GameResources.h"
 #include "package/Resources.h"
 
-#include <gtest/gtest.h>
+#include "ZipReading.h"
+#include "package/BuildChecks.h"
+#include "package/GameResources.h"
 
+#include <gtest/gtest.h>
 #include <iterator>
 
 namespace {
@@ -31,9 +30,10 @@ TEST_P(ResourceTest, StreamsTheFileOfTheTreeFromItsStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, ResourceTest,
-                         testing::Values("info.xml", "LEGACY_info.xml", "info_replace.xml", "info_replace_6.xml",
-                                         "LEGACY_info_replace.xml", "LEGACY_info_replace_6.xml", "sample.bnk",
-                                         "sample_nd.bnk", "sample_6.bnk", "hdr.jpg", "hdr_nd.jpg", "hdr_6.jpg"),
+                         testing::Values("info.xml", "LEGACY_info.xml", "info_replace.xml",
+                                         "info_replace_6.xml", "LEGACY_info_replace.xml",
+                                         "LEGACY_info_replace_6.xml", "sample.bnk", "sample_nd.bnk",
+                                         "sample_6.bnk", "hdr.jpg", "hdr_nd.jpg", "hdr_6.jpg"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              for (char& c : name) {
@@ -66,7 +66,8 @@ TEST(Resources, UnknownNameIsAnErrorWithText) {
 
 TEST(Resources, LegacyReplaceTemplatesAreCopiesOfTheNewOnes) {
     EXPECT_EQ(ReadFile(kResources / "LEGACY_info_replace.xml"), ReadFile(kResources / "info_replace.xml"));
-    EXPECT_EQ(ReadFile(kResources / "LEGACY_info_replace_6.xml"), ReadFile(kResources / "info_replace_6.xml"));
+    EXPECT_EQ(ReadFile(kResources / "LEGACY_info_replace_6.xml"),
+              ReadFile(kResources / "info_replace_6.xml"));
 }
 
 TEST(Resources, TemplateEncodings) {
@@ -100,9 +101,15 @@ TEST(GameResources, ChosenByGameAndType) {
         {6, PackageType::New, {"FC5", "info.xml", "info_replace.xml", "sample.bnk", "hdr.jpg"}},
         {7, PackageType::New, {"FCND", "info.xml", "info_replace.xml", "sample_nd.bnk", "hdr_nd.jpg"}},
         {8, PackageType::New, {"FC6", "info.xml", "info_replace_6.xml", "sample_6.bnk", "hdr_6.jpg"}},
-        {6, PackageType::Legacy, {"FC5", "LEGACY_info.xml", "LEGACY_info_replace.xml", "sample.bnk", "hdr.jpg"}},
-        {7, PackageType::Legacy, {"FCND", "LEGACY_info.xml", "LEGACY_info_replace.xml", "sample_nd.bnk", "hdr_nd.jpg"}},
-        {8, PackageType::Legacy, {"FC6", "LEGACY_info.xml", "LEGACY_info_replace_6.xml", "sample_6.bnk", "hdr_6.jpg"}},
+        {6,
+         PackageType::Legacy,
+         {"FC5", "LEGACY_info.xml", "LEGACY_info_replace.xml", "sample.bnk", "hdr.jpg"}},
+        {7,
+         PackageType::Legacy,
+         {"FCND", "LEGACY_info.xml", "LEGACY_info_replace.xml", "sample_nd.bnk", "hdr_nd.jpg"}},
+        {8,
+         PackageType::Legacy,
+         {"FC6", "LEGACY_info.xml", "LEGACY_info_replace_6.xml", "sample_6.bnk", "hdr_6.jpg"}},
     };
     for (const ChoiceCase& c : cases) {
         const GameResources got = ResourcesFor(c.game, c.type);
@@ -112,7 +119,8 @@ TEST(GameResources, ChosenByGameAndType) {
         EXPECT_EQ(got.soundbank, c.expected.soundbank) << c.game;
         EXPECT_EQ(got.picture, c.expected.picture) << c.game;
         // Every chosen name is in the catalogue.
-        for (const std::string& name : {got.descriptionTemplate, got.replaceTemplate, got.soundbank, got.picture}) {
+        for (const std::string& name :
+             {got.descriptionTemplate, got.replaceTemplate, got.soundbank, got.picture}) {
             EXPECT_NO_THROW(GetFromResourceData(name)) << name;
         }
     }

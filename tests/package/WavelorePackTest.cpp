@@ -1,13 +1,11 @@
 // The command-line packer, run in-process.
-#include "ZipReading.h"
-
-#include "ListFileReader.h"
 #include "WavelorePack.h"
 
+#include "ListFileReader.h"
+#include "ZipReading.h"
 #include "stationlist/TrackLoader.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -24,7 +22,8 @@ struct Outcome {
     std::string err;
 };
 
-Outcome Pack(std::vector<std::string> arguments, const NumberSymbols& symbols = kPoint, bool progress = false) {
+Outcome Pack(std::vector<std::string> arguments, const NumberSymbols& symbols = kPoint,
+             bool progress = false) {
     std::ostringstream out;
     std::ostringstream err;
     wavelore_pack::Environment environment;
@@ -67,17 +66,23 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"Nothing", {}, "Say what to do"},
         UsageCase{"UnknownCommand", {"pack"}, "Unknown command pack."},
         UsageCase{"NoGame", {"build", "--type", "new", "--out", "p.qpk", "a.wem"}, "--game"},
-        UsageCase{"UnknownGame", {"build", "--game", "fc4", "--type", "new", "--out", "p.qpk", "a.wem"},
+        UsageCase{"UnknownGame",
+                  {"build", "--game", "fc4", "--type", "new", "--out", "p.qpk", "a.wem"},
                   "Unknown game fc4"},
-        UsageCase{"UnknownType", {"build", "--game", "fc5", "--type=old", "--out", "p.qpk", "a.wem"},
+        UsageCase{"UnknownType",
+                  {"build", "--game", "fc5", "--type=old", "--out", "p.qpk", "a.wem"},
                   "Unknown package type old"},
         UsageCase{"NoOut", {"build", "--game", "fc5", "--type", "new", "a.wem"}, "--out"},
-        UsageCase{"NoTracks", {"build", "--game", "fc5", "--type", "new", "--out", "p.qpk"}, "Give the tracks"},
+        UsageCase{
+            "NoTracks", {"build", "--game", "fc5", "--type", "new", "--out", "p.qpk"}, "Give the tracks"},
         UsageCase{"ListAndFiles",
                   {"build", "--game", "fc5", "--type", "new", "--out", "p.qpk", "--list", "l.xml", "a.wem"},
                   "either --list or WEM files"},
-        UsageCase{"MissingValue", {"build", "--game", "fc5", "--type", "new", "a.wem", "--out"}, "--out needs a value"},
-        UsageCase{"Twice", {"build", "--game", "fc5", "--game", "fc6", "--type", "new", "--out", "p", "a.wem"},
+        UsageCase{"MissingValue",
+                  {"build", "--game", "fc5", "--type", "new", "a.wem", "--out"},
+                  "--out needs a value"},
+        UsageCase{"Twice",
+                  {"build", "--game", "fc5", "--game", "fc6", "--type", "new", "--out", "p", "a.wem"},
                   "--game is given twice"},
         UsageCase{"UnknownOption", {"build", "--games", "fc5"}, "Unknown option --games."},
         UsageCase{"InfoWithoutFiles", {"info"}, "Give one or more WEM files."}),
@@ -102,7 +107,8 @@ TEST(WavelorePack, NeverWritesOverItsInputs) {
     const std::vector<std::vector<std::string>> attempts{
         {"build", "--game", "fc5", "--type", "new", "--out", wem.string(), wem.string()},
         // Another spelling of the same file.
-        {"build", "--game", "fc5", "--type", "new", "--out", (folder / "x" / ".." / "a.wem").string(), wem.string()},
+        {"build", "--game", "fc5", "--type", "new", "--out", (folder / "x" / ".." / "a.wem").string(),
+         wem.string()},
         {"build", "--game", "fc5", "--type", "new", "--out", list.string(), "--list", list.string()},
         // A track named inside the list.
         {"build", "--game", "fc5", "--type", "new", "--out", wem.string(), "--list", list.string()},
@@ -122,13 +128,16 @@ TEST(WavelorePack, RefusedTrackMeansNoPackage) {
     const fs::path notWem = folder / "notes.wem";
     WriteFile(notWem, "just text");
     const fs::path out = folder / "p.qpk";
-    const Outcome outcome = Pack({"build", "--game", "fc6", "--type", "legacy", "--out", out.string(), missing.string(),
-                                 notWem.string()});
+    const Outcome outcome = Pack({"build", "--game", "fc6", "--type", "legacy", "--out", out.string(),
+                                  missing.string(), notWem.string()});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_NE(outcome.err.find("File " + missing.string() + " doesn't exist.\n"), std::string::npos) << outcome.err;
-    EXPECT_NE(outcome.err.find("Error occurred during loading WEM file:" + notWem.string() + "\n"), std::string::npos)
+    EXPECT_NE(outcome.err.find("File " + missing.string() + " doesn't exist.\n"), std::string::npos)
         << outcome.err;
-    EXPECT_NE(outcome.err.find("2 of 2 tracks could not be added; no package was written."), std::string::npos);
+    EXPECT_NE(outcome.err.find("Error occurred during loading WEM file:" + notWem.string() + "\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("2 of 2 tracks could not be added; no package was written."),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(out));
 }
 
@@ -144,12 +153,14 @@ TEST(WavelorePack, InfoSaysWhyAFileIsRefused) {
 TEST(ReadListFile, TakesWhatTheWindowWrites) {
     const auto folder = FreshTestFolder();
     const fs::path list = folder / "Wavelore.xml";
-    WriteFile(list, ListFile({
-                        R"(<Music FileName="/m/a &amp; b.wem" Name="A" Volume="-6,5" Duration="184" Condition="night" />)",
-                        R"(<Music FileName="/m/c.wem" Volume=" 1.000,5 " Duration="+0" />)",
-                        R"(<Other FileName="/m/ignored.wem" Volume="1" Duration="1" />)",
-                        R"(<Music FileName="/m/d.wem" Name="" Volume="2" Duration="-3" Extra="x"><Music /></Music>)",
-                    }));
+    WriteFile(
+        list,
+        ListFile({
+            R"(<Music FileName="/m/a &amp; b.wem" Name="A" Volume="-6,5" Duration="184" Condition="night" />)",
+            R"(<Music FileName="/m/c.wem" Volume=" 1.000,5 " Duration="+0" />)",
+            R"(<Other FileName="/m/ignored.wem" Volume="1" Duration="1" />)",
+            R"(<Music FileName="/m/d.wem" Name="" Volume="2" Duration="-3" Extra="x"><Music /></Music>)",
+        }));
     const wavelore_pack::ListFileContents contents = wavelore_pack::ReadListFile(list, kComma);
     EXPECT_TRUE(contents.problems.empty());
     ASSERT_EQ(contents.tracks.size(), 3u);
@@ -195,11 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ListProblemCase{"Missing", "", 0, "doesn't exist"},
         ListProblemCase{"NotXml", "<Files><Music", 0, "is not a station list"},
-        ListProblemCase{"WrongRoot", "<List><Music FileName=\"/a.wem\" Volume=\"1\" Duration=\"1\"/></List>", 0,
-                        "root element is not Files"},
+        ListProblemCase{"WrongRoot", "<List><Music FileName=\"/a.wem\" Volume=\"1\" Duration=\"1\"/></List>",
+                        0, "root element is not Files"},
         ListProblemCase{"NoFileName", ListFile({R"(<Music Volume="1" Duration="1" />)", Music("/a.wem")}), 1,
                         "Track 1 of"},
-        ListProblemCase{"NoVolume", ListFile({Music("/a.wem"), R"(<Music FileName="/b.wem" Duration="1" />)"}), 1,
+        ListProblemCase{"NoVolume",
+                        ListFile({Music("/a.wem"), R"(<Music FileName="/b.wem" Duration="1" />)"}), 1,
                         "Track 2 of"},
         ListProblemCase{"BadVolume", ListFile({Music("/a.wem", R"(Volume="loud" Duration="1")")}), 0,
                         "Volume that is not a number: loud"},
@@ -229,29 +241,34 @@ protected:
 
 TEST_F(WithWemReader, BuildsFromWemFilesWithProgressAndTheStereoWarning) {
     const fs::path out = folder_ / "p.qpk";
-    const Outcome outcome = Pack({"build", "--game", "fc5", "--type", "new", "--out", out.string(), small_.string(),
-                                 large_.string()},
-                                kPoint, true);
+    const Outcome outcome = Pack(
+        {"build", "--game", "fc5", "--type", "new", "--out", out.string(), small_.string(), large_.string()},
+        kPoint, true);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "[1/2] small\n[2/2] large\nSuccessfuly saved!\n");
-    EXPECT_EQ(outcome.err, "Selected WEM " + large_.string() +
-                               " contains more than 1 channel. Recommended is to use single channel audio for better "
-                               "3D sound.\n");
+    EXPECT_EQ(outcome.err,
+              "Selected WEM " + large_.string() +
+                  " contains more than 1 channel. Recommended is to use single channel audio for better "
+                  "3D sound.\n");
     const ZipArchive zip = ReadZip(out);
     ASSERT_EQ(zip.entries.size(), 6u);
     EXPECT_EQ(zip.entries[0].bytes, ReadFile(small_));
     EXPECT_EQ(zip.entries[1].bytes, ReadFile(large_));
     // The defaults of a picked file: -8 dB, so the loudest level stays -8.
-    EXPECT_NE(FindEntry(zip, "info_replace.xml")->bytes.find(R"(<Replace find="-8" replace="-8" type="Float32" />)"),
+    EXPECT_NE(FindEntry(zip, "info_replace.xml")
+                  ->bytes.find(R"(<Replace find="-8" replace="-8" type="Float32" />)"),
               std::string::npos);
 }
 
 TEST_F(WithWemReader, BuildsFromAListFileInTheUsersLocale) {
     const fs::path list = folder_ / "list.xml";
-    WriteFile(list, ListFile({Music(large_, R"(Name="Morning &amp; Night" Volume="-3,5" Duration="0" Condition="night")")}));
+    WriteFile(list,
+              ListFile({Music(
+                  large_, R"(Name="Morning &amp; Night" Volume="-3,5" Duration="0" Condition="night")")}));
     const fs::path out = folder_ / "p.qpk";
     const Outcome outcome =
-        Pack({"build", "--game", "fcnd", "--type", "legacy", "--list", list.string(), "--out", out.string()}, kComma);
+        Pack({"build", "--game", "fcnd", "--type", "legacy", "--list", list.string(), "--out", out.string()},
+             kComma);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "Successfuly saved!\n");
     const ZipArchive zip = ReadZip(out);
@@ -273,8 +290,9 @@ TEST_F(WithWemReader, TrackLimitsAreTheWindows) {
     const Outcome legacy =
         Pack({"build", "--game", "fc6", "--type", "legacy", "--list", list.string(), "--out", out.string()});
     EXPECT_EQ(legacy.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(legacy.err,
-              "You have too much music files, remove some of them. Maximum count of musics per station is 90.\n");
+    EXPECT_EQ(
+        legacy.err,
+        "You have too much music files, remove some of them. Maximum count of musics per station is 90.\n");
     EXPECT_FALSE(fs::exists(out));
     const Outcome fresh =
         Pack({"build", "--game", "fc6", "--type", "new", "--list", list.string(), "--out", out.string()});
@@ -282,8 +300,8 @@ TEST_F(WithWemReader, TrackLimitsAreTheWindows) {
     EXPECT_EQ(ReadZip(out).entries.size(), 95u);
 
     WriteFile(list, ListFile({}));
-    const Outcome empty =
-        Pack({"build", "--game", "fc6", "--type", "new", "--list", list.string(), "--out", (folder_ / "e.qpk").string()});
+    const Outcome empty = Pack({"build", "--game", "fc6", "--type", "new", "--list", list.string(), "--out",
+                                (folder_ / "e.qpk").string()});
     EXPECT_EQ(empty.status, wavelore_pack::kExitFailure);
     EXPECT_EQ(empty.err, "There are no music files, can't create package!\n");
 }

@@ -1,8 +1,7 @@
 #include "ZipReading.h"
 
-#include <minizip/unzip.h>
-
 #include <fstream>
+#include <minizip/unzip.h>
 #include <sstream>
 #include <stdexcept>
 
@@ -68,7 +67,6 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 std::filesystem::path FreshTestFolder() {
@@ -85,8 +83,8 @@ std::filesystem::path FreshTestFolder() {
     return folder;
 }
 
-std::filesystem::path MakeTrackFile(const std::filesystem::path& folder, const std::string& name, std::size_t size,
-                                    unsigned seed) {
+std::filesystem::path MakeTrackFile(const std::filesystem::path& folder, const std::string& name,
+                                    std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes(size, '\0');
     for (char& c : bytes) {

@@ -9,7 +9,7 @@
 
 struct ZipEntry {
     std::string name;
-    std::uint16_t flags = 0;          // general purpose bits
+    std::uint16_t flags = 0; // general purpose bits
     std::uint16_t versionMadeBy = 0;
     std::uint32_t externalAttributes = 0;
     std::uint32_t dosDate = 0;

@@ -1,7 +1,6 @@
 #include "ListFileReader.h"
 
 #include <pugixml.hpp>
-
 #include <system_error>
 
 namespace wavelore_pack {
@@ -35,7 +34,8 @@ ListFileContents ReadListFile(const std::filesystem::path& path, const NumberSym
     }
     const pugi::xml_node root = document.document_element();
     if (std::string_view(root.name()) != "Files") {
-        contents.problems.push_back("List file " + shown + " is not a station list: its root element is not Files.");
+        contents.problems.push_back("List file " + shown +
+                                    " is not a station list: its root element is not Files.");
         return contents;
     }
 
@@ -48,7 +48,10 @@ ListFileContents ReadListFile(const std::filesystem::path& path, const NumberSym
         const auto durationText = Attribute(music, "Duration");
         if (!fileName || !volumeText || !durationText) {
             contents.problems.push_back(where + " lacks " +
-                                        (!fileName ? "FileName" : !volumeText ? "Volume" : "Duration") + ".");
+                                        (!fileName     ? "FileName"
+                                         : !volumeText ? "Volume"
+                                                       : "Duration") +
+                                        ".");
             continue;
         }
         const auto volume = ParseFloat(*volumeText, symbols);
@@ -58,12 +61,12 @@ ListFileContents ReadListFile(const std::filesystem::path& path, const NumberSym
         }
         const auto duration = ParseInt32(*durationText, symbols);
         if (!duration) {
-            contents.problems.push_back(where + " has a Duration that is not a whole number: " + *durationText +
-                                        ".");
+            contents.problems.push_back(where +
+                                        " has a Duration that is not a whole number: " + *durationText + ".");
             continue;
         }
-        contents.tracks.push_back({*fileName, Attribute(music, "Name"), Attribute(music, "Condition"), *duration,
-                                   *volume});
+        contents.tracks.push_back(
+            {*fileName, Attribute(music, "Name"), Attribute(music, "Condition"), *duration, *volume});
     }
     return contents;
 }

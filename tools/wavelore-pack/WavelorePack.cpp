@@ -1,7 +1,6 @@
 #include "WavelorePack.h"
 
 #include "ListFileReader.h"
-
 #include "package/BuildChecks.h"
 #include "package/GameTables.h"
 #include "package/PackageBuilder.h"
@@ -154,7 +153,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // Adds one track as the window would; false when it was refused.
 bool AddTrack(std::vector<ListEntry>& tracks, const std::string& path, const std::optional<std::string>& name,
-              const std::optional<std::string>& condition, std::int32_t duration, float volume, std::ostream& err) {
+              const std::optional<std::string>& condition, std::int32_t duration, float volume,
+              std::ostream& err) {
     PreparedTrack prepared = PrepareTrack(path, name, condition, duration, volume);
     for (const std::string& message : prepared.messages) {
         err << message << "\n";
@@ -199,7 +199,8 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
                 err << "The package can't be written over its input file " << track.FileName << ".\n";
                 return kExitFailure;
             }
-            if (!AddTrack(tracks, track.FileName, track.Name, track.Condition, track.Duration, track.Volume, err)) {
+            if (!AddTrack(tracks, track.FileName, track.Name, track.Condition, track.Duration, track.Volume,
+                          err)) {
                 ++refused;
             }
         }
@@ -234,7 +235,8 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
         control.progress = [&out, last = std::size_t{0}](const BuildProgress& progress) mutable {
             if (progress.track != last) {
                 last = progress.track;
-                out << "[" << progress.track << "/" << progress.trackCount << "] " << progress.trackName << "\n";
+                out << "[" << progress.track << "/" << progress.trackCount << "] " << progress.trackName
+                    << "\n";
                 out.flush();
             }
         };
