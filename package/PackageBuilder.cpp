@@ -57,6 +57,7 @@ void CheckTargetIsNotATrack(const PackageRequest& request) {
 }
 
 // A new, empty file beside the target that nobody else uses; the archive grows there.
+// Its name is cut so that a long package name still leaves room for the suffix.
 std::string CreateTemporaryBeside(const std::string& target) {
     const fs::path targetPath(target);
     fs::path folder = targetPath.parent_path();
@@ -68,8 +69,8 @@ std::string CreateTemporaryBeside(const std::string& target) {
     int lastError = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::ostringstream name;
-        name << '.' << targetPath.filename().string() << '.' << std::hex << (random() & 0xFFFFFFFFFFull)
-             << ".part";
+        name << '.' << targetPath.filename().string().substr(0, 128) << '.' << std::hex
+             << (random() & 0xFFFFFFFFFFull) << ".part";
         const fs::path candidate = folder / name.str();
         // 0666 under the user's umask: the package gets the permissions a new file would.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

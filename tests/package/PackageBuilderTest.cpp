@@ -253,6 +253,15 @@ TEST(PackageFile, UnwritableDestinationIsAFailureWithText) {
     EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"a.wem", "taken.qpk"}));
 }
 
+TEST(PackageFile, LongestFileNameStillLeavesRoomForTheTemporaryName) {
+    const auto folder = FreshTestFolder();
+    const auto file = MakeTrackFile(folder, "a.wem", 10, 1);
+    const fs::path target = folder / (std::string(251, 'n') + ".qpk"); // 255 bytes, the usual limit
+    const BuildResult result = Build({Track(file, "a")}, target);
+    EXPECT_EQ(result.outcome, BuildOutcome::Saved) << result.message;
+    EXPECT_EQ(ReadZip(target).entries.size(), 5u);
+}
+
 TEST(PackageFile, NeverReplacesOneOfItsOwnMusicFiles) {
     const auto folder = FreshTestFolder();
     const auto file = MakeTrackFile(folder, "a.wem", 10, 1);
