@@ -1,0 +1,117 @@
+// A stand-in for the wavelore executable that tests drive from outside: it runs the
+// real entry point with a base folder of the test's choosing and one scripted step.
+//
+//   wavelore_test_app crash <base dir> <message> [args...]  throws from a slot once shown
+//   wavelore_test_app close <base dir> [args...]            prints the title, closes the window
+//   wavelore_test_app screenshots <out dir>                  saves a PNG of every screen
+#include "app/MainWindow.h"
+#include "app/Program.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(WavelorePlugin)
+
+namespace {
+
+// Steps through the screens, each after the previous fade has ended.
+void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& game) {
+    struct Step {
+        QString file;
+        std::function<void()> before;
+    };
+    auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+        {QStringLiteral("1-game-selection.png"), [] {}},
+        {QStringLiteral("2-main-%1.png").arg(game), [&window, game] { window.buttonSelGame_Click(game); }},
+        {QStringLiteral("3-info-overlay.png"),
+         [&window] {
+             window.OpenInfoDialog(QStringLiteral("Add music"),
+                                   QStringLiteral("Selected WEM /home/player/music/night drive.wem contains more "
+                                                  "than 1 channel. Recommended is to use single channel audio "
+                                                  "for better 3D sound."));
+         }},
+        {QStringLiteral("4-question-overlay.png"),
+         [&window] {
+             window.ButtonDialogInfoClose_Click();
+             window.OpenAskDialog(QStringLiteral("Package type"),
+                                  QStringLiteral("Which type of package do you want to create?"),
+                                  QStringLiteral("New"), QStringLiteral("Legacy"), [] {}, [] {});
+         }},
+        {QStringLiteral("5-properties-overlay.png"),
+         [&window] {
+             window.ButtonDialogAskClose_Click(QStringLiteral("1"));
+             window.setPropNameText(QStringLiteral("night drive"));
+             window.setPropVolumeValue(-8);
+             window.setPropLengthValue(214);
+             window.setPropMinHourValue(7);
+             window.setPropMaxHourValue(12);
+             window.Animation(true, window.GridDialogProps());
+         }},
+    });
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    *next = [&window, outDir, steps, next](std::size_t i) {
+        if (i == steps->size()) {
+            window.Window()->close();
+            return;
+        }
+        (*steps)[i].before();
+        QTimer::singleShot(600, &window, [&window, outDir, steps, next, i] {
+            window.Window()->grabWindow().save(QDir(outDir).filePath((*steps)[i].file));
+            (*next)(i + 1);
+        });
+    };
+    (*next)(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s crash|close|screenshots <dir> ...\n", argv[0]);
+        return 2;
+    }
+    const std::string mode = argv[1];
+    Program::Options options;
+    options.baseDirectory = QString::fromLocal8Bit(argv[2]);
+    int rest = 3;
+    if (mode == "crash") {
+        const std::string message = argc > 3 ? argv[3] : "test failure";
+        rest = 4;
+        options.afterShow = [message](MainWindow& window) {
+            QTimer::singleShot(0, &window, [message] { throw std::runtime_error(message); });
+        };
+    } else if (mode == "close") {
+        options.afterShow = [](MainWindow& window) {
+            QTimer::singleShot(0, &window, [&window] {
+                std::printf("%s\n", window.windowTitle().toUtf8().constData());
+                std::fflush(stdout);
+                window.Window()->close();
+            });
+        };
+    } else if (mode == "screenshots") {
+        const QString game = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("0");
+        rest = 4;
+        options.afterShow = [outDir = options.baseDirectory, game](MainWindow& window) {
+            TakeScreenshots(window, outDir, game);
+        };
+    } else {
+        std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+        return 2;
+    }
+    // What follows the helper's own arguments reaches the program as its command line.
+    std::vector<char*> programArgs{argv[0]};
+    for (int i = rest; i < argc; ++i) {
+        programArgs.push_back(argv[i]);
+    }
+    programArgs.push_back(nullptr);
+    return Program::Main(static_cast<int>(programArgs.size()) - 1, programArgs.data(), options);
+}
