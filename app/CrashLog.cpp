@@ -74,9 +74,10 @@ QString DescribeCurrentException(const QObject* receiver, const QEvent* event) {
     }
     QString text = type + QStringLiteral(": ") + message + u'\n';
     if (receiver && event) {
-        text += QStringLiteral("   while delivering %1 to %2 \"%3\"\n")
+        const QString name = receiver->objectName();
+        text += QStringLiteral("   while delivering %1 to %2%3\n")
                     .arg(EventName(event), QString::fromLatin1(receiver->metaObject()->className()),
-                         receiver->objectName());
+                         name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name));
     }
     return text + CallTrace(1);
 }

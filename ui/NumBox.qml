@@ -23,36 +23,24 @@ SpinBox {
 
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
-    contentItem: Item {
-        implicitWidth: 20
-        Rectangle {
-            objectName: "outerRectangle"
-            anchors.fill: parent
-            radius: 5
-            color: Theme.controlFill
-            border.width: 1
-            border.color: Theme.orange
-        }
-        TextInput {
-            anchors.fill: parent
-            anchors.leftMargin: 5
-            anchors.rightMargin: 5
-            text: control.displayText
-            font: control.font
-            color: Theme.text
-            selectionColor: Theme.textSelection
-            selectedTextColor: Theme.text
-            selectByMouse: true
-            verticalAlignment: Qt.AlignVCenter
-            readOnly: !control.editable
-            validator: control.validator
-            inputMethodHints: Qt.ImhFormattedNumbersOnly
-            clip: true
-            cursorDelegate: Rectangle {
-                width: 1
-                color: Theme.orange
-                visible: parent.cursorVisible
-            }
+    contentItem: TextInput {
+        leftPadding: 5
+        rightPadding: 5
+        text: control.displayText
+        font: control.font
+        color: Theme.text
+        selectionColor: Theme.textSelection
+        selectedTextColor: Theme.text
+        selectByMouse: true
+        verticalAlignment: Qt.AlignVCenter
+        readOnly: !control.editable
+        validator: control.validator
+        inputMethodHints: Qt.ImhFormattedNumbersOnly
+        clip: true
+        cursorDelegate: Rectangle {
+            width: 1
+            color: Theme.orange
+            visible: parent.cursorVisible
         }
     }
 
@@ -70,7 +58,18 @@ SpinBox {
         glyphUp: false
         enabled: control.enabled && control.value > control.from
     }
-    background: Item {}
+    // The frame keeps its orange even when the box is disabled; only the spinner buttons dim.
+    background: Item {
+        Rectangle {
+            objectName: "outerRectangle"
+            width: parent.width - 60
+            height: parent.height
+            radius: 5
+            color: Theme.controlFill
+            border.width: 1
+            border.color: Theme.orange
+        }
+    }
 
     component SpinButton: Rectangle {
         property bool pressed
