@@ -44,15 +44,16 @@ SpinBox {
         }
     }
 
+    // Increase first, then decrease, side by side.
     up.indicator: SpinButton {
-        x: control.width - 30
+        x: control.width - 60
         pressed: control.up.pressed
         hovered: control.up.hovered
         glyphUp: true
         enabled: control.enabled && control.value < control.to
     }
     down.indicator: SpinButton {
-        x: control.width - 60
+        x: control.width - 30
         pressed: control.down.pressed
         hovered: control.down.hovered
         glyphUp: false

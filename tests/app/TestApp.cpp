@@ -3,9 +3,10 @@
 //
 //   wavelore_test_app crash <base dir> <message> [args...]  throws from a slot once shown
 //   wavelore_test_app close <base dir> [args...]            prints the title, closes the window
-//   wavelore_test_app screenshots <out dir>                  saves a PNG of every screen
+//   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
 #include "app/MainWindow.h"
 #include "app/Program.h"
+#include "stationlist/ListEntry.h"
 
 #include <QDir>
 #include <QImage>
@@ -25,38 +26,60 @@ namespace {
 
 // Steps through the screens, each after the previous fade has ended.
 void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& game) {
+    static const char* const names[] = {"fc5", "fcnd", "fc6"};
+    const QString gameName = QLatin1String(names[qBound(0, game.toInt(), 2)]);
     struct Step {
         QString file;
         std::function<void()> before;
     };
-    auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
-        {QStringLiteral("1-game-selection.png"), [] {}},
-        {QStringLiteral("2-main-%1.png").arg(game), [&window, game] { window.buttonSelGame_Click(game); }},
-        {QStringLiteral("3-info-overlay.png"),
+    std::vector<Step> list{
+        {QStringLiteral("game-selection.png"), [] {}},
+        {QStringLiteral("main-%1.png").arg(gameName), [&window, game] { window.buttonSelGame_Click(game); }},
+        {QStringLiteral("main-%1-tracks.png").arg(gameName),
+         [&window] {
+             const char* const tracks[][2] = {{"night drive", "0-23"},   {"dusk over the valley", "night"},
+                                              {"county fair", "7-12"},    {"long road home", "18-23"},
+                                              {"rain on the porch", "0-5"}};
+             int i = 0;
+             for (const auto& track : tracks) {
+                 ListEntry entry;
+                 entry.FileName = std::string("/home/player/music/") + track[0] + ".wem";
+                 entry.Name = track[0];
+                 entry.Volume = -8.0f + static_cast<float>(i) * 1.5f;
+                 entry.Duration = 150 + 37 * i++;
+                 entry.Condition = track[1];
+                 entry.ConditionR = TextCond(track[1]);
+                 entry.Tooltip = entry.Name;
+                 window.StationList().Append(entry);
+             }
+             window.SelectTrack(2, Qt::NoModifier);
+         }},
+        {QStringLiteral("info-overlay.png"),
          [&window] {
              window.OpenInfoDialog(QStringLiteral("Add music"),
                                    QStringLiteral("Selected WEM /home/player/music/night drive.wem contains more "
                                                   "than 1 channel. Recommended is to use single channel audio "
                                                   "for better 3D sound."));
          }},
-        {QStringLiteral("4-question-overlay.png"),
+        {QStringLiteral("question-overlay.png"),
          [&window] {
              window.ButtonDialogInfoClose_Click();
              window.OpenAskDialog(QStringLiteral("Package type"),
                                   QStringLiteral("Which type of package do you want to create?"),
                                   QStringLiteral("New"), QStringLiteral("Legacy"), [] {}, [] {});
          }},
-        {QStringLiteral("5-properties-overlay.png"),
+        {QStringLiteral("properties-overlay.png"),
          [&window] {
              window.ButtonDialogAskClose_Click(QStringLiteral("1"));
-             window.setPropNameText(QStringLiteral("night drive"));
-             window.setPropVolumeValue(-8);
-             window.setPropLengthValue(214);
+             window.setPropNameText(QStringLiteral("county fair"));
+             window.setPropVolumeValue(-5);
+             window.setPropLengthValue(224);
              window.setPropMinHourValue(7);
              window.setPropMaxHourValue(12);
              window.Animation(true, window.GridDialogProps());
          }},
-    });
+    };
+    auto steps = std::make_shared<std::vector<Step>>(std::move(list));
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     *next = [&window, outDir, steps, next](std::size_t i) {
         if (i == steps->size()) {
@@ -65,7 +88,10 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
         }
         (*steps)[i].before();
         QTimer::singleShot(600, &window, [&window, outDir, steps, next, i] {
-            window.Window()->grabWindow().save(QDir(outDir).filePath((*steps)[i].file));
+            const QString file = QDir(outDir).filePath((*steps)[i].file);
+            if (!window.Window()->grabWindow().save(file)) {
+                std::fprintf(stderr, "could not save %s\n", qPrintable(file));
+            }
             (*next)(i + 1);
         });
     };
