@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -109,6 +110,7 @@ private slots:
     void askOverlayNewQuestionReplacesPending();
     void askOverlayActionMayAskAgain();
     void overlayBlocksEverythingBeneathButTheTitleBar();
+    void overlayFadingOutStillBlocksBeneath();
 
     void fadeTiming();
     void fadeReshownWithinHideDelayStaysVisible();
@@ -124,6 +126,8 @@ private slots:
     void trackListSelection_data();
     void trackListSelection();
     void trackListHeaderScrollsWithRows();
+    void trackListContextMenu();
+    void trackListTakesOnlyFileDrops();
     void trackRowTooltipAndSelectedLook();
     void buttonFillFollowsPointer();
     void chromeGlyphTurnsOrangeOnHover_data();
@@ -308,6 +312,20 @@ void WindowTest::overlayBlocksEverythingBeneathButTheTitleBar() {
     // The title bar stays above the overlay.
     f.Click("closeButton");
     QVERIFY(!f.Window()->isVisible());
+}
+
+void WindowTest::overlayFadingOutStillBlocksBeneath() {
+    Fixture f;
+    f.window->OpenInfoDialog("Info", "Closing now");
+    f.SettleOpacity("gridDialogInfo", 1.0);
+    f.Click("dialogInfoClose");
+    QVERIFY(f.Find("gridDialogInfo")->isVisible());
+    f.Click("buttonFC5");
+    f.Click("buttonFC6");
+    QCOMPARE(f.window->gameCode(), -1);
+    QTRY_VERIFY(!f.Find("gridDialogInfo")->isVisible());
+    f.Click("buttonFC6");
+    QCOMPARE(f.window->gameCode(), 8);
 }
 
 void WindowTest::fadeTiming() {
@@ -513,6 +531,60 @@ void WindowTest::trackListHeaderScrollsWithRows() {
         }
     }
     QCOMPARE(widths, (QList<qreal>{300, 160, 170, 130}));
+}
+
+void WindowTest::trackListContextMenu() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i)));
+    }
+    QTRY_VERIFY(f.Find("mainListRow2"));
+    QObject* menu = f.Window()->findChild<QObject*>(QStringLiteral("mainListMenu"));
+    QVERIFY(menu);
+    QObject* entry = f.Window()->findChild<QObject*>(QStringLiteral("copyVolumeToAllMusicFilesToolStripMenuItem"));
+    QCOMPARE(entry->property("text").toString(), QStringLiteral("Copy volume to all music files"));
+
+    // A right press on a row selects it for the menu; on a selected row it keeps the selection.
+    f.window->SelectTrack(0, Qt::NoModifier);
+    f.window->SelectTrack(2, Qt::ControlModifier);
+    QTest::mouseClick(f.Window(), Qt::RightButton, {}, f.Center("mainListRow1"));
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QCOMPARE(f.window->SelectedIndex(), 1);
+    QMetaObject::invokeMethod(menu, "close");
+    QTRY_VERIFY(!menu->property("opened").toBool());
+    f.window->SelectTrack(2, Qt::ControlModifier);
+    QTest::mouseClick(f.Window(), Qt::RightButton, {}, f.Center("mainListRow2"));
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QCOMPARE(f.window->selection()->selectedRows().size(), 2);
+    QMetaObject::invokeMethod(menu, "close");
+    QTRY_VERIFY(!menu->property("opened").toBool());
+
+    // Below the rows the menu is the list's own.
+    QQuickItem* list = f.Find("mainList");
+    QTest::mouseClick(f.Window(), Qt::RightButton, {},
+                      list->mapToScene(QPointF(100, list->height() - 20)).toPoint());
+    QTRY_VERIFY(menu->property("opened").toBool());
+}
+
+void WindowTest::trackListTakesOnlyFileDrops() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    const QPoint onList = f.Center("mainList");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/a.wem"))});
+    QDragEnterEvent withFiles(onList, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(f.Window(), &withFiles);
+    QVERIFY(withFiles.isAccepted());
+    QCOMPARE(withFiles.dropAction(), Qt::CopyAction);
+    QDragLeaveEvent leave;
+    QGuiApplication::sendEvent(f.Window(), &leave);
+
+    QMimeData text;
+    text.setText(QStringLiteral("just text"));
+    QDragEnterEvent withText(onList, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(f.Window(), &withText);
+    QVERIFY(!withText.isAccepted());
 }
 
 void WindowTest::trackRowTooltipAndSelectedLook() {
