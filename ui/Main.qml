@@ -50,6 +50,12 @@ Window {
             objectName: "gridDialogAsk"
             fade: mainWindow.gridDialogAskFade
         }
+        ProgressOverlay {
+            id: gridDialogProgress
+            objectName: "gridDialogProgress"
+            fade: mainWindow.packageBuild.fade
+            build: mainWindow.packageBuild
+        }
     }
 
     TitleBar {
