@@ -28,8 +28,17 @@ struct PackageController::Job {
 
 namespace {
 
+// The desktop's own save dialog where the platform theme offers one, Qt's otherwise.
 QString DesktopSavePicker(const SavePickerRequest& request) {
-    return QFileDialog::getSaveFileName(nullptr, request.caption, request.initialPath, request.filter);
+    QFileDialog dialog(nullptr, request.caption, request.initialPath, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without the extension still becomes a package the installer lists.
+    dialog.setDefaultSuffix(QStringLiteral("qpk"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace

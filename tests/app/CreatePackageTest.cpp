@@ -342,7 +342,9 @@ void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
         }
     });
 
-    f.CreatePackage("dialogAskBtnYes");
+    // Straight to the build, with the focus left on a button beneath.
+    f.Find("button1")->forceActiveFocus();
+    f.window->MakePackage(false, 900);
     QTRY_VERIFY(f.Build().busy());
     clock.start();
     ticker.start();
@@ -352,8 +354,8 @@ void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
     QTRY_VERIFY(f.Find("gridDialogProgress")->isVisible());
     QCOMPARE(Text(f.Find("dialogProgressName")), QStringLiteral("Create package"));
     QVERIFY(Text(f.Find("dialogProgressTrack")).startsWith(QStringLiteral("noise")));
-    QTRY_VERIFY(!f.window->GridDialogAsk().visible());
     f.Click("button1");
+    QTest::keyClick(f.Window(), Qt::Key_Space);
     QVERIFY(!f.window->GridDialogAsk().visible());
 
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kBigBuildTimeoutMs);
