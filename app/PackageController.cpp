@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTimer>
 #include <atomic>
@@ -86,7 +87,8 @@ void PackageController::MakePackage(bool legacy, int trackLimit) {
 }
 
 void PackageController::AskForTargetAndBuild(PackageType type) {
-    if (busy_) {
+    // The window may have closed since the answer; no picker without it.
+    if (busy_ || !window_.Window() || !window_.Window()->isVisible()) {
         return;
     }
     const QString target = picker_(PickerRequest());

@@ -149,6 +149,7 @@ private slots:
     void pickerStartsOnDesktopOnlyWhenItExists_data();
     void pickerStartsOnDesktopOnlyWhenItExists();
     void pickerCancelledWritesNothing();
+    void closingRightAfterTheAnswerShowsNoPicker();
     void failedBuildKeepsEarlierPackage();
     void windowStaysResponsiveDuringLargeBuild();
     void closingDuringBuildStopsItWithoutFile();
@@ -289,6 +290,17 @@ void CreatePackageTest::pickerCancelledWritesNothing() {
     QVERIFY(!f.Build().busy());
     QVERIFY(!f.window->packageBuild()->ProgressFade().visible());
     QVERIFY(f.TargetFiles().isEmpty());
+}
+
+void CreatePackageTest::closingRightAfterTheAnswerShowsNoPicker() {
+    Fixture f;
+    f.AddTracks(1);
+    f.window->button1_Click();
+    f.window->ButtonDialogAskClose_Click(QStringLiteral("1")); // the picker would come one event later
+    f.Window()->close();
+    QTest::qWait(50);
+    QVERIFY(f.pickerCalls.empty());
+    QVERIFY(!f.Build().busy());
 }
 
 void CreatePackageTest::failedBuildKeepsEarlierPackage() {
