@@ -398,7 +398,10 @@ void CreatePackageTest::closingDuringBuildStopsItWithoutFile() {
     QTRY_VERIFY(f.Build().progress() > 0.0);
 
     QSignalSpy finished(&f.Build(), &PackageController::finished);
+    QElapsedTimer closing;
+    closing.start();
     f.Click("closeButton");
+    qInfo("closing during the build took %lld ms", closing.elapsed());
     // The window closed only after the build thread ended.
     QVERIFY(!f.Window()->isVisible());
     QVERIFY(!f.Build().busy());
