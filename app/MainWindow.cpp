@@ -7,7 +7,6 @@
 #include <QIcon>
 #include <QProcess>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QStyleHints>
@@ -37,12 +36,23 @@ constexpr GameRow kGames[] = {
     {"2", 8, "FC6 ", "hdr_6"},
 };
 
+// Each window has its own engine; the engine tells the layout's singleton which window it is.
+constexpr const char* kEngineProperty = "waveloreMainWindow";
+
 } // namespace
+
+MainWindow* MainWindow::create(QQmlEngine* qmlEngine, QJSEngine* /*jsEngine*/) {
+    auto* window = qobject_cast<MainWindow*>(qmlEngine->property(kEngineProperty).value<QObject*>());
+    if (window) {
+        QJSEngine::setObjectOwnership(window, QJSEngine::CppOwnership);
+    }
+    return window;
+}
 
 MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     : QObject(parent), baseDirectoryOverride_(std::move(baseDirectory)),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
-    engine_->rootContext()->setContextProperty(QStringLiteral("mainWindow"), this);
+    engine_->setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
     engine_->load(QUrl(QStringLiteral("qrc:/Wavelore/Main.qml")));
     const QList<QObject*> roots = engine_->rootObjects();
     window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
@@ -51,6 +61,9 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     }
     window_->setIcon(QIcon(QStringLiteral(":/Assets/wvl.ico")));
     // QQuickCloseEvent is not public API, so the signal is connected by its signature.
+    connect(&selection_, &QItemSelectionModel::selectionChanged, this, &MainWindow::selectedRowsChanged);
+    // Removing rows shifts the selection without a selectionChanged signal.
+    connect(&stationList_, &QAbstractItemModel::rowsRemoved, this, &MainWindow::selectedRowsChanged);
     connect(window_, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(Window_Closing()));
 }
 
@@ -261,15 +274,18 @@ void MainWindow::link_PointerReleased() {
 
 // --- Track list selection ---
 
-int MainWindow::SelectedIndex() const {
-    const QModelIndexList rows = selection_.selectedRows();
-    int lowest = -1;
-    for (const QModelIndex& index : rows) {
-        if (lowest == -1 || index.row() < lowest) {
-            lowest = index.row();
-        }
+QList<int> MainWindow::selectedRows() const {
+    QList<int> rows;
+    for (const QModelIndex& index : selection_.selectedRows()) {
+        rows << index.row();
     }
-    return lowest;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int MainWindow::SelectedIndex() const {
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
 }
 
 void MainWindow::SelectTrack(int row, int modifiers) {

@@ -16,7 +16,9 @@
 #include <functional>
 #include <memory>
 
+class QJSEngine;
 class QQmlApplicationEngine;
+class QQmlEngine;
 
 
 // The program's only window and the owner of all state of a run. The layout (QML) binds
@@ -25,7 +27,7 @@ class QQmlApplicationEngine;
 class MainWindow : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The window creates its own layout")
+    QML_SINGLETON
 
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY windowTitleChanged)
     Q_PROPERTY(QString wndTitleText READ wndTitleText NOTIFY wndTitleTextChanged)
@@ -35,8 +37,9 @@ class MainWindow : public QObject {
     Q_PROPERTY(QString helpUrl READ helpUrl CONSTANT)
 
     // The track list's items: empty until the window has loaded.
-    Q_PROPERTY(StationListModel* stationList READ boundStationList NOTIFY stationListChanged)
-    Q_PROPERTY(QItemSelectionModel* selection READ selection CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* stationList READ boundStationList NOTIFY stationListChanged)
+    // The selected rows, for drawing; handlers read SelectedIndex().
+    Q_PROPERTY(QList<int> selectedRows READ selectedRows NOTIFY selectedRowsChanged)
 
     Q_PROPERTY(Fade* selGameGridFade READ selGameGridFade CONSTANT)
     Q_PROPERTY(Fade* mainGridFade READ mainGridFade CONSTANT)
@@ -75,8 +78,13 @@ public:
 
     // baseDirectory: where the station list file lives; empty means the executable's
     // folder (tests pass a temporary one).
-    explicit MainWindow(QString baseDirectory = {}, QObject* parent = nullptr);
+    // Not default-constructible on purpose: QML would otherwise build a second window for
+    // its singleton instead of asking create().
+    explicit MainWindow(QString baseDirectory, QObject* parent = nullptr);
     ~MainWindow() override;
+
+    // The layout reaches its window as the singleton MainWindow: the one whose engine loads it.
+    static MainWindow* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
     // Shows the window in the centre of the screen and fills in what depends on it.
     void Show();
@@ -112,7 +120,8 @@ public:
     QString verLabelText() const { return verLabelText_; }
     QUrl headerPicture() const { return headerPicture_; }
     QString helpUrl() const;
-    StationListModel* boundStationList() { return listBound_ ? &stationList_ : nullptr; }
+    QAbstractItemModel* boundStationList() { return listBound_ ? &stationList_ : nullptr; }
+    QList<int> selectedRows() const;
     QItemSelectionModel* selection() { return &selection_; }
     Fade* selGameGridFade() { return &selGameGrid_; }
     Fade* mainGridFade() { return &mainGrid_; }
@@ -185,6 +194,7 @@ signals:
     void headerPictureChanged();
     void gameCodeChanged();
     void stationListChanged();
+    void selectedRowsChanged();
     void infoDialogChanged();
     void askDialogChanged();
     void propNameTextChanged();
