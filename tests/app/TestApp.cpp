@@ -2,6 +2,7 @@
 // real entry point with a base folder of the test's choosing and one scripted step.
 //
 //   wavelore_test_app crash <base dir> <message> [args...]  throws from a slot once shown
+//   wavelore_test_app crash-qml <base dir> <message>         throws from C++ called by the layout's script
 //   wavelore_test_app close <base dir> [args...]            prints the title, closes the window
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
 #include "app/MainWindow.h"
@@ -10,6 +11,9 @@
 
 #include <QDir>
 #include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -23,6 +27,17 @@
 Q_IMPORT_QML_PLUGIN(WavelorePlugin)
 
 namespace {
+
+// A C++ object whose method fails when script calls it, as a handler called by the layout would.
+class Thrower : public QObject {
+    Q_OBJECT
+public:
+    explicit Thrower(std::string message, QObject* parent) : QObject(parent), message_(std::move(message)) {}
+    Q_INVOKABLE void boom() { throw std::logic_error(message_); }
+
+private:
+    std::string message_;
+};
 
 // Steps through the screens, each after the previous fade has ended.
 void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& game) {
@@ -115,6 +130,17 @@ int main(int argc, char** argv) {
         options.afterShow = [message](MainWindow& window) {
             QTimer::singleShot(0, &window, [message] { throw std::runtime_error(message); });
         };
+    } else if (mode == "crash-qml") {
+        const std::string message = argc > 3 ? argv[3] : "test failure";
+        rest = 4;
+        options.afterShow = [message](MainWindow& window) {
+            auto* thrower = new Thrower(message, &window);
+            window.Engine().rootContext()->setContextProperty(QStringLiteral("thrower"), thrower);
+            QTimer::singleShot(0, &window, [&window] {
+                QQmlExpression call(window.Engine().rootContext(), nullptr, QStringLiteral("thrower.boom()"));
+                call.evaluate();
+            });
+        };
     } else if (mode == "close") {
         options.afterShow = [](MainWindow& window) {
             QTimer::singleShot(0, &window, [&window] {
@@ -141,3 +167,5 @@ int main(int argc, char** argv) {
     programArgs.push_back(nullptr);
     return Program::Main(static_cast<int>(programArgs.size()) - 1, programArgs.data(), options);
 }
+
+#include "TestApp.moc"
