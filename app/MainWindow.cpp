@@ -10,7 +10,6 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QStyleHints>
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -169,7 +168,8 @@ void MainWindow::ButtonDialogInfoClose_Click() {
 }
 
 void MainWindow::OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
-                               const QString& noCaption, std::function<void()> yes, std::function<void()> no) {
+                               const QString& noCaption, std::function<void()> yes,
+                               std::function<void()> no) {
     dialogAskName_ = heading;
     dialogAskDesc_ = question;
     dialogAskYes_ = yesCaption;
@@ -218,8 +218,9 @@ void MainWindow::MoveWnd(int button, QPointF globalPos) {
         return;
     }
     const QStyleHints* hints = QGuiApplication::styleHints();
-    const bool secondClick = lastPress_.isValid() && lastPress_.elapsed() < hints->mouseDoubleClickInterval() &&
-                             (globalPos - lastPressPos_).manhattanLength() <= hints->mouseDoubleClickDistance();
+    const bool secondClick =
+        lastPress_.isValid() && lastPress_.elapsed() < hints->mouseDoubleClickInterval() &&
+        (globalPos - lastPressPos_).manhattanLength() <= hints->mouseDoubleClickDistance();
     lastPressPos_ = globalPos;
     if (secondClick) {
         lastPress_.invalidate(); // a third press starts a new count
@@ -295,8 +296,10 @@ void MainWindow::SelectTrack(int row, int modifiers) {
     const QModelIndex index = stationList_.index(row);
     const auto mods = Qt::KeyboardModifiers(modifiers);
     if (mods & Qt::ShiftModifier) {
-        const int anchor = selectionAnchor_ >= 0 && selectionAnchor_ < stationList_.rowCount() ? selectionAnchor_ : row;
-        const QItemSelection range(stationList_.index(std::min(anchor, row)), stationList_.index(std::max(anchor, row)));
+        const int anchor =
+            selectionAnchor_ >= 0 && selectionAnchor_ < stationList_.rowCount() ? selectionAnchor_ : row;
+        const QItemSelection range(stationList_.index(std::min(anchor, row)),
+                                   stationList_.index(std::max(anchor, row)));
         selection_.select(range, (mods & Qt::ControlModifier) ? QItemSelectionModel::Select
                                                               : QItemSelectionModel::ClearAndSelect);
     } else if (mods & Qt::ControlModifier) {

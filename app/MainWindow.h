@@ -12,14 +12,12 @@
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-
 #include <functional>
 #include <memory>
 
 class QJSEngine;
 class QQmlApplicationEngine;
 class QQmlEngine;
-
 
 // The program's only window and the owner of all state of a run. The layout (QML) binds
 // to the properties below and calls the handlers; the handlers stay short and leave the
@@ -57,18 +55,23 @@ class MainWindow : public QObject {
     // The properties overlay's controls, bound both ways. The setters keep every value
     // inside its box's range, so what the box shows is what Save stores.
     Q_PROPERTY(QString propNameText READ propNameText WRITE setPropNameText NOTIFY propNameTextChanged)
-    Q_PROPERTY(double propVolumeValue READ propVolumeValue WRITE setPropVolumeValue NOTIFY propVolumeValueChanged)
-    Q_PROPERTY(int propLengthValue READ propLengthValue WRITE setPropLengthValue NOTIFY propLengthValueChanged)
+    Q_PROPERTY(
+        double propVolumeValue READ propVolumeValue WRITE setPropVolumeValue NOTIFY propVolumeValueChanged)
+    Q_PROPERTY(
+        int propLengthValue READ propLengthValue WRITE setPropLengthValue NOTIFY propLengthValueChanged)
     Q_PROPERTY(bool propOnlyNightChecked READ propOnlyNightChecked WRITE setPropOnlyNightChecked NOTIFY
                    propOnlyNightCheckedChanged)
-    Q_PROPERTY(int propMinHourValue READ propMinHourValue WRITE setPropMinHourValue NOTIFY propMinHourValueChanged)
-    Q_PROPERTY(int propMaxHourValue READ propMaxHourValue WRITE setPropMaxHourValue NOTIFY propMaxHourValueChanged)
-    Q_PROPERTY(bool propHoursEnabled READ propHoursEnabled WRITE setPropHoursEnabled NOTIFY propHoursEnabledChanged)
+    Q_PROPERTY(
+        int propMinHourValue READ propMinHourValue WRITE setPropMinHourValue NOTIFY propMinHourValueChanged)
+    Q_PROPERTY(
+        int propMaxHourValue READ propMaxHourValue WRITE setPropMaxHourValue NOTIFY propMaxHourValueChanged)
+    Q_PROPERTY(
+        bool propHoursEnabled READ propHoursEnabled WRITE setPropHoursEnabled NOTIFY propHoursEnabledChanged)
 
 public:
-    static const QString kVersion;              // "v4.01"
-    static const QString kProductTitle;         // "Wavelore v4.01"
-    static const QString kCredit;               // "Package created using Wavelore v4.01"
+    static const QString kVersion;                // "v4.01"
+    static const QString kProductTitle;           // "Wavelore v4.01"
+    static const QString kCredit;                 // "Package created using Wavelore v4.01"
     static const QString kDefaultPackageFileName; // "Wavelore.qpk"
 
     // Ranges of the properties overlay's boxes.

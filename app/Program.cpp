@@ -6,7 +6,6 @@
 #include "app/MainWindow.h"
 
 #include <QFileInfo>
-
 #include <exception>
 #include <filesystem>
 #include <optional>

@@ -49,8 +49,10 @@ private slots:
 void ProgramTest::crashLogIsWrittenAndReplaced_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("type");
-    QTest::newRow("thrown by a slot") << "crash" << "std::runtime_error";
-    QTest::newRow("thrown by C++ the layout's script called") << "crash-qml" << "std::logic_error";
+    QTest::newRow("thrown by a slot") << "crash"
+                                      << "std::runtime_error";
+    QTest::newRow("thrown by C++ the layout's script called") << "crash-qml"
+                                                              << "std::logic_error";
 }
 
 void ProgramTest::crashLogIsWrittenAndReplaced() {
@@ -63,7 +65,7 @@ void ProgramTest::crashLogIsWrittenAndReplaced() {
     QCOMPARE(first.exitCode, 1);
     const QString firstText = ReadFile(log);
     QVERIFY2(firstText.startsWith(type + QStringLiteral(": first failure")), qPrintable(firstText));
-    QVERIFY(firstText.contains(QStringLiteral("   at ")));                  // a call trace follows
+    QVERIFY(firstText.contains(QStringLiteral("   at ")));                 // a call trace follows
     QVERIFY(firstText.contains(QStringLiteral("QCoreApplication::exec"))); // caught inside the run loop
 
     Run second = RunApp({mode, dir.path(), "second failure"});

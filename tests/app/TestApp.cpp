@@ -17,7 +17,6 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -52,8 +51,10 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
         {QStringLiteral("main-%1.png").arg(gameName), [&window, game] { window.buttonSelGame_Click(game); }},
         {QStringLiteral("main-%1-tracks.png").arg(gameName),
          [&window] {
-             const char* const tracks[][2] = {{"night drive", "0-23"},   {"dusk over the valley", "night"},
-                                              {"county fair", "7-12"},    {"long road home", "18-23"},
+             const char* const tracks[][2] = {{"night drive", "0-23"},
+                                              {"dusk over the valley", "night"},
+                                              {"county fair", "7-12"},
+                                              {"long road home", "18-23"},
                                               {"rain on the porch", "0-5"}};
              int i = 0;
              for (const auto& track : tracks) {
@@ -71,17 +72,19 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
          }},
         {QStringLiteral("info-overlay.png"),
          [&window] {
-             window.OpenInfoDialog(QStringLiteral("Add music"),
-                                   QStringLiteral("Selected WEM /home/player/music/night drive.wem contains more "
-                                                  "than 1 channel. Recommended is to use single channel audio "
-                                                  "for better 3D sound."));
+             window.OpenInfoDialog(
+                 QStringLiteral("Add music"),
+                 QStringLiteral("Selected WEM /home/player/music/night drive.wem contains more "
+                                "than 1 channel. Recommended is to use single channel audio "
+                                "for better 3D sound."));
          }},
         {QStringLiteral("question-overlay.png"),
          [&window] {
              window.ButtonDialogInfoClose_Click();
-             window.OpenAskDialog(QStringLiteral("Package type"),
-                                  QStringLiteral("Which type of package do you want to create?"),
-                                  QStringLiteral("New"), QStringLiteral("Legacy"), [] {}, [] {});
+             window.OpenAskDialog(
+                 QStringLiteral("Package type"),
+                 QStringLiteral("Which type of package do you want to create?"), QStringLiteral("New"),
+                 QStringLiteral("Legacy"), [] {}, [] {});
          }},
         {QStringLiteral("properties-overlay.png"),
          [&window] {
