@@ -42,6 +42,7 @@ private slots:
     void crashLogIsWrittenAndReplaced_data();
     void crashLogIsWrittenAndReplaced();
     void crashLogFallsBackToStandardError();
+    void crashLogAfterFatalSignal();
     void argumentsAreIgnored_data();
     void argumentsAreIgnored();
 };
@@ -83,6 +84,22 @@ void ProgramTest::crashLogFallsBackToStandardError() {
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("std::runtime_error: nowhere to write")), qPrintable(run.err));
     QVERIFY(!QFile::exists(QDir(missing).filePath(QStringLiteral("Error.txt"))));
+}
+
+void ProgramTest::crashLogAfterFatalSignal() {
+    QTemporaryDir dir;
+    const QString log = QDir(dir.path()).filePath(QStringLiteral("Error.txt"));
+    {
+        QFile old(log);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));
+    }
+    Run run = RunApp({"segv", dir.path()});
+    QCOMPARE(run.exitCode, -2); // the signal still ends the process
+    const QString text = ReadFile(log);
+    QVERIFY2(text.startsWith(QStringLiteral("SIGSEGV")), qPrintable(text.left(300)));
+    QVERIFY(text.contains(QStringLiteral("wavelore_test_app"))); // a call trace follows
+    QVERIFY(!text.contains(QStringLiteral("xxxxxxxx"))); // replaced, not appended
 }
 
 void ProgramTest::argumentsAreIgnored_data() {

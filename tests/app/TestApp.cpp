@@ -3,6 +3,7 @@
 //
 //   wavelore_test_app crash <base dir> <message> [args...]  throws from a slot once shown
 //   wavelore_test_app crash-qml <base dir> <message>         throws from C++ called by the layout's script
+//   wavelore_test_app segv <base dir>                        dies of a bad memory access in a slot
 //   wavelore_test_app close <base dir> [args...]            prints the title, closes the window
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
 #include "app/MainWindow.h"
@@ -17,6 +18,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -143,6 +145,10 @@ int main(int argc, char** argv) {
                 QQmlExpression call(window.Engine().rootContext(), nullptr, QStringLiteral("thrower.boom()"));
                 call.evaluate();
             });
+        };
+    } else if (mode == "segv") {
+        options.afterShow = [](MainWindow& window) {
+            QTimer::singleShot(0, &window, [] { std::raise(SIGSEGV); });
         };
     } else if (mode == "close") {
         options.afterShow = [](MainWindow& window) {
