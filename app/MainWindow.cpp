@@ -59,10 +59,10 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
         throw std::runtime_error("The window layout could not be loaded (qrc:/Wavelore/Main.qml).");
     }
     window_->setIcon(QIcon(QStringLiteral(":/Assets/wvl.ico")));
-    // QQuickCloseEvent is not public API, so the signal is connected by its signature.
     connect(&selection_, &QItemSelectionModel::selectionChanged, this, &MainWindow::selectedRowsChanged);
     // Removing rows shifts the selection without a selectionChanged signal.
     connect(&stationList_, &QAbstractItemModel::rowsRemoved, this, &MainWindow::selectedRowsChanged);
+    // QQuickCloseEvent is not public API, so the signal is connected by its signature.
     connect(window_, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(Window_Closing()));
 }
 
