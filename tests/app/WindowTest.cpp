@@ -128,6 +128,7 @@ private slots:
     void trackListSelection();
     void trackListHeaderScrollsWithRows();
     void trackListContextMenu();
+    void trackListSelectionFollowsRemovedRows();
     void trackListTakesOnlyFileDrops();
     void trackRowTooltipAndSelectedLook();
     void buttonFillFollowsPointer();
@@ -579,6 +580,23 @@ void WindowTest::trackListContextMenu() {
     QTest::mouseClick(f.Window(), Qt::RightButton, {},
                       list->mapToScene(QPointF(100, list->height() - 20)).toPoint());
     QTRY_VERIFY(menu->property("opened").toBool());
+}
+
+void WindowTest::trackListSelectionFollowsRemovedRows() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 4; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i)));
+    }
+    QTRY_VERIFY(f.Find("mainListRow3"));
+    f.window->SelectTrack(3, Qt::NoModifier);
+    f.window->StationList().RemoveAt(1);
+    QCOMPARE(f.window->SelectedIndex(), 2);
+    const QColor orange(0xF2, 0x8C, 0x28);
+    QTRY_COMPARE(f.Find("mainListRow2")->property("color").value<QColor>(), orange);
+    QVERIFY(f.Find("mainListRow1")->property("color").value<QColor>() != orange);
+    f.window->StationList().RemoveAt(2);
+    QCOMPARE(f.window->SelectedIndex(), -1);
 }
 
 void WindowTest::trackListTakesOnlyFileDrops() {
