@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/ResourceImages.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -52,6 +54,7 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     : QObject(parent), baseDirectoryOverride_(std::move(baseDirectory)),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
     engine_->setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
+    engine_->addImageProvider(QLatin1String(ResourceImages::kProviderId), new ResourceImages);
     engine_->load(QUrl(QStringLiteral("qrc:/Wavelore/Main.qml")));
     const QList<QObject*> roots = engine_->rootObjects();
     window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
@@ -117,7 +120,9 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
     gameCode_ = chosen->code;
     emit gameCodeChanged();
     SetWindowTitle(QLatin1String(chosen->titlePrefix) + kProductTitle);
-    headerPicture_ = QUrl(QStringLiteral("qrc:/Resources/%1.jpg").arg(QLatin1String(chosen->picture)));
+    headerPicture_ =
+        QUrl(QStringLiteral("image://%1/%2.jpg")
+                 .arg(QLatin1String(ResourceImages::kProviderId), QLatin1String(chosen->picture)));
     emit headerPictureChanged();
     SetWndTitleText(windowTitle_);
     LoadStationList();

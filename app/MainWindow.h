@@ -230,7 +230,7 @@ private:
     QString windowTitle_ = QStringLiteral("appName");
     QString wndTitleText_ = QStringLiteral("Wnd title");
     QString verLabelText_ = QStringLiteral("v3.0");
-    QUrl headerPicture_ = QUrl(QStringLiteral("qrc:/Resources/hdr.jpg"));
+    QUrl headerPicture_ = QUrl(QStringLiteral("image://resources/hdr.jpg"));
     QString dialogInfoName_ = QStringLiteral("Info");
     QString dialogInfoLabel_ = QStringLiteral("Some description.");
     QString dialogAskName_ = QStringLiteral("--name--");

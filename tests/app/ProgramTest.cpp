@@ -99,7 +99,7 @@ void ProgramTest::crashLogAfterFatalSignal() {
     const QString text = ReadFile(log);
     QVERIFY2(text.startsWith(QStringLiteral("SIGSEGV")), qPrintable(text.left(300)));
     QVERIFY(text.contains(QStringLiteral("wavelore_test_app"))); // a call trace follows
-    QVERIFY(!text.contains(QStringLiteral("xxxxxxxx"))); // replaced, not appended
+    QVERIFY(!text.contains(QStringLiteral("xxxxxxxx")));         // replaced, not appended
 }
 
 void ProgramTest::argumentsAreIgnored_data() {

@@ -166,11 +166,11 @@ void WindowTest::gameSelection_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("picture");
     QTest::newRow("Far Cry 5") << QByteArray("buttonFC5") << 6 << "FC5 Wavelore v4.01"
-                               << "qrc:/Resources/hdr.jpg";
+                               << "image://resources/hdr.jpg";
     QTest::newRow("Far Cry New Dawn") << QByteArray("buttonFCND") << 7 << "FCND Wavelore v4.01"
-                                      << "qrc:/Resources/hdr_nd.jpg";
+                                      << "image://resources/hdr_nd.jpg";
     QTest::newRow("Far Cry 6") << QByteArray("buttonFC6") << 8 << "FC6 Wavelore v4.01"
-                               << "qrc:/Resources/hdr_6.jpg";
+                               << "image://resources/hdr_6.jpg";
 }
 
 void WindowTest::gameSelection() {
