@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/ResourceImages.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -7,11 +9,9 @@
 #include <QIcon>
 #include <QProcess>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QStyleHints>
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -37,12 +37,24 @@ constexpr GameRow kGames[] = {
     {"2", 8, "FC6 ", "hdr_6"},
 };
 
+// Each window has its own engine; the engine tells the layout's singleton which window it is.
+constexpr const char* kEngineProperty = "waveloreMainWindow";
+
 } // namespace
+
+MainWindow* MainWindow::create(QQmlEngine* qmlEngine, QJSEngine* /*jsEngine*/) {
+    auto* window = qobject_cast<MainWindow*>(qmlEngine->property(kEngineProperty).value<QObject*>());
+    if (window) {
+        QJSEngine::setObjectOwnership(window, QJSEngine::CppOwnership);
+    }
+    return window;
+}
 
 MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     : QObject(parent), baseDirectoryOverride_(std::move(baseDirectory)),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
-    engine_->rootContext()->setContextProperty(QStringLiteral("mainWindow"), this);
+    engine_->setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
+    engine_->addImageProvider(QLatin1String(ResourceImages::kProviderId), new ResourceImages);
     engine_->load(QUrl(QStringLiteral("qrc:/Wavelore/Main.qml")));
     const QList<QObject*> roots = engine_->rootObjects();
     window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
@@ -50,6 +62,9 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
         throw std::runtime_error("The window layout could not be loaded (qrc:/Wavelore/Main.qml).");
     }
     window_->setIcon(QIcon(QStringLiteral(":/Assets/wvl.ico")));
+    connect(&selection_, &QItemSelectionModel::selectionChanged, this, &MainWindow::selectedRowsChanged);
+    // Removing rows shifts the selection without a selectionChanged signal.
+    connect(&stationList_, &QAbstractItemModel::rowsRemoved, this, &MainWindow::selectedRowsChanged);
     // QQuickCloseEvent is not public API, so the signal is connected by its signature.
     connect(window_, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(Window_Closing()));
 }
@@ -105,7 +120,9 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
     gameCode_ = chosen->code;
     emit gameCodeChanged();
     SetWindowTitle(QLatin1String(chosen->titlePrefix) + kProductTitle);
-    headerPicture_ = QUrl(QStringLiteral("qrc:/Resources/%1.jpg").arg(QLatin1String(chosen->picture)));
+    headerPicture_ =
+        QUrl(QStringLiteral("image://%1/%2.jpg")
+                 .arg(QLatin1String(ResourceImages::kProviderId), QLatin1String(chosen->picture)));
     emit headerPictureChanged();
     SetWndTitleText(windowTitle_);
     LoadStationList();
@@ -158,7 +175,8 @@ void MainWindow::ButtonDialogInfoClose_Click() {
 }
 
 void MainWindow::OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
-                               const QString& noCaption, std::function<void()> yes, std::function<void()> no) {
+                               const QString& noCaption, std::function<void()> yes,
+                               std::function<void()> no) {
     dialogAskName_ = heading;
     dialogAskDesc_ = question;
     dialogAskYes_ = yesCaption;
@@ -207,8 +225,9 @@ void MainWindow::MoveWnd(int button, QPointF globalPos) {
         return;
     }
     const QStyleHints* hints = QGuiApplication::styleHints();
-    const bool secondClick = lastPress_.isValid() && lastPress_.elapsed() < hints->mouseDoubleClickInterval() &&
-                             (globalPos - lastPressPos_).manhattanLength() <= hints->mouseDoubleClickDistance();
+    const bool secondClick =
+        lastPress_.isValid() && lastPress_.elapsed() < hints->mouseDoubleClickInterval() &&
+        (globalPos - lastPressPos_).manhattanLength() <= hints->mouseDoubleClickDistance();
     lastPressPos_ = globalPos;
     if (secondClick) {
         lastPress_.invalidate(); // a third press starts a new count
@@ -263,15 +282,18 @@ void MainWindow::link_PointerReleased() {
 
 // --- Track list selection ---
 
-int MainWindow::SelectedIndex() const {
-    const QModelIndexList rows = selection_.selectedRows();
-    int lowest = -1;
-    for (const QModelIndex& index : rows) {
-        if (lowest == -1 || index.row() < lowest) {
-            lowest = index.row();
-        }
+QList<int> MainWindow::selectedRows() const {
+    QList<int> rows;
+    for (const QModelIndex& index : selection_.selectedRows()) {
+        rows << index.row();
     }
-    return lowest;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int MainWindow::SelectedIndex() const {
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
 }
 
 void MainWindow::SelectTrack(int row, int modifiers) {
@@ -281,8 +303,10 @@ void MainWindow::SelectTrack(int row, int modifiers) {
     const QModelIndex index = stationList_.index(row);
     const auto mods = Qt::KeyboardModifiers(modifiers);
     if (mods & Qt::ShiftModifier) {
-        const int anchor = selectionAnchor_ >= 0 && selectionAnchor_ < stationList_.rowCount() ? selectionAnchor_ : row;
-        const QItemSelection range(stationList_.index(std::min(anchor, row)), stationList_.index(std::max(anchor, row)));
+        const int anchor =
+            selectionAnchor_ >= 0 && selectionAnchor_ < stationList_.rowCount() ? selectionAnchor_ : row;
+        const QItemSelection range(stationList_.index(std::min(anchor, row)),
+                                   stationList_.index(std::max(anchor, row)));
         selection_.select(range, (mods & Qt::ControlModifier) ? QItemSelectionModel::Select
                                                               : QItemSelectionModel::ClearAndSelect);
     } else if (mods & Qt::ControlModifier) {

@@ -13,12 +13,12 @@
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-
 #include <functional>
 #include <memory>
 
+class QJSEngine;
 class QQmlApplicationEngine;
-
+class QQmlEngine;
 
 // The program's only window and the owner of all state of a run. The layout (QML) binds
 // to the properties below and calls the handlers; the handlers stay short and leave the
@@ -26,7 +26,7 @@ class QQmlApplicationEngine;
 class MainWindow : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The window creates its own layout")
+    QML_SINGLETON
 
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY windowTitleChanged)
     Q_PROPERTY(QString wndTitleText READ wndTitleText NOTIFY wndTitleTextChanged)
@@ -36,8 +36,9 @@ class MainWindow : public QObject {
     Q_PROPERTY(QString helpUrl READ helpUrl CONSTANT)
 
     // The track list's items: empty until the window has loaded.
-    Q_PROPERTY(StationListModel* stationList READ boundStationList NOTIFY stationListChanged)
-    Q_PROPERTY(QItemSelectionModel* selection READ selection CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* stationList READ boundStationList NOTIFY stationListChanged)
+    // The selected rows, for drawing; handlers read SelectedIndex().
+    Q_PROPERTY(QList<int> selectedRows READ selectedRows NOTIFY selectedRowsChanged)
 
     Q_PROPERTY(Fade* selGameGridFade READ selGameGridFade CONSTANT)
     Q_PROPERTY(Fade* mainGridFade READ mainGridFade CONSTANT)
@@ -56,18 +57,23 @@ class MainWindow : public QObject {
     // The properties overlay's controls, bound both ways. The setters keep every value
     // inside its box's range, so what the box shows is what Save stores.
     Q_PROPERTY(QString propNameText READ propNameText WRITE setPropNameText NOTIFY propNameTextChanged)
-    Q_PROPERTY(double propVolumeValue READ propVolumeValue WRITE setPropVolumeValue NOTIFY propVolumeValueChanged)
-    Q_PROPERTY(int propLengthValue READ propLengthValue WRITE setPropLengthValue NOTIFY propLengthValueChanged)
+    Q_PROPERTY(
+        double propVolumeValue READ propVolumeValue WRITE setPropVolumeValue NOTIFY propVolumeValueChanged)
+    Q_PROPERTY(
+        int propLengthValue READ propLengthValue WRITE setPropLengthValue NOTIFY propLengthValueChanged)
     Q_PROPERTY(bool propOnlyNightChecked READ propOnlyNightChecked WRITE setPropOnlyNightChecked NOTIFY
                    propOnlyNightCheckedChanged)
-    Q_PROPERTY(int propMinHourValue READ propMinHourValue WRITE setPropMinHourValue NOTIFY propMinHourValueChanged)
-    Q_PROPERTY(int propMaxHourValue READ propMaxHourValue WRITE setPropMaxHourValue NOTIFY propMaxHourValueChanged)
-    Q_PROPERTY(bool propHoursEnabled READ propHoursEnabled WRITE setPropHoursEnabled NOTIFY propHoursEnabledChanged)
+    Q_PROPERTY(
+        int propMinHourValue READ propMinHourValue WRITE setPropMinHourValue NOTIFY propMinHourValueChanged)
+    Q_PROPERTY(
+        int propMaxHourValue READ propMaxHourValue WRITE setPropMaxHourValue NOTIFY propMaxHourValueChanged)
+    Q_PROPERTY(
+        bool propHoursEnabled READ propHoursEnabled WRITE setPropHoursEnabled NOTIFY propHoursEnabledChanged)
 
 public:
-    static const QString kVersion;              // "v4.01"
-    static const QString kProductTitle;         // "Wavelore v4.01"
-    static const QString kCredit;               // "Package created using Wavelore v4.01"
+    static const QString kVersion;                // "v4.01"
+    static const QString kProductTitle;           // "Wavelore v4.01"
+    static const QString kCredit;                 // "Package created using Wavelore v4.01"
     static const QString kDefaultPackageFileName; // "Wavelore.qpk"
 
     // Ranges of the properties overlay's boxes.
@@ -77,8 +83,13 @@ public:
 
     // baseDirectory: where the station list file lives; empty means the executable's
     // folder (tests pass a temporary one).
-    explicit MainWindow(QString baseDirectory = {}, QObject* parent = nullptr);
+    // Not default-constructible on purpose: QML would otherwise build a second window for
+    // its singleton instead of asking create().
+    explicit MainWindow(QString baseDirectory, QObject* parent = nullptr);
     ~MainWindow() override;
+
+    // The layout reaches its window as the singleton MainWindow: the one whose engine loads it.
+    static MainWindow* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
     // Shows the window in the centre of the screen and fills in what depends on it.
     void Show();
@@ -119,7 +130,8 @@ public:
     QString verLabelText() const { return verLabelText_; }
     QUrl headerPicture() const { return headerPicture_; }
     QString helpUrl() const;
-    StationListModel* boundStationList() { return listBound_ ? &stationList_ : nullptr; }
+    QAbstractItemModel* boundStationList() { return listBound_ ? &stationList_ : nullptr; }
+    QList<int> selectedRows() const;
     QItemSelectionModel* selection() { return &selection_; }
     Fade* selGameGridFade() { return &selGameGrid_; }
     Fade* mainGridFade() { return &mainGrid_; }
@@ -192,6 +204,7 @@ signals:
     void headerPictureChanged();
     void gameCodeChanged();
     void stationListChanged();
+    void selectedRowsChanged();
     void infoDialogChanged();
     void askDialogChanged();
     void propNameTextChanged();
@@ -224,7 +237,7 @@ private:
     QString windowTitle_ = QStringLiteral("appName");
     QString wndTitleText_ = QStringLiteral("Wnd title");
     QString verLabelText_ = QStringLiteral("v3.0");
-    QUrl headerPicture_ = QUrl(QStringLiteral("qrc:/Resources/hdr.jpg"));
+    QUrl headerPicture_ = QUrl(QStringLiteral("image://resources/hdr.jpg"));
     QString dialogInfoName_ = QStringLiteral("Info");
     QString dialogInfoLabel_ = QStringLiteral("Some description.");
     QString dialogAskName_ = QStringLiteral("--name--");
