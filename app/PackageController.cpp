@@ -76,8 +76,9 @@ void PackageController::MakePackage(bool legacy, int trackLimit) {
         return;
     }
     const PackageType type = legacy ? PackageType::Legacy : PackageType::New;
+    // The list check knows each type's limit; the caller's figure must be the same.
     Q_ASSERT(trackLimit == TrackLimit(type));
-    (void)trackLimit; // the type carries its limit; the argument names it for the reader
+    (void)trackLimit;
     if (auto refusal = CheckStationList(window_.StationList().entries().size(), type)) {
         window_.OpenInfoDialog(QString::fromUtf8(kCreatePackageTitle), QString::fromStdString(*refusal));
         return;

@@ -63,6 +63,18 @@ int ZipEntryCount(const QString& path) {
     return end[10] | (end[11] << 8);
 }
 
+// How long this thread has waited for a processor while ready to run (Linux keeps the
+// figure per thread), so a gap the scheduler caused on a busy machine is told apart from
+// one the window caused by being blocked. 0 where the figure is missing.
+qint64 RunQueueWaitMs() {
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields[1].toLongLong() / 1000000 : 0;
+}
+
 ListEntry Track(const QString& path, const QString& name) {
     ListEntry entry;
     entry.FileName = QFile::encodeName(path).toStdString();
@@ -332,8 +344,10 @@ void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
 
     // The timer stands for everything else the window does while the build runs.
     QElapsedTimer clock;
-    qint64 lastTick = -1;
-    qint64 maxGap = 0;
+    qint64 lastTick = 0;
+    qint64 lastWait = 0;
+    qint64 maxGap = 0;    // as the clock on the wall says
+    qint64 maxOwnGap = 0; // less the time the thread waited for a processor
     QStringList seenCounts;
     double seenProgress = 0.0;
     QTimer ticker;
@@ -341,11 +355,12 @@ void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
     ticker.setInterval(10);
     connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
+        const qint64 wait = RunQueueWaitMs();
+        maxGap = std::max(maxGap, now - lastTick);
+        maxOwnGap = std::max(maxOwnGap, now - lastTick - (wait - lastWait));
+        lastTick = now;
+        lastWait = wait;
         if (f.Build().busy()) {
-            if (lastTick >= 0) {
-                maxGap = std::max(maxGap, now - lastTick);
-            }
-            lastTick = now;
             const QString count = Text(f.Find("dialogProgressCount"));
             if (!seenCounts.contains(count)) {
                 seenCounts << count;
@@ -354,13 +369,15 @@ void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
         }
     });
 
-    // Straight to the build, with the focus left on a button beneath.
+    // From the answer on, with the focus left on a button beneath.
     f.Find("button1")->forceActiveFocus();
-    f.window->MakePackage(false, 900);
-    QTRY_VERIFY(f.Build().busy());
     clock.start();
+    lastTick = 0;
+    lastWait = RunQueueWaitMs();
     ticker.start();
     const int updatesAtStart = progressUpdates.count();
+    f.window->MakePackage(false, 900);
+    QTRY_VERIFY(f.Build().busy());
 
     // Meanwhile the overlay shows where the build is and takes every click.
     QTRY_VERIFY(f.Find("gridDialogProgress")->isVisible());
@@ -377,9 +394,10 @@ void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
     QCOMPARE(f.InfoText(), QStringLiteral("Successfuly saved!"));
     QCOMPARE(ZipEntryCount(f.pickerAnswer), 3 + 4);
 
-    qInfo("build of 300 MB: %lld ms, longest gap between timer ticks: %lld ms, progress updates: %lld",
-          buildMs, maxGap, qint64(progressUpdates.count() - updatesAtStart));
-    QVERIFY2(maxGap <= 100 + 50, qPrintable(QStringLiteral("longest gap %1 ms").arg(maxGap)));
+    qInfo("build of 300 MB: %lld ms, longest gap between timer ticks: %lld ms (%lld ms less waits for a "
+          "processor), progress updates: %lld",
+          buildMs, maxGap, maxOwnGap, qint64(progressUpdates.count() - updatesAtStart));
+    QVERIFY2(maxOwnGap <= 100 + 30, qPrintable(QStringLiteral("longest gap %1 ms").arg(maxOwnGap)));
     QVERIFY(seenCounts.contains(QStringLiteral("Track 1 of 3")));
     QVERIFY(seenCounts.contains(QStringLiteral("Track 3 of 3")));
     QVERIFY(seenProgress > 0.0 && seenProgress <= 1.0);
