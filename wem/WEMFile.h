@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,11 @@ public:
     // Reads and checks the header (never the audio). False after storing the reason in
     // ParseErrorStr(); never throws.
     bool LoadWEM(const std::string& path);
+
+    // The same checks on a file already open as `stream`, `fileLength` bytes long, with
+    // offsets counted from the stream's position 0. There is no file name, so the extension
+    // test is skipped. False after storing the reason in ParseErrorStr(); never throws.
+    bool LoadWEM(std::istream& stream, std::uint64_t fileLength);
 
     // The info text shown in a track's tooltip: lines, each ended by a line feed.
     std::string PrintInfo() const;
@@ -23,7 +29,53 @@ public:
     std::int32_t Channels() const { return channels_; }
 
 private:
+    // Where a chunk's data starts (absolute, past its 8-byte header) and the size its header gives.
+    struct ChunkSpan {
+        std::uint64_t offset = 0;
+        std::uint32_t size = 0;
+    };
+
+    // Throws on the first broken rule; LoadWEM turns that into the failure text.
+    void ReadHeader(std::istream& stream, std::uint64_t fileLength);
+    void WalkChunks(std::istream& stream, std::uint64_t riffEnd);
+    void ReadFormat(std::istream& stream, std::uint64_t fileLength);
+    void ReadMarkers(std::istream& stream);
+    void ReadVorbisValues(std::istream& stream);
+    void CheckLoop();
+
     std::optional<std::string> parseErrorStr_;
     std::int32_t audioLength_ = 0;
     std::uint16_t channels_ = 0;
+
+    // Chunk table: the later of two chunks with one identifier wins.
+    std::optional<ChunkSpan> fmt_, cue_, list_, smpl_, vorb_, data_;
+
+    // Format values.
+    std::uint32_t sampleRate_ = 0;
+    std::uint32_t avgBytesPerSecond_ = 0;
+    std::uint16_t extraFormatWord_ = 0;
+    std::uint32_t channelLayout_ = 0;
+
+    // Marker values.
+    std::uint32_t cueCount_ = 0;
+    std::uint32_t loopCount_ = 0;
+    std::uint32_t loopStart_ = 0;
+    std::uint32_t loopEnd_ = 0;
+
+    // Vorbis values.
+    std::uint32_t sampleCount_ = 0;
+    std::uint32_t setupPacketOffset_ = 0;
+    std::uint32_t firstAudioPacketOffset_ = 0;
+    std::uint32_t streamId_ = 0;
+    int blocksize0Exp_ = 0;
+    int blocksize1Exp_ = 0;
+
+    // Flags.
+    bool riffTag_ = true; // "RIFF"; false for "RIFX"
+    bool noGranule_ = false;
+    bool headerTriadPresent_ = false;
+    bool oldPacketHeaders_ = false;
+
+    // Name of an external codebook file; this reader never learns one.
+    std::string codebookName_;
 };
