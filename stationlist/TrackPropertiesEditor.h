@@ -48,6 +48,8 @@ public:
     int maxHour() const { return maxHour_; }
     void setMaxHour(int hour);
     bool hoursEnabled() const { return hoursEnabled_; }
+    // Showing the overlay enables all of its controls, hiding it disables them.
+    void setHoursEnabled(bool enabled);
 
     // Fills the boxes from the track at `selected`. False (and nothing changed) when no
     // track is selected; the caller then leaves the overlay hidden.
@@ -75,7 +77,6 @@ signals:
 
 private:
     bool IsTrack(int position) const;
-    void setHoursEnabled(bool enabled);
 
     StationListModel& list_;
     // The boxes' values before any track was opened.

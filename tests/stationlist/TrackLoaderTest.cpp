@@ -46,14 +46,10 @@ TEST_F(TrackLoaderTest, FileThatIsNoWEMGivesTheLoadingError) {
 
     const PreparedTrack prepared = PrepareTrack(text.string(), std::nullopt, std::nullopt, -1, kDefaultVolume);
     EXPECT_FALSE(prepared.entry.has_value());
-    ASSERT_EQ(prepared.messages.size(), 1u);
-    const std::string& message = prepared.messages[0];
-    const std::string head = "Error occurred during loading WEM file:" + text.string() + "\n";
-    const std::string tail = "\n\nThe error can be caused by wrong WEM encoding. Please convert WEM to correct "
-                             "encoding or select different WEM.";
-    EXPECT_EQ(message.substr(0, head.size()), head);
-    ASSERT_GE(message.size(), tail.size());
-    EXPECT_EQ(message.substr(message.size() - tail.size()), tail);
+    EXPECT_EQ(prepared.messages,
+              std::vector<std::string>{"Error occurred during loading WEM file:" + text.string() +
+                                       "\nnot a wem file\n\nThe error can be caused by wrong WEM encoding. "
+                                       "Please convert WEM to correct encoding or select different WEM."});
 }
 
 } // namespace
