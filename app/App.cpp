@@ -1,3 +1,36 @@
 #include "app/App.h"
 
-App::App(int& argc, char** argv) : QApplication(argc, argv) {}
+#include "app/CrashLog.h"
+
+#include <QQuickStyle>
+
+namespace {
+int g_argc = 1;
+char* g_argv[2] = {nullptr, nullptr};
+
+char** ProgramNameOnly(char* programName) {
+    g_argv[0] = programName;
+    return g_argv;
+}
+} // namespace
+
+App::App(char* programName) : QApplication(g_argc, ProgramNameOnly(programName)) {
+    setApplicationName(QStringLiteral("Wavelore"));
+    setApplicationVersion(QStringLiteral(WAVELORE_VERSION));
+    // The simple built-in control theme; everything else is the window's own style.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+}
+
+bool App::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        // Only the first failure counts: handlers that run while the loop winds down
+        // may fail again because of it.
+        if (!failure_) {
+            failure_ = CrashLog::DescribeCurrentException(receiver, event);
+            exit(1);
+        }
+        return false;
+    }
+}

@@ -1,0 +1,376 @@
+#include "app/MainWindow.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QStyleHints>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+const QString MainWindow::kVersion = QStringLiteral(WAVELORE_VERSION);
+const QString MainWindow::kProductTitle = QStringLiteral("Wavelore ") + MainWindow::kVersion;
+const QString MainWindow::kCredit = QStringLiteral("Package created using ") + MainWindow::kProductTitle;
+const QString MainWindow::kDefaultPackageFileName = QStringLiteral("Wavelore.qpk");
+
+namespace {
+
+struct GameRow {
+    const char* tag;
+    int code;
+    const char* titlePrefix;
+    const char* picture;
+};
+
+constexpr GameRow kGames[] = {
+    {"0", 6, "FC5 ", "hdr"},
+    {"1", 7, "FCND ", "hdr_nd"},
+    {"2", 8, "FC6 ", "hdr_6"},
+};
+
+} // namespace
+
+MainWindow::MainWindow(QString baseDirectory, QObject* parent)
+    : QObject(parent), baseDirectoryOverride_(std::move(baseDirectory)),
+      engine_(std::make_unique<QQmlApplicationEngine>()) {
+    engine_->rootContext()->setContextProperty(QStringLiteral("mainWindow"), this);
+    engine_->load(QUrl(QStringLiteral("qrc:/Wavelore/Main.qml")));
+    const QList<QObject*> roots = engine_->rootObjects();
+    window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    if (!window_) {
+        throw std::runtime_error("The window layout could not be loaded (qrc:/Wavelore/Main.qml).");
+    }
+    window_->setIcon(QIcon(QStringLiteral(":/Assets/wvl.ico")));
+    // QQuickCloseEvent is not public API, so the signal is connected by its signature.
+    connect(window_, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(Window_Closing()));
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::Show() {
+    if (QScreen* screen = window_->screen()) {
+        const QRect area = screen->availableGeometry();
+        window_->setPosition(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+    }
+    window_->show();
+    if (!loaded_) {
+        loaded_ = true;
+        Window_Loaded();
+    }
+}
+
+QString MainWindow::helpUrl() const {
+    return QStringLiteral(WAVELORE_HELP_URL);
+}
+
+// --- Start-up, game selection, closing ---
+
+void MainWindow::Window_Loaded() {
+    baseDirectory_ =
+        baseDirectoryOverride_.isEmpty() ? QCoreApplication::applicationDirPath() : baseDirectoryOverride_;
+    while (baseDirectory_.size() > 1 && baseDirectory_.endsWith(u'/')) {
+        baseDirectory_.chop(1);
+    }
+    SetWindowTitle(kProductTitle);
+    SetWndTitleText(kProductTitle);
+    verLabelText_ = kVersion;
+    emit verLabelTextChanged();
+    listBound_ = true;
+    emit stationListChanged();
+}
+
+void MainWindow::buttonSelGame_Click(const QString& tag) {
+    // The first screen cannot come back, so the game is chosen once.
+    if (gameCode_ != -1) {
+        return;
+    }
+    const GameRow* chosen = nullptr;
+    for (const GameRow& row : kGames) {
+        if (tag == QLatin1String(row.tag)) {
+            chosen = &row;
+        }
+    }
+    if (!chosen) {
+        return;
+    }
+    gameCode_ = chosen->code;
+    emit gameCodeChanged();
+    SetWindowTitle(QLatin1String(chosen->titlePrefix) + kProductTitle);
+    headerPicture_ = QUrl(QStringLiteral("qrc:/Resources/%1.jpg").arg(QLatin1String(chosen->picture)));
+    emit headerPictureChanged();
+    SetWndTitleText(windowTitle_);
+    LoadStationList();
+    Animation(false, selGameGrid_);
+    Animation(true, mainGrid_);
+}
+
+void MainWindow::Window_Closing() {
+    if (gameCode_ == -1) {
+        return;
+    }
+    SaveStationList();
+}
+
+void MainWindow::LoadStationList() {
+    // The station list file arrives with the list file reader.
+}
+
+void MainWindow::SaveStationList() {
+    // The station list file arrives with the list file writer.
+}
+
+void MainWindow::SetWindowTitle(const QString& title) {
+    if (windowTitle_ != title) {
+        windowTitle_ = title;
+        emit windowTitleChanged();
+    }
+}
+
+void MainWindow::SetWndTitleText(const QString& text) {
+    if (wndTitleText_ != text) {
+        wndTitleText_ = text;
+        emit wndTitleTextChanged();
+    }
+}
+
+// --- Overlays ---
+
+void MainWindow::OpenInfoDialog(const QString& heading, const QString& text) {
+    dialogInfoName_ = heading;
+    dialogInfoLabel_ = text;
+    emit infoDialogChanged();
+    Animation(true, gridDialogInfo_);
+}
+
+void MainWindow::ButtonDialogInfoClose_Click() {
+    Animation(false, gridDialogInfo_);
+}
+
+void MainWindow::OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
+                               const QString& noCaption, std::function<void()> yes, std::function<void()> no) {
+    dialogAskName_ = heading;
+    dialogAskDesc_ = question;
+    dialogAskYes_ = yesCaption;
+    dialogAskNo_ = noCaption;
+    emit askDialogChanged();
+    yesAction_ = std::move(yes);
+    noAction_ = std::move(no);
+    ++questionSerial_;
+    Animation(true, gridDialogAsk_);
+}
+
+void MainWindow::ButtonDialogAskClose_Click(const QString& tag) {
+    // The slots are emptied before the action runs: an action may ask a new question,
+    // and that question's actions must survive this answer.
+    std::function<void()> yes = std::exchange(yesAction_, nullptr);
+    std::function<void()> no = std::exchange(noAction_, nullptr);
+    const quint64 serial = questionSerial_;
+    if (tag == QLatin1String("0") && no) {
+        no();
+    }
+    if (tag == QLatin1String("1") && yes) {
+        yes();
+    }
+    if (serial == questionSerial_) {
+        Animation(false, gridDialogAsk_);
+    }
+}
+
+// --- Chrome, fade, help link ---
+
+void MainWindow::Animation(bool show, Fade& element) {
+    if (show) {
+        element.Show();
+    } else {
+        element.Hide();
+    }
+    // The hour boxes are controls of the properties overlay like all others; only the
+    // check box's handlers set them apart while the overlay is shown.
+    if (&element == &gridDialogProps_) {
+        setPropHoursEnabled(show);
+    }
+}
+
+void MainWindow::MoveWnd(int button, QPointF globalPos) {
+    if (button != Qt::LeftButton) {
+        return;
+    }
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const bool secondClick = lastPress_.isValid() && lastPress_.elapsed() < hints->mouseDoubleClickInterval() &&
+                             (globalPos - lastPressPos_).manhattanLength() <= hints->mouseDoubleClickDistance();
+    lastPressPos_ = globalPos;
+    if (secondClick) {
+        lastPress_.invalidate(); // a third press starts a new count
+        return;
+    }
+    lastPress_.start();
+    window_->setCursor(Qt::SizeAllCursor);
+    if (window_->startSystemMove()) {
+        window_->setCursor(Qt::ArrowCursor);
+        return;
+    }
+    // No window manager took the move (bare X servers do not): follow the pointer here.
+    manualMove_ = true;
+    moveOffset_ = globalPos - QPointF(window_->position());
+}
+
+void MainWindow::DragWnd(QPointF globalPos) {
+    if (manualMove_) {
+        window_->setPosition((globalPos - moveOffset_).toPoint());
+    }
+}
+
+void MainWindow::EndMoveWnd() {
+    if (manualMove_) {
+        manualMove_ = false;
+        window_->setCursor(Qt::ArrowCursor);
+    }
+}
+
+void MainWindow::ButtonChrome_Click(const QString& tag) {
+    if (tag == QLatin1String("0")) {
+        window_->close();
+    } else if (tag == QLatin1String("2")) {
+        window_->showMinimized();
+    }
+}
+
+void MainWindow::link_PointerReleased() {
+    const QUrl url(helpUrl());
+    if (QDesktopServices::openUrl(url)) {
+        return;
+    }
+    // The platform may have no URL service of its own; the desktop's opener may still work.
+    if (QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString()})) {
+        return;
+    }
+    OpenInfoDialog(QStringLiteral("Help"),
+                   QStringLiteral("No program to open web links was found. Please open this address in "
+                                  "your web browser:\n") +
+                       url.toString());
+}
+
+// --- Track list selection ---
+
+int MainWindow::SelectedIndex() const {
+    const QModelIndexList rows = selection_.selectedRows();
+    int lowest = -1;
+    for (const QModelIndex& index : rows) {
+        if (lowest == -1 || index.row() < lowest) {
+            lowest = index.row();
+        }
+    }
+    return lowest;
+}
+
+void MainWindow::SelectTrack(int row, int modifiers) {
+    if (row < 0 || row >= stationList_.rowCount()) {
+        return;
+    }
+    const QModelIndex index = stationList_.index(row);
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    if (mods & Qt::ShiftModifier) {
+        const int anchor = selectionAnchor_ >= 0 && selectionAnchor_ < stationList_.rowCount() ? selectionAnchor_ : row;
+        const QItemSelection range(stationList_.index(std::min(anchor, row)), stationList_.index(std::max(anchor, row)));
+        selection_.select(range, (mods & Qt::ControlModifier) ? QItemSelectionModel::Select
+                                                              : QItemSelectionModel::ClearAndSelect);
+    } else if (mods & Qt::ControlModifier) {
+        selection_.select(index, QItemSelectionModel::Toggle);
+        selectionAnchor_ = row;
+    } else {
+        selection_.select(index, QItemSelectionModel::ClearAndSelect);
+        selectionAnchor_ = row;
+    }
+    selection_.setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void MainWindow::SelectTrackForMenu(int row) {
+    if (row >= 0 && row < stationList_.rowCount() && !selection_.isRowSelected(row)) {
+        SelectTrack(row, Qt::NoModifier);
+    }
+}
+
+// --- Properties overlay values ---
+
+void MainWindow::setPropNameText(const QString& value) {
+    if (propName_ != value) {
+        propName_ = value;
+        emit propNameTextChanged();
+    }
+}
+
+void MainWindow::setPropVolumeValue(double value) {
+    value = std::isfinite(value) ? std::clamp(value, double(kVolumeMin), double(kVolumeMax)) : 0.0;
+    if (propVolume_ != value) {
+        propVolume_ = value;
+        emit propVolumeValueChanged();
+    }
+}
+
+void MainWindow::setPropLengthValue(int value) {
+    value = std::clamp(value, kLengthMin, kLengthMax);
+    if (propLength_ != value) {
+        propLength_ = value;
+        emit propLengthValueChanged();
+    }
+}
+
+void MainWindow::setPropOnlyNightChecked(bool value) {
+    if (propOnlyNight_ == value) {
+        return;
+    }
+    propOnlyNight_ = value;
+    emit propOnlyNightCheckedChanged();
+    if (value) {
+        checkBox1_Checked();
+    } else {
+        checkBox1_Unchecked();
+    }
+}
+
+void MainWindow::setPropMinHourValue(int value) {
+    value = std::clamp(value, kHourMin, kHourMax);
+    if (propMinHour_ != value) {
+        propMinHour_ = value;
+        emit propMinHourValueChanged();
+    }
+}
+
+void MainWindow::setPropMaxHourValue(int value) {
+    value = std::clamp(value, kHourMin, kHourMax);
+    if (propMaxHour_ != value) {
+        propMaxHour_ = value;
+        emit propMaxHourValueChanged();
+    }
+}
+
+void MainWindow::setPropHoursEnabled(bool value) {
+    if (propHoursEnabled_ != value) {
+        propHoursEnabled_ = value;
+        emit propHoursEnabledChanged();
+    }
+}
+
+// --- Handlers filled in by the station list and package work ---
+
+void MainWindow::button3_Click() {}
+void MainWindow::button2_Click() {}
+bool MainWindow::listView1_DragEnter(bool hasFiles) {
+    return hasFiles;
+}
+void MainWindow::listView1_DragDrop(bool /*hasFiles*/, const QList<QUrl>& /*urls*/) {}
+void MainWindow::listView1_MouseDoubleClick(int /*clickCount*/, int /*button*/) {}
+void MainWindow::ButtonDialogProps_Click(const QString& /*tag*/) {}
+void MainWindow::checkBox1_Checked() {}
+void MainWindow::checkBox1_Unchecked() {}
+void MainWindow::copyVolumeToAllMusicFilesToolStripMenuItem_Click() {}
+void MainWindow::button1_Click() {}

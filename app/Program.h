@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class MainWindow;
+
+// The process entry: runs the application until its window closes and turns any failure
+// nobody else caught into the crash log beside the executable.
+namespace Program {
+
+struct Options {
+    // Where the crash log and the station list live; empty means the executable's folder.
+    QString baseDirectory;
+    // Runs once the window is shown (test helpers drive the window through it).
+    std::function<void(MainWindow&)> afterShow;
+};
+
+int Main(int argc, char** argv, const Options& options = {});
+
+// The executable's folder, found without an application object (a failure may come
+// before there is one).
+QString ExecutableDirectory();
+
+} // namespace Program

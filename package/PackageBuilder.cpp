@@ -1,0 +1,261 @@
+#include "package/PackageBuilder.h"
+
+#include "package/GameResources.h"
+#include "package/GameTables.h"
+#include "package/IdentifierScheme.h"
+#include "package/PackageDescription.h"
+#include "package/PackageError.h"
+#include "package/ReplaceInstructions.h"
+#include "package/Resources.h"
+#include "package/XmlDocuments.h"
+#include "package/ZipWriter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BuildCancelled {};
+
+// The bytes the track files hold together, for the progress figures. A file that is
+// gone now fails later, when its turn comes, with its own message.
+std::uint64_t TotalTrackBytes(std::span<const ListEntry> tracks) {
+    std::uint64_t total = 0;
+    for (const ListEntry& track : tracks) {
+        std::error_code error;
+        const auto size = fs::file_size(track.FileName, error);
+        if (!error) {
+            total += size;
+        }
+    }
+    return total;
+}
+
+// Refuses a target that is one of the music files: the rename at the end would
+// replace the user's WEM by the package.
+void CheckTargetIsNotATrack(const PackageRequest& request) {
+    std::error_code error;
+    if (!fs::exists(request.targetPath, error)) {
+        return;
+    }
+    for (const ListEntry& track : request.tracks) {
+        if (fs::equivalent(request.targetPath, track.FileName, error)) {
+            throw PackageError("The package can't be saved over its own music file " + track.FileName + ".");
+        }
+    }
+}
+
+// A new, empty file beside the target that nobody else uses; the archive grows there.
+// Its name is cut so that a long package name still leaves room for the suffix.
+std::string CreateTemporaryBeside(const std::string& target) {
+    const fs::path targetPath(target);
+    fs::path folder = targetPath.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    int lastError = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::ostringstream name;
+        name << '.' << targetPath.filename().string().substr(0, 128) << '.' << std::hex
+             << (random() & 0xFFFFFFFFFFull) << ".part";
+        const fs::path candidate = folder / name.str();
+        // 0666 under the user's umask: the package gets the permissions a new file would.
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate.string();
+        }
+        lastError = errno;
+        if (lastError != EEXIST) {
+            break;
+        }
+    }
+    throw PackageError("Can't create the package in the folder " + folder.string() + ": " +
+                       std::strerror(lastError) + ".");
+}
+
+// Removes the temporary file on every way out except a completed rename.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            fs::remove(path_, ignored);
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    void MoveTo(const std::string& target) {
+        std::error_code error;
+        fs::rename(path_, target, error);
+        if (error) {
+            throw PackageError("Can't save the package as " + target + ": " + error.message() + ".");
+        }
+        path_.clear();
+        SyncFolder(target);
+    }
+
+private:
+    // The rename itself must survive a power cut as well.
+    static void SyncFolder(const std::string& target) {
+        fs::path folder = fs::path(target).parent_path();
+        if (folder.empty()) {
+            folder = ".";
+        }
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+
+    std::string path_;
+};
+
+void ThrowIfCancelled(const BuildControl& control) {
+    if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) {
+        throw BuildCancelled{};
+    }
+}
+
+// Copies one track's WEM file into the package, streamed.
+void AddTrackFile(ZipWriter& zip, const ListEntry& track, const std::string& entryName,
+                  std::uint64_t& bytesDone, BuildProgress& progress, const BuildControl& control) {
+    struct stat status {};
+    if (::stat(track.FileName.c_str(), &status) != 0) {
+        const int cause = errno;
+        if (cause == ENOENT || cause == ENOTDIR) {
+            throw PackageError("The music file " + track.FileName + " doesn't exist anymore.");
+        }
+        throw PackageError("Can't read the music file " + track.FileName + ": " + std::strerror(cause) + ".");
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw PackageError("The music file " + track.FileName + " is not a file anymore.");
+    }
+    std::ifstream file(track.FileName, std::ios::binary);
+    if (!file) {
+        throw PackageError("Can't read the music file " + track.FileName + ": " + std::strerror(errno) + ".");
+    }
+
+    ZipEntryInfo info;
+    info.modified = status.st_mtime;
+    info.unixMode = S_IFREG | (status.st_mode & 07777);
+    info.expectedSize = static_cast<std::uint64_t>(status.st_size);
+
+    const std::uint64_t before = bytesDone;
+    zip.AddEntry(entryName, info, file, "the music file " + track.FileName, [&](std::uint64_t read) {
+        ThrowIfCancelled(control);
+        bytesDone = before + read;
+        if (control.progress) {
+            progress.bytesWritten = bytesDone;
+            control.progress(progress);
+        }
+    });
+}
+
+void AddGenerated(ZipWriter& zip, const std::string& name, std::istream& content, std::time_t buildTime,
+                  const std::string& label) {
+    ZipEntryInfo info;
+    info.modified = buildTime;
+    zip.AddEntry(name, info, content, label);
+}
+
+void Build(const PackageRequest& request, const BuildControl& control) {
+    const GameTables* tables = TablesForGame(request.gameCode);
+    if (tables == nullptr) {
+        throw PackageError("No game is chosen.");
+    }
+    CheckTargetIsNotATrack(request);
+    const GameResources resources = ResourcesFor(request.gameCode, request.type);
+    const std::time_t buildTime = std::time(nullptr);
+
+    // The documents are prepared before the disk is touched: a broken template then
+    // costs nothing.
+    pugi::xml_document descriptionDocument;
+    LoadTemplate(descriptionDocument, resources.descriptionTemplate);
+    PackageDescription description(descriptionDocument, request.type, resources.gameText,
+                                   MusicListText(request.tracks), PackageCredit());
+    pugi::xml_document replaceDocument;
+    LoadTemplate(replaceDocument, resources.replaceTemplate);
+    const StationIds station = MakeStationIds(request.type);
+    ReplaceInstructions replace(replaceDocument, station, request.gameCode);
+
+    TemporaryFile temporary(CreateTemporaryBeside(request.targetPath));
+    {
+        ZipWriter zip(temporary.Path());
+
+        BuildProgress progress;
+        progress.trackCount = request.tracks.size();
+        progress.bytesTotal = TotalTrackBytes(request.tracks);
+        std::uint64_t bytesDone = 0;
+
+        for (std::size_t index = 0; index < request.tracks.size(); ++index) {
+            ThrowIfCancelled(control);
+            const ListEntry& track = request.tracks[index];
+            const TrackIds ids =
+                MakeTrackIds(request.type, station, static_cast<int>(index), tables->soundIds.size());
+            replace.AddTrack(track, ids, *tables, request.symbols);
+            const std::string entryName = fs::path(track.FileName).filename().string();
+            description.AddTrack(entryName, ids);
+
+            progress.track = index + 1;
+            progress.trackName = track.Name;
+            progress.bytesWritten = bytesDone;
+            if (control.progress) {
+                control.progress(progress);
+            }
+            AddTrackFile(zip, track, entryName, bytesDone, progress, control);
+        }
+        ThrowIfCancelled(control);
+
+        std::istringstream info(SerialiseXml(descriptionDocument));
+        AddGenerated(zip, "info.xml", info, buildTime, "info.xml");
+        std::istringstream infoReplace(SerialiseXml(replaceDocument));
+        AddGenerated(zip, "info_replace.xml", infoReplace, buildTime, "info_replace.xml");
+        const auto soundbank = GetFromResourceData(resources.soundbank);
+        AddGenerated(zip, "source.bnk", *soundbank, buildTime,
+                     "the program's resource " + resources.soundbank);
+        const auto picture = GetFromResourceData(resources.picture);
+        AddGenerated(zip, "hdr.jpg", *picture, buildTime, "the program's resource " + resources.picture);
+        zip.Close();
+    }
+    ThrowIfCancelled(control);
+    temporary.MoveTo(request.targetPath);
+}
+
+} // namespace
+
+BuildResult BuildPackage(const PackageRequest& request, const BuildControl& control) {
+    if (auto refusal = CheckStationList(request.tracks.size(), request.type)) {
+        return {BuildOutcome::Refused, std::move(*refusal)};
+    }
+    try {
+        Build(request, control);
+        return {BuildOutcome::Saved, std::string(kPackageSavedMessage)};
+    } catch (const BuildCancelled&) {
+        return {BuildOutcome::Cancelled, "Creating the package was cancelled."};
+    } catch (const std::bad_alloc&) {
+        return {BuildOutcome::Failed, "Not enough memory to create the package."};
+    } catch (const std::exception& error) {
+        // PackageError and ResourceError carry the user's text; anything else is still
+        // a failed build, not a crash.
+        return {BuildOutcome::Failed, error.what()};
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "package/BuildChecks.h"
+#include "stationlist/ListEntry.h"
+#include "stationlist/NumberText.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Everything one build needs; nothing else is read.
+struct PackageRequest {
+    int gameCode = 0; // 6, 7 or 8
+    PackageType type = PackageType::New;
+    std::span<const ListEntry> tracks; // in list order; must outlive the build
+    NumberSymbols symbols;             // the user's locale, for the volume texts
+    std::string targetPath;            // the .qpk to write
+};
+
+// Where a build is, for a progress bar.
+struct BuildProgress {
+    std::size_t track = 0; // 1-based number of the track being copied
+    std::size_t trackCount = 0;
+    std::string_view trackName;     // valid during the call only
+    std::uint64_t bytesWritten = 0; // of all track files together
+    std::uint64_t bytesTotal = 0;
+};
+
+// Optional hooks for a build that runs away from the window's thread.
+struct BuildControl {
+    std::function<void(const BuildProgress&)> progress; // called on the building thread
+    const std::atomic<bool>* cancel = nullptr;          // set to stop as soon as possible
+};
+
+enum class BuildOutcome {
+    Saved,     // the package is complete at targetPath
+    Refused,   // the list failed the checks; nothing was written
+    Failed,    // something could not be read or written; see message
+    Cancelled, // stopped on request
+};
+
+struct BuildResult {
+    BuildOutcome outcome = BuildOutcome::Failed;
+    std::string message; // what to show under "Create package"
+};
+
+// Writes the package: the tracks' WEM files in list order, info.xml, info_replace.xml,
+// the game's template bank as source.bnk and its picture as hdr.jpg.
+//
+// The archive is written under a temporary name beside the target and renamed over it
+// only once complete, so a failed or cancelled build leaves no partial file and keeps
+// whatever was at the target before. Never throws for a failure the user can cause.
+BuildResult BuildPackage(const PackageRequest& request, const BuildControl& control = {});

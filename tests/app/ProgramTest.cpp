@@ -1,0 +1,101 @@
+// The program as a process: the crash log and the command line. Runs the test stand-in
+// of the wavelore executable, which throws from a slot or closes its window on request.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run RunApp(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(WAVELORE_TEST_APP), arguments);
+    Run run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+private slots:
+    void crashLogIsWrittenAndReplaced();
+    void crashLogFallsBackToStandardError();
+    void argumentsAreIgnored_data();
+    void argumentsAreIgnored();
+};
+
+void ProgramTest::crashLogIsWrittenAndReplaced() {
+    QTemporaryDir dir;
+    const QString log = QDir(dir.path()).filePath(QStringLiteral("Error.txt"));
+
+    Run first = RunApp({"crash", dir.path(), "first failure with a long text so the file shrinks later"});
+    QCOMPARE(first.exitCode, 1);
+    const QString firstText = ReadFile(log);
+    QVERIFY2(firstText.startsWith(QStringLiteral("std::runtime_error: first failure")), qPrintable(firstText));
+    QVERIFY(firstText.contains(QStringLiteral("   at ")));   // a call trace follows
+    QVERIFY(firstText.contains(QStringLiteral("QCoreApplication::exec"))); // it escaped the run loop's handler
+
+    Run second = RunApp({"crash", dir.path(), "second failure"});
+    QCOMPARE(second.exitCode, 1);
+    const QString secondText = ReadFile(log);
+    QVERIFY(secondText.startsWith(QStringLiteral("std::runtime_error: second failure\n")));
+    QVERIFY(!secondText.contains(QStringLiteral("first failure")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Error.txt"});
+}
+
+void ProgramTest::crashLogFallsBackToStandardError() {
+    QTemporaryDir dir;
+    const QString missing = QDir(dir.path()).filePath(QStringLiteral("no/such/folder"));
+    Run run = RunApp({"crash", missing, "nowhere to write"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("std::runtime_error: nowhere to write")), qPrintable(run.err));
+    QVERIFY(!QFile::exists(QDir(missing).filePath(QStringLiteral("Error.txt"))));
+}
+
+void ProgramTest::argumentsAreIgnored_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << QStringList{};
+    QTest::newRow("Qt's own options") << QStringList{"-platform", "nowhere", "-reverse", "-style", "Fusion"};
+    QTest::newRow("files and flags") << QStringList{"--help", "Wavelore.xml", "/music/a.wem", ""};
+}
+
+void ProgramTest::argumentsAreIgnored() {
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    // An old crash log stays as it is after a normal run.
+    const QString log = QDir(dir.path()).filePath(QStringLiteral("Error.txt"));
+    {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old crash");
+    }
+    Run run = RunApp(QStringList{"close", dir.path()} + arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("Wavelore v4.01\n"));
+    QCOMPARE(ReadFile(log), QStringLiteral("old crash"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Error.txt"});
+}
+
+QTEST_GUILESS_MAIN(ProgramTest)
+#include "ProgramTest.moc"

@@ -1,0 +1,143 @@
+// A stand-in for the wavelore executable that tests drive from outside: it runs the
+// real entry point with a base folder of the test's choosing and one scripted step.
+//
+//   wavelore_test_app crash <base dir> <message> [args...]  throws from a slot once shown
+//   wavelore_test_app close <base dir> [args...]            prints the title, closes the window
+//   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
+#include "app/MainWindow.h"
+#include "app/Program.h"
+#include "stationlist/ListEntry.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(WavelorePlugin)
+
+namespace {
+
+// Steps through the screens, each after the previous fade has ended.
+void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& game) {
+    static const char* const names[] = {"fc5", "fcnd", "fc6"};
+    const QString gameName = QLatin1String(names[qBound(0, game.toInt(), 2)]);
+    struct Step {
+        QString file;
+        std::function<void()> before;
+    };
+    std::vector<Step> list{
+        {QStringLiteral("game-selection.png"), [] {}},
+        {QStringLiteral("main-%1.png").arg(gameName), [&window, game] { window.buttonSelGame_Click(game); }},
+        {QStringLiteral("main-%1-tracks.png").arg(gameName),
+         [&window] {
+             const char* const tracks[][2] = {{"night drive", "0-23"},   {"dusk over the valley", "night"},
+                                              {"county fair", "7-12"},    {"long road home", "18-23"},
+                                              {"rain on the porch", "0-5"}};
+             int i = 0;
+             for (const auto& track : tracks) {
+                 ListEntry entry;
+                 entry.FileName = std::string("/home/player/music/") + track[0] + ".wem";
+                 entry.Name = track[0];
+                 entry.Volume = -8.0f + static_cast<float>(i) * 1.5f;
+                 entry.Duration = 150 + 37 * i++;
+                 entry.Condition = track[1];
+                 entry.ConditionR = TextCond(track[1]);
+                 entry.Tooltip = entry.Name;
+                 window.StationList().Append(entry);
+             }
+             window.SelectTrack(2, Qt::NoModifier);
+         }},
+        {QStringLiteral("info-overlay.png"),
+         [&window] {
+             window.OpenInfoDialog(QStringLiteral("Add music"),
+                                   QStringLiteral("Selected WEM /home/player/music/night drive.wem contains more "
+                                                  "than 1 channel. Recommended is to use single channel audio "
+                                                  "for better 3D sound."));
+         }},
+        {QStringLiteral("question-overlay.png"),
+         [&window] {
+             window.ButtonDialogInfoClose_Click();
+             window.OpenAskDialog(QStringLiteral("Package type"),
+                                  QStringLiteral("Which type of package do you want to create?"),
+                                  QStringLiteral("New"), QStringLiteral("Legacy"), [] {}, [] {});
+         }},
+        {QStringLiteral("properties-overlay.png"),
+         [&window] {
+             window.ButtonDialogAskClose_Click(QStringLiteral("1"));
+             window.setPropNameText(QStringLiteral("county fair"));
+             window.setPropVolumeValue(-5);
+             window.setPropLengthValue(224);
+             window.setPropMinHourValue(7);
+             window.setPropMaxHourValue(12);
+             window.Animation(true, window.GridDialogProps());
+         }},
+    };
+    auto steps = std::make_shared<std::vector<Step>>(std::move(list));
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    *next = [&window, outDir, steps, next](std::size_t i) {
+        if (i == steps->size()) {
+            window.Window()->close();
+            return;
+        }
+        (*steps)[i].before();
+        QTimer::singleShot(600, &window, [&window, outDir, steps, next, i] {
+            const QString file = QDir(outDir).filePath((*steps)[i].file);
+            if (!window.Window()->grabWindow().save(file)) {
+                std::fprintf(stderr, "could not save %s\n", qPrintable(file));
+            }
+            (*next)(i + 1);
+        });
+    };
+    (*next)(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s crash|close|screenshots <dir> ...\n", argv[0]);
+        return 2;
+    }
+    const std::string mode = argv[1];
+    Program::Options options;
+    options.baseDirectory = QString::fromLocal8Bit(argv[2]);
+    int rest = 3;
+    if (mode == "crash") {
+        const std::string message = argc > 3 ? argv[3] : "test failure";
+        rest = 4;
+        options.afterShow = [message](MainWindow& window) {
+            QTimer::singleShot(0, &window, [message] { throw std::runtime_error(message); });
+        };
+    } else if (mode == "close") {
+        options.afterShow = [](MainWindow& window) {
+            QTimer::singleShot(0, &window, [&window] {
+                std::printf("%s\n", window.windowTitle().toUtf8().constData());
+                std::fflush(stdout);
+                window.Window()->close();
+            });
+        };
+    } else if (mode == "screenshots") {
+        const QString game = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("0");
+        rest = 4;
+        options.afterShow = [outDir = options.baseDirectory, game](MainWindow& window) {
+            TakeScreenshots(window, outDir, game);
+        };
+    } else {
+        std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+        return 2;
+    }
+    // What follows the helper's own arguments reaches the program as its command line.
+    std::vector<char*> programArgs{argv[0]};
+    for (int i = rest; i < argc; ++i) {
+        programArgs.push_back(argv[i]);
+    }
+    programArgs.push_back(nullptr);
+    return Program::Main(static_cast<int>(programArgs.size()) - 1, programArgs.data(), options);
+}

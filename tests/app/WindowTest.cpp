@@ -1,0 +1,726 @@
+// The window on Qt's offscreen platform: start-up, game selection, overlays, the fade,
+// the title bar, the help link and the style rules a user can see.
+#include "app/App.h"
+#include "app/Fade.h"
+#include "app/Fonts.h"
+#include "app/MainWindow.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QStyleHints>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(WavelorePlugin)
+
+namespace {
+
+QQuickItem* FindItem(QQuickItem* root, QLatin1String name) {
+    if (root->objectName() == name) {
+        return root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = FindItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QString ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+ListEntry Track(const std::string& name, float volume = -8.0f) {
+    ListEntry entry;
+    entry.FileName = "/music/" + name + ".wem";
+    entry.Name = name;
+    entry.Volume = volume;
+    entry.Duration = 180;
+    entry.Condition = "0-23";
+    entry.ConditionR = "From 0h to 23h";
+    entry.Tooltip = name + "\nChannels: 1";
+    return entry;
+}
+
+// A shown window whose base folder is a fresh temporary folder.
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+
+    Fixture() {
+        window = std::make_unique<MainWindow>(dir.path());
+        window->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    }
+    QQuickWindow* Window() const { return window->Window(); }
+
+    // Searches the visual tree, which also holds the list's rows and header.
+    QQuickItem* Find(const char* name) const { return FindItem(Window()->contentItem(), QLatin1String(name)); }
+    QPoint Center(const char* name) const {
+        QQuickItem* item = Find(name);
+        return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
+    }
+    void Click(const char* name, Qt::KeyboardModifiers modifiers = {}) const {
+        QTest::mouseClick(Window(), Qt::LeftButton, modifiers, Center(name));
+    }
+    void ChooseGame(const QString& tag) const {
+        window->buttonSelGame_Click(tag);
+        QTRY_VERIFY(!window->SelGameGrid().visible());
+    }
+    // Waits until the fade of an item's opacity has ended.
+    void SettleOpacity(const char* name, qreal target) const {
+        QQuickItem* item = Find(name);
+        QTRY_COMPARE(item->opacity(), target);
+    }
+};
+
+void Type(QWindow* window, const char* text) {
+    for (const char* c = text; *c; ++c) {
+        QTest::keyClick(window, *c);
+    }
+}
+
+QString PropertyText(QQuickItem* item, const char* property = "text") {
+    return item ? item->property(property).toString() : QString();
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUp();
+    void gameSelection_data();
+    void gameSelection();
+
+    void infoOverlayLastMessageWins();
+    void askOverlayRunsOnlyTheChosenAction_data();
+    void askOverlayRunsOnlyTheChosenAction();
+    void askOverlayNewQuestionReplacesPending();
+    void askOverlayActionMayAskAgain();
+    void overlayBlocksEverythingBeneathButTheTitleBar();
+    void overlayFadingOutStillBlocksBeneath();
+
+    void fadeTiming();
+    void fadeReshownWithinHideDelayStaysVisible();
+    void fadeDisablesControlsOfHiddenPanel();
+
+    void closingOnFirstScreenLeavesListFile();
+    void titleBarMovesWindow();
+    void titleBarDoubleClickNeitherMovesNorMaximises();
+    void titleBarMinimises();
+    void helpLinkOpensAddress();
+    void helpLinkWithoutOpenerSaysSo();
+
+    void trackListSelection_data();
+    void trackListSelection();
+    void trackListHeaderScrollsWithRows();
+    void trackListContextMenu();
+    void trackListTakesOnlyFileDrops();
+    void trackRowTooltipAndSelectedLook();
+    void buttonFillFollowsPointer();
+    void chromeGlyphTurnsOrangeOnHover_data();
+    void chromeGlyphTurnsOrangeOnHover();
+    void propertyBoxesKeepRangesAndWholeNumbers();
+    void propertyNameBoxTakesLineBreaks();
+};
+
+void WindowTest::startUp() {
+    Fixture f;
+    QCOMPARE(f.Window()->title(), QStringLiteral("Wavelore v4.01"));
+    QCOMPARE(PropertyText(f.Find("wndTitle")), QStringLiteral("Wavelore v4.01"));
+    QCOMPARE(PropertyText(f.Find("verLabel")), QStringLiteral("v4.01"));
+    QCOMPARE(f.window->gameCode(), -1);
+    QCOMPARE(f.window->BaseDirectory(), f.dir.path());
+
+    QCOMPARE(f.Window()->size(), QSize(570, 750));
+    QCOMPARE(f.Window()->minimumSize(), f.Window()->maximumSize());
+    QVERIFY(f.Window()->flags() & Qt::FramelessWindowHint);
+
+    QVERIFY(f.Find("selGameGrid")->isVisible());
+    for (const char* hidden : {"mainGrid", "gridDialogProps", "gridDialogInfo", "gridDialogAsk"}) {
+        QVERIFY2(!f.Find(hidden)->isVisible(), hidden);
+        QCOMPARE(f.Find(hidden)->opacity(), 0.0);
+    }
+    // Every weight registered: bold texts must not fall back to the regular face.
+    QVERIFY(QFontDatabase::families().contains(QStringLiteral("Nunito")));
+    QVERIFY(QFontDatabase::styles(QStringLiteral("Nunito")).size() >= 8);
+}
+
+void WindowTest::gameSelection_data() {
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("gameCode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("Far Cry 5") << QByteArray("buttonFC5") << 6 << "FC5 Wavelore v4.01" << "qrc:/Resources/hdr.jpg";
+    QTest::newRow("Far Cry New Dawn")
+        << QByteArray("buttonFCND") << 7 << "FCND Wavelore v4.01" << "qrc:/Resources/hdr_nd.jpg";
+    QTest::newRow("Far Cry 6") << QByteArray("buttonFC6") << 8 << "FC6 Wavelore v4.01" << "qrc:/Resources/hdr_6.jpg";
+}
+
+void WindowTest::gameSelection() {
+    QFETCH(QByteArray, button);
+    QFETCH(int, gameCode);
+    QFETCH(QString, title);
+    QFETCH(QString, picture);
+    Fixture f;
+    f.Click(button.constData());
+
+    QCOMPARE(f.window->gameCode(), gameCode);
+    QCOMPARE(f.Window()->title(), title);
+    QCOMPARE(PropertyText(f.Find("wndTitle")), title);
+    QQuickItem* header = f.Find("headerPic");
+    QCOMPARE(header->property("source").toUrl(), QUrl(picture));
+    QCOMPARE(header->property("status").toInt(), 1); // Image.Ready: the picture is built in
+    QCOMPARE(header->property("sourceSize").toSize(), QSize(1920, 734));
+
+    QVERIFY(f.Find("mainGrid")->isVisible());
+    QVERIFY(f.Find("button3")->isEnabled());
+    QTRY_VERIFY(!f.Find("selGameGrid")->isVisible());
+    // There is no way back: the first screen's buttons stay dead.
+    QVERIFY(!f.Find("buttonFC6")->isEnabled());
+    f.window->buttonSelGame_Click(QStringLiteral("2"));
+    QCOMPARE(f.window->gameCode(), gameCode);
+    QCOMPARE(f.Window()->title(), title);
+}
+
+void WindowTest::infoOverlayLastMessageWins() {
+    Fixture f;
+    f.window->OpenInfoDialog(QStringLiteral("Add music"), QStringLiteral("File /a.wem doesn't exist."));
+    f.window->OpenInfoDialog(QStringLiteral("Create package"), QStringLiteral("Second message"));
+    QVERIFY(f.Find("gridDialogInfo")->isVisible());
+    QCOMPARE(PropertyText(f.Find("dialogInfoName")), QStringLiteral("Create package"));
+    QCOMPARE(PropertyText(f.Find("dialogInfoLabel")), QStringLiteral("Second message"));
+
+    // A long message wraps inside the 500 wide box, which grows and stays centred.
+    QQuickItem* box = f.Find("dialogInfoBox");
+    const qreal shortHeight = box->height();
+    f.window->OpenInfoDialog(QStringLiteral("Add music"), QString(40, u'x').append(u' ').repeated(12));
+    QCOMPARE(box->width(), 500.0);
+    QVERIFY(box->height() > shortHeight + 30);
+    QVERIFY(qAbs(box->y() + box->height() / 2 - f.Window()->height() / 2.0) <= 1.0);
+    QQuickItem* close = f.Find("dialogInfoClose");
+    QCOMPARE(close->mapToItem(box, QPointF(close->width(), close->height())), QPointF(490, box->height() - 10));
+
+    f.SettleOpacity("gridDialogInfo", 1.0);
+    f.Click("dialogInfoClose");
+    QVERIFY(!close->isEnabled());
+    QTRY_VERIFY(!f.Find("gridDialogInfo")->isVisible());
+}
+
+void WindowTest::askOverlayRunsOnlyTheChosenAction_data() {
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("yesRuns");
+    QTest::addColumn<int>("noRuns");
+    QTest::newRow("yes button") << QByteArray("dialogAskBtnYes") << 1 << 0;
+    QTest::newRow("no button") << QByteArray("dialogAskBtnNo") << 0 << 1;
+}
+
+void WindowTest::askOverlayRunsOnlyTheChosenAction() {
+    QFETCH(QByteArray, button);
+    QFETCH(int, yesRuns);
+    QFETCH(int, noRuns);
+    Fixture f;
+    int yes = 0;
+    int no = 0;
+    f.window->OpenAskDialog(QStringLiteral("Package type"), QStringLiteral("Which type?"), QStringLiteral("New"),
+                            QStringLiteral("Legacy"), [&] { ++yes; }, [&] { ++no; });
+    QCOMPARE(PropertyText(f.Find("dialogAskName")), QStringLiteral("Package type"));
+    QCOMPARE(PropertyText(f.Find("dialogAskDesc")), QStringLiteral("Which type?"));
+    QCOMPARE(PropertyText(f.Find("dialogAskBtnYes")), QStringLiteral("New"));
+    QCOMPARE(PropertyText(f.Find("dialogAskBtnNo")), QStringLiteral("Legacy"));
+    f.SettleOpacity("gridDialogAsk", 1.0);
+
+    f.Click(button.constData());
+    QCOMPARE(yes, yesRuns);
+    QCOMPARE(no, noRuns);
+    // A second click during the fade-out finds the buttons disabled and the actions gone.
+    f.Click(button.constData());
+    f.window->ButtonDialogAskClose_Click(QStringLiteral("1"));
+    f.window->ButtonDialogAskClose_Click(QStringLiteral("0"));
+    QCOMPARE(yes, yesRuns);
+    QCOMPARE(no, noRuns);
+    QTRY_VERIFY(!f.Find("gridDialogAsk")->isVisible());
+}
+
+void WindowTest::askOverlayNewQuestionReplacesPending() {
+    Fixture f;
+    QStringList ran;
+    f.window->OpenAskDialog("First", "1?", "Yes", "No", [&] { ran << "yes 1"; }, [&] { ran << "no 1"; });
+    f.window->OpenAskDialog("Second", "2?", "Ja", "Nein", [&] { ran << "yes 2"; }, [&] { ran << "no 2"; });
+    QCOMPARE(PropertyText(f.Find("dialogAskName")), QStringLiteral("Second"));
+    QCOMPARE(PropertyText(f.Find("dialogAskBtnNo")), QStringLiteral("Nein"));
+    f.Click("dialogAskBtnNo");
+    QCOMPARE(ran, QStringList{"no 2"});
+}
+
+void WindowTest::askOverlayActionMayAskAgain() {
+    Fixture f;
+    QStringList ran;
+    f.window->OpenAskDialog("First", "1?", "Yes", "No", [&] {
+        ran << "yes 1";
+        f.window->OpenAskDialog("Second", "2?", "Yes", "No", [&] { ran << "yes 2"; }, [&] { ran << "no 2"; });
+    }, [&] { ran << "no 1"; });
+    f.Click("dialogAskBtnYes");
+    // The follow-up question stays on screen and can be answered.
+    QTest::qWait(Fade::kHideDelayMs + 50);
+    QVERIFY(f.Find("gridDialogAsk")->isVisible());
+    QCOMPARE(PropertyText(f.Find("dialogAskName")), QStringLiteral("Second"));
+    f.Click("dialogAskBtnYes");
+    QCOMPARE(ran, (QStringList{"yes 1", "yes 2"}));
+}
+
+void WindowTest::overlayBlocksEverythingBeneathButTheTitleBar() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 40; ++i) {
+        f.window->StationList().Append(Track("track " + std::to_string(i)));
+    }
+    QQuickItem* list = f.Find("mainList");
+    QTRY_VERIFY(list->property("contentHeight").toReal() > list->height());
+    f.window->OpenInfoDialog("Info", "Over the list");
+    f.SettleOpacity("gridDialogInfo", 1.0);
+
+    // A row lies under the backdrop, left of the dialog box.
+    QQuickItem* row = f.Find("mainListRow8");
+    QVERIFY(row);
+    const QPoint onRow = row->mapToScene(QPointF(8, row->height() / 2)).toPoint();
+    QVERIFY(!f.Find("dialogInfoBox")->contains(f.Find("dialogInfoBox")->mapFromScene(onRow)));
+    QTest::mouseMove(f.Window(), onRow);
+    QTest::mouseClick(f.Window(), Qt::LeftButton, {}, onRow);
+    QTest::qWait(150);
+    QVERIFY(!FindItem(row, QLatin1String("rowMouse"))->property("containsMouse").toBool());
+    QCOMPARE(f.window->SelectedIndex(), -1);
+
+    QWheelEvent wheel(onRow, f.Window()->mapToGlobal(onRow), QPoint(), QPoint(0, -360), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(f.Window(), &wheel);
+    QCOMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+    f.Click("button3"); // beneath the backdrop; nothing to see, but it must not crash or react
+
+    // The title bar stays above the overlay.
+    f.Click("closeButton");
+    QVERIFY(!f.Window()->isVisible());
+}
+
+void WindowTest::overlayFadingOutStillBlocksBeneath() {
+    Fixture f;
+    f.window->OpenInfoDialog("Info", "Closing now");
+    f.SettleOpacity("gridDialogInfo", 1.0);
+    f.Click("dialogInfoClose");
+    QVERIFY(f.Find("gridDialogInfo")->isVisible());
+    f.Click("buttonFC5");
+    f.Click("buttonFC6");
+    QCOMPARE(f.window->gameCode(), -1);
+    QTRY_VERIFY(!f.Find("gridDialogInfo")->isVisible());
+    f.Click("buttonFC6");
+    QCOMPARE(f.window->gameCode(), 8);
+}
+
+void WindowTest::fadeTiming() {
+    Fade fade(true);
+    QSignalSpy hidden(&fade, &Fade::visibleChanged);
+    QElapsedTimer clock;
+    clock.start();
+    fade.Hide();
+    QVERIFY(!fade.controlsEnabled());
+    QCOMPARE(fade.opacity(), 0.0);
+    QVERIFY(fade.visible());
+    QVERIFY(hidden.wait(2000));
+    QVERIFY(!fade.visible());
+    QVERIFY2(clock.elapsed() >= Fade::kHideDelayMs - 5, qPrintable(QString::number(clock.elapsed())));
+
+    fade.Show();
+    QVERIFY(fade.controlsEnabled());
+    QVERIFY(fade.visible());
+    QCOMPARE(fade.opacity(), 1.0);
+}
+
+void WindowTest::fadeReshownWithinHideDelayStaysVisible() {
+    Fixture f;
+    f.window->OpenInfoDialog("Info", "one");
+    f.SettleOpacity("gridDialogInfo", 1.0);
+    f.window->ButtonDialogInfoClose_Click();
+    QTest::qWait(Fade::kHideDelayMs / 2);
+    f.window->OpenInfoDialog("Info", "two");
+    QTest::qWait(Fade::kHideDelayMs + 100);
+    QVERIFY(f.Find("gridDialogInfo")->isVisible());
+    QVERIFY(f.Find("dialogInfoClose")->isEnabled());
+    QCOMPARE(f.Find("gridDialogInfo")->opacity(), 1.0);
+}
+
+void WindowTest::fadeDisablesControlsOfHiddenPanel() {
+    Fixture f;
+    // The opacity runs through the 0.2 s transition instead of jumping.
+    f.window->buttonSelGame_Click(QStringLiteral("1"));
+    QVERIFY(!f.Find("buttonFC5")->isEnabled());
+    QTest::qWait(Fade::kFadeMs / 2);
+    const qreal midway = f.Find("mainGrid")->opacity();
+    QVERIFY2(midway > 0.0 && midway < 1.0, qPrintable(QString::number(midway)));
+    f.SettleOpacity("mainGrid", 1.0);
+
+    // The properties overlay's hour boxes follow the panel like every other control.
+    f.window->Animation(true, f.window->GridDialogProps());
+    QVERIFY(f.Find("propMinHour")->isEnabled());
+    QVERIFY(f.window->propHoursEnabled());
+    f.window->Animation(false, f.window->GridDialogProps());
+    QVERIFY(!f.Find("propName")->isEnabled());
+    QVERIFY(!f.Find("propMaxHour")->isEnabled());
+}
+
+void WindowTest::closingOnFirstScreenLeavesListFile() {
+    Fixture f;
+    const QByteArray content = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<odd>hand edited</odd>\n";
+    const QString listFile = QDir(f.dir.path()).filePath(QStringLiteral("Wavelore.xml"));
+    {
+        QFile file(listFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    f.Click("closeButton");
+    QVERIFY(!f.Window()->isVisible());
+    QFile file(listFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{"Wavelore.xml"});
+}
+
+void WindowTest::titleBarMovesWindow() {
+    Fixture f;
+    const QPoint start = f.Window()->position();
+    const QPoint press = f.Center("wndTitle");
+    // The pointer moves on the screen; its place in the window follows the window.
+    const QPoint target = f.Window()->mapToGlobal(press) + QPoint(30, 20);
+    QTest::mousePress(f.Window(), Qt::LeftButton, {}, press);
+    QTest::mouseMove(f.Window(), f.Window()->mapFromGlobal(target));
+    QTest::mouseRelease(f.Window(), Qt::LeftButton, {}, f.Window()->mapFromGlobal(target));
+    QTRY_COMPARE(f.Window()->position(), start + QPoint(30, 20));
+    QCOMPARE(f.Window()->cursor().shape(), Qt::ArrowCursor);
+}
+
+void WindowTest::titleBarDoubleClickNeitherMovesNorMaximises() {
+    Fixture f;
+    const QPoint start = f.Window()->position();
+    const QPoint press = f.Center("titleBarDrag") + QPoint(-60, 0);
+    QTest::mousePress(f.Window(), Qt::LeftButton, {}, press);
+    QTest::mouseRelease(f.Window(), Qt::LeftButton, {}, press);
+    QTest::mousePress(f.Window(), Qt::LeftButton, {}, press, 20);
+    QTest::mouseMove(f.Window(), press + QPoint(40, 40));
+    QTest::mouseRelease(f.Window(), Qt::LeftButton, {}, press + QPoint(40, 40));
+    QTest::qWait(50);
+    QCOMPARE(f.Window()->position(), start);
+    QCOMPARE(f.Window()->windowStates(), Qt::WindowNoState);
+    QCOMPARE(f.Window()->size(), QSize(570, 750));
+}
+
+void WindowTest::titleBarMinimises() {
+    Fixture f;
+    f.Click("minimizeButton");
+    QTRY_VERIFY(f.Window()->windowStates() & Qt::WindowMinimized);
+    QVERIFY(f.Window()->isVisible());
+}
+
+void WindowTest::helpLinkOpensAddress() {
+    QTemporaryDir bin;
+    const QString record = QDir(bin.path()).filePath("opened.txt");
+    const QString opener = QDir(bin.path()).filePath("xdg-open");
+    {
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '%1'\n").arg(record).toUtf8());
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":/usr/bin:/bin");
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    f.Click("helpLink");
+    qputenv("PATH", oldPath);
+    QTRY_COMPARE(ReadFile(record), QStringLiteral("1|") + QStringLiteral(WAVELORE_HELP_URL));
+    QVERIFY(!f.window->GridDialogInfo().visible());
+}
+
+void WindowTest::helpLinkWithoutOpenerSaysSo() {
+    QTemporaryDir empty;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", empty.path().toLocal8Bit());
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    f.Click("helpLink");
+    qputenv("PATH", oldPath);
+    QVERIFY(f.window->GridDialogInfo().visible());
+    QVERIFY(PropertyText(f.Find("dialogInfoLabel")).contains(QStringLiteral(WAVELORE_HELP_URL)));
+}
+
+void WindowTest::trackListSelection_data() {
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QList<int>>("modifiers");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("selectedIndex");
+    const int plain = Qt::NoModifier;
+    const int toggle = Qt::ControlModifier;
+    const int range = Qt::ShiftModifier;
+    QTest::newRow("plain click selects one") << QList<int>{1, 3} << QList<int>{plain, plain} << QList<int>{3} << 3;
+    QTest::newRow("toggle adds") << QList<int>{3, 1} << QList<int>{plain, toggle} << QList<int>{1, 3} << 1;
+    QTest::newRow("toggle removes") << QList<int>{1, 3, 1} << QList<int>{plain, toggle, toggle} << QList<int>{3}
+                                    << 3;
+    QTest::newRow("range from last click") << QList<int>{1, 3} << QList<int>{plain, range} << QList<int>{1, 2, 3}
+                                           << 1;
+    QTest::newRow("range upwards") << QList<int>{3, 0} << QList<int>{plain, range} << QList<int>{0, 1, 2, 3} << 0;
+}
+
+void WindowTest::trackListSelection() {
+    QFETCH(QList<int>, rows);
+    QFETCH(QList<int>, modifiers);
+    QFETCH(QList<int>, selected);
+    QFETCH(int, selectedIndex);
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 5; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i)));
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QByteArray row = "mainListRow" + QByteArray::number(rows[i]);
+        QTRY_VERIFY(f.Find(row.constData()));
+        // A press beside the texts still reaches the row.
+        QQuickItem* item = f.Find(row.constData());
+        const QPoint beside = item->mapToScene(QPointF(200, item->height() / 2)).toPoint();
+        QTest::mouseClick(f.Window(), Qt::LeftButton, Qt::KeyboardModifiers(modifiers[i]), beside);
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    }
+    QList<int> got;
+    for (const QModelIndex& index : f.window->selection()->selectedRows()) {
+        got << index.row();
+    }
+    std::sort(got.begin(), got.end());
+    QCOMPARE(got, selected);
+    QCOMPARE(f.window->SelectedIndex(), selectedIndex);
+}
+
+void WindowTest::trackListHeaderScrollsWithRows() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    f.window->StationList().Append(Track("first"));
+    QQuickItem* list = f.Find("mainList");
+    QQuickItem* header = f.Find("mainListHeader");
+    QTRY_VERIFY(f.Find("rowCells"));
+    QQuickItem* cells = f.Find("rowCells");
+    QVERIFY(list->property("contentWidth").toReal() > list->width());
+    QVERIFY(f.Find("mainListHBar")->isVisible());
+    for (qreal x : {0.0, 120.0}) {
+        list->setProperty("contentX", x);
+        QCOMPARE(header->mapToScene(QPointF(0, 0)).x() + 2, cells->mapToScene(QPointF(0, 0)).x());
+        QCOMPARE(cells->mapToScene(QPointF(0, 0)).x(), list->mapToScene(QPointF(2 - x, 0)).x());
+    }
+    const QList<QQuickItem*> columns = header->childItems();
+    QList<qreal> widths;
+    for (QQuickItem* column : columns) {
+        if (column->inherits("QQuickText")) {
+            widths << column->width();
+        }
+    }
+    QCOMPARE(widths, (QList<qreal>{300, 160, 170, 130}));
+}
+
+void WindowTest::trackListContextMenu() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i)));
+    }
+    QTRY_VERIFY(f.Find("mainListRow2"));
+    QObject* menu = f.Window()->findChild<QObject*>(QStringLiteral("mainListMenu"));
+    QVERIFY(menu);
+    QObject* entry = f.Window()->findChild<QObject*>(QStringLiteral("copyVolumeToAllMusicFilesToolStripMenuItem"));
+    QCOMPARE(entry->property("text").toString(), QStringLiteral("Copy volume to all music files"));
+
+    // A right press on a row selects it for the menu; on a selected row it keeps the selection.
+    f.window->SelectTrack(0, Qt::NoModifier);
+    f.window->SelectTrack(2, Qt::ControlModifier);
+    QTest::mouseClick(f.Window(), Qt::RightButton, {}, f.Center("mainListRow1"));
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QCOMPARE(f.window->SelectedIndex(), 1);
+    QMetaObject::invokeMethod(menu, "close");
+    QTRY_VERIFY(!menu->property("opened").toBool());
+    f.window->SelectTrack(2, Qt::ControlModifier);
+    QTest::mouseClick(f.Window(), Qt::RightButton, {}, f.Center("mainListRow2"));
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QCOMPARE(f.window->selection()->selectedRows().size(), 2);
+    QMetaObject::invokeMethod(menu, "close");
+    QTRY_VERIFY(!menu->property("opened").toBool());
+
+    // Below the rows the menu is the list's own.
+    QQuickItem* list = f.Find("mainList");
+    QTest::mouseClick(f.Window(), Qt::RightButton, {},
+                      list->mapToScene(QPointF(100, list->height() - 20)).toPoint());
+    QTRY_VERIFY(menu->property("opened").toBool());
+}
+
+void WindowTest::trackListTakesOnlyFileDrops() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    const QPoint onList = f.Center("mainList");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/a.wem"))});
+    QDragEnterEvent withFiles(onList, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(f.Window(), &withFiles);
+    QVERIFY(withFiles.isAccepted());
+    QCOMPARE(withFiles.dropAction(), Qt::CopyAction);
+    QDragLeaveEvent leave;
+    QGuiApplication::sendEvent(f.Window(), &leave);
+
+    QMimeData text;
+    text.setText(QStringLiteral("just text"));
+    QDragEnterEvent withText(onList, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(f.Window(), &withText);
+    QVERIFY(!withText.isAccepted());
+}
+
+void WindowTest::trackRowTooltipAndSelectedLook() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    f.window->StationList().Append(Track("night drive"));
+    QTRY_VERIFY(f.Find("mainListRow0"));
+    QQuickItem* row = f.Find("mainListRow0");
+    const QPoint onRow = row->mapToScene(QPointF(40, row->height() / 2)).toPoint();
+    QTest::mouseMove(f.Window(), onRow);
+    // The tooltip appears 100 ms after the pointer arrives.
+    QObject* tip = nullptr;
+    for (QObject* child : row->findChildren<QObject*>()) {
+        if (child->inherits("QQuickToolTip")) {
+            tip = child;
+        }
+    }
+    QVERIFY(tip);
+    QCOMPARE(tip->property("delay").toInt(), 100);
+    QTRY_VERIFY_WITH_TIMEOUT(tip->property("opened").toBool(), 2000);
+    QCOMPARE(tip->property("text").toString(), QStringLiteral("night drive\nChannels: 1"));
+
+    QTest::mouseClick(f.Window(), Qt::LeftButton, {}, onRow);
+    QCOMPARE(row->property("color").value<QColor>(), QColor(0xF2, 0x8C, 0x28));
+    for (QQuickItem* text : FindItem(row, QLatin1String("rowCells"))->childItems().first()->childItems()) {
+        if (text->inherits("QQuickText")) {
+            QCOMPARE(text->property("color").value<QColor>(), QColor(Qt::white));
+        }
+    }
+}
+
+void WindowTest::buttonFillFollowsPointer() {
+    Fixture f;
+    QQuickItem* button = f.Find("buttonFC5");
+    QQuickItem* fill = FindItem(button, QLatin1String("outerRectangle"));
+    QCOMPARE(fill->property("color").value<QColor>(), QColor(0x1B, 0x1B, 0x1B));
+    QTest::mouseMove(f.Window(), f.Center("buttonFC5"));
+    // The fill fades rather than jumps.
+    QTest::qWait(40);
+    const QColor midway = fill->property("color").value<QColor>();
+    QVERIFY2(midway != QColor(0x1B, 0x1B, 0x1B) && midway != QColor(0x33, 0x33, 0x33), qPrintable(midway.name()));
+    QTRY_COMPARE(fill->property("color").value<QColor>(), QColor(0x33, 0x33, 0x33));
+    QTest::mousePress(f.Window(), Qt::LeftButton, {}, f.Center("buttonFC5"));
+    QTRY_COMPARE(fill->property("color").value<QColor>(), QColor(0xF2, 0x8C, 0x28));
+    QCOMPARE(FindItem(button, QLatin1String("btntext"))->property("color").value<QColor>(), QColor(Qt::white));
+    QTest::mouseMove(f.Window(), QPoint(5, 300));
+    QTest::mouseRelease(f.Window(), Qt::LeftButton, {}, QPoint(5, 300));
+    QCOMPARE(f.window->gameCode(), -1);
+}
+
+void WindowTest::chromeGlyphTurnsOrangeOnHover_data() {
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("minimise") << QByteArray("minimizeButton") << "Minimize";
+    QTest::newRow("close") << QByteArray("closeButton") << "Close";
+}
+
+void WindowTest::chromeGlyphTurnsOrangeOnHover() {
+    QFETCH(QByteArray, button);
+    QFETCH(QString, tooltip);
+    Fixture f;
+    QQuickItem* item = f.Find(button.constData());
+    QCOMPARE(item->size(), QSizeF(35, 35));
+    QCOMPARE(item->property("tip").toString(), tooltip);
+    QCOMPARE(item->property("glyphColor").value<QColor>(), QColor(0xCC, 0xCC, 0xCC));
+    QTest::mouseMove(f.Window(), f.Center(button.constData()));
+    QTRY_COMPARE(item->property("glyphColor").value<QColor>(), QColor(0xF2, 0x8C, 0x28));
+}
+
+void WindowTest::propertyBoxesKeepRangesAndWholeNumbers() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    f.window->Animation(true, f.window->GridDialogProps());
+    struct Case {
+        const char* box;
+        void (MainWindow::*set)(int);
+        int given;
+        int shown;
+    };
+    auto setVolume = [](MainWindow& w, double v) { w.setPropVolumeValue(v); };
+    setVolume(*f.window, -35.0);
+    QCOMPARE(f.window->propVolumeValue(), -20.0);
+    QCOMPARE(PropertyText(f.Find("propVolume"), "displayText"), QStringLiteral("-20"));
+    setVolume(*f.window, -7.6);
+    QCOMPARE(PropertyText(f.Find("propVolume"), "displayText"), QStringLiteral("-8"));
+    const Case cases[] = {
+        {"propLength", &MainWindow::setPropLengthValue, 1500, 1500},
+        {"propLength", &MainWindow::setPropLengthValue, 20000, 10000},
+        {"propLength", &MainWindow::setPropLengthValue, 0, 1},
+        {"propMinHour", &MainWindow::setPropMinHourValue, 30, 23},
+        {"propMaxHour", &MainWindow::setPropMaxHourValue, -1, 0},
+    };
+    for (const Case& c : cases) {
+        (f.window.get()->*c.set)(c.given);
+        QCOMPARE(PropertyText(f.Find(c.box), "displayText"), QString::number(c.shown));
+    }
+    // Typing into a box reaches the window's value.
+    QQuickItem* length = f.Find("propLength");
+    length->forceActiveFocus();
+    QTest::keyClick(f.Window(), Qt::Key_A, Qt::ControlModifier);
+    Type(f.Window(), "42");
+    QTest::keyClick(f.Window(), Qt::Key_Return);
+    QCOMPARE(f.window->propLengthValue(), 42);
+    // The up button steps by one.
+    QQuickItem* up = qvariant_cast<QQuickItem*>(qvariant_cast<QObject*>(length->property("up"))->property("indicator"));
+    QTest::mouseClick(f.Window(), Qt::LeftButton, {}, up->mapToScene(QPointF(15, 15)).toPoint());
+    QCOMPARE(f.window->propLengthValue(), 43);
+}
+
+void WindowTest::propertyNameBoxTakesLineBreaks() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    f.window->setPropNameText(QStringLiteral("night"));
+    f.window->Animation(true, f.window->GridDialogProps());
+    f.SettleOpacity("gridDialogProps", 1.0);
+    QQuickItem* area = f.Find("propName")->findChild<QQuickItem*>();
+    for (QQuickItem* child : f.Find("propName")->findChildren<QQuickItem*>()) {
+        if (child->inherits("QQuickTextArea")) {
+            area = child;
+        }
+    }
+    area->forceActiveFocus();
+    area->setProperty("cursorPosition", 5);
+    QTest::keyClick(f.Window(), Qt::Key_Return);
+    Type(f.Window(), "drive");
+    QCOMPARE(f.window->propNameText(), QStringLiteral("night\ndrive"));
+}
+
+int main(int argc, char** argv) {
+    App app(argv[0]);
+    if (!RegisterFonts()) {
+        qWarning("The Nunito font files did not load");
+        return 1;
+    }
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "WindowTest.moc"

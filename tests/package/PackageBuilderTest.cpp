@@ -1,0 +1,322 @@
+// The package file as a whole: entries, names, flags, bytes, and what a build leaves
+// on disk when it succeeds, fails or is cancelled.
+#include "package/PackageBuilder.h"
+
+#include "ZipReading.h"
+#include "package/GameResources.h"
+#include "package/GameTables.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kResources = WAVELORE_RESOURCES_DIR;
+
+ListEntry Track(const fs::path& file, std::string name) {
+    ListEntry entry;
+    entry.FileName = file.string();
+    entry.Name = std::move(name);
+    entry.Volume = -8.0f;
+    entry.Duration = 60;
+    entry.Condition = "0-23";
+    return entry;
+}
+
+BuildResult Build(const std::vector<ListEntry>& tracks, const fs::path& target, int game = kGameFarCry5,
+                  PackageType type = PackageType::New, const BuildControl& control = {}) {
+    PackageRequest request;
+    request.gameCode = game;
+    request.type = type;
+    request.tracks = tracks;
+    request.targetPath = target.string();
+    return BuildPackage(request, control);
+}
+
+std::vector<std::string> Names(const ZipArchive& zip) {
+    std::vector<std::string> names;
+    for (const ZipEntry& entry : zip.entries) {
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+// Only the package itself may remain in the folder: no temporary file.
+std::vector<std::string> FolderListing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        names.push_back(item.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct GameTypeCase {
+    int game;
+    PackageType type;
+};
+
+class EveryGameAndType : public testing::TestWithParam<GameTypeCase> {};
+
+TEST_P(EveryGameAndType, HoldsTheTracksThenTheFourGeneratedEntries) {
+    const auto folder = FreshTestFolder();
+    const auto one = MakeTrackFile(folder / "music", "one.wem", 70000, 1);
+    const auto two = MakeTrackFile(folder / "music", "two.wem", 10, 2);
+    const fs::path target = folder / "station.qpk";
+    const BuildResult result =
+        Build({Track(one, "One"), Track(two, "Two")}, target, GetParam().game, GetParam().type);
+    ASSERT_EQ(result.outcome, BuildOutcome::Saved) << result.message;
+    EXPECT_EQ(result.message, "Successfuly saved!");
+
+    const ZipArchive zip = ReadZip(target);
+    EXPECT_EQ(Names(zip), (std::vector<std::string>{"one.wem", "two.wem", "info.xml", "info_replace.xml",
+                                                    "source.bnk", "hdr.jpg"}));
+    EXPECT_FALSE(zip.hasComment);
+    EXPECT_EQ(zip.entries[0].bytes, ReadFile(one));
+    EXPECT_EQ(zip.entries[1].bytes, ReadFile(two));
+    const GameResources resources = ResourcesFor(GetParam().game, GetParam().type);
+    EXPECT_EQ(zip.entries[4].bytes, ReadFile(kResources / resources.soundbank));
+    EXPECT_EQ(zip.entries[5].bytes, ReadFile(kResources / resources.picture));
+    for (const ZipEntry& entry : zip.entries) {
+        EXPECT_EQ(entry.method, 8) << entry.name;              // deflate
+        EXPECT_EQ(entry.flags & 0x0800, 0x0800) << entry.name; // UTF-8 name
+        EXPECT_EQ(entry.versionMadeBy >> 8, 3) << entry.name;  // Unix attributes
+        EXPECT_TRUE(S_ISREG(entry.externalAttributes >> 16)) << entry.name;
+    }
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"music", "station.qpk"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, EveryGameAndType,
+                         testing::Values(GameTypeCase{kGameFarCry5, PackageType::New},
+                                         GameTypeCase{kGameFarCry5, PackageType::Legacy},
+                                         GameTypeCase{kGameFarCryNewDawn, PackageType::New},
+                                         GameTypeCase{kGameFarCryNewDawn, PackageType::Legacy},
+                                         GameTypeCase{kGameFarCry6, PackageType::New},
+                                         GameTypeCase{kGameFarCry6, PackageType::Legacy}),
+                         [](const testing::TestParamInfo<GameTypeCase>& info) {
+                             return "Game" + std::to_string(info.param.game) +
+                                    (info.param.type == PackageType::New ? "New" : "Legacy");
+                         });
+
+TEST(PackageEntries, KeepTheTrackFilesTimeAndPermissions) {
+    const auto folder = FreshTestFolder();
+    const auto dated = MakeTrackFile(folder, "dated.wem", 10, 1);
+    const auto ancient = MakeTrackFile(folder, "ancient.wem", 10, 2);
+    std::tm local{};
+    local.tm_year = 2021 - 1900;
+    local.tm_mon = 5;
+    local.tm_mday = 15;
+    local.tm_hour = 10;
+    local.tm_min = 20;
+    local.tm_sec = 30;
+    local.tm_isdst = -1;
+    const std::time_t when = std::mktime(&local);
+    const utimbuf datedTimes{when, when};
+    ASSERT_EQ(::utime(dated.c_str(), &datedTimes), 0);
+    const utimbuf ancientTimes{0, 0}; // 1970: before what a zip can store
+    ASSERT_EQ(::utime(ancient.c_str(), &ancientTimes), 0);
+    fs::permissions(dated, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+
+    const fs::path target = folder / "p.qpk";
+    const std::time_t before = std::time(nullptr);
+    ASSERT_EQ(Build({Track(dated, "d"), Track(ancient, "a")}, target).outcome, BuildOutcome::Saved);
+    const ZipArchive zip = ReadZip(target);
+    EXPECT_EQ(zip.entries[0].dosDate,
+              (41u << 25) | (6u << 21) | (15u << 16) | (10u << 11) | (20u << 5) | 15u);
+    EXPECT_EQ(zip.entries[1].dosDate, (1u << 21) | (1u << 16));
+    EXPECT_EQ((zip.entries[0].externalAttributes >> 16) & 07777, 0700u);
+    EXPECT_EQ((zip.entries[1].externalAttributes >> 16) & 07777,
+              static_cast<unsigned>(fs::status(ancient).permissions()) & 07777);
+    // Generated entries carry the build time (the year is enough to tell it from the sources).
+    std::tm now{};
+    localtime_r(&before, &now);
+    EXPECT_EQ(zip.entries[2].dosDate >> 25, static_cast<unsigned>(now.tm_year - 80));
+}
+
+TEST(PackageEntries, NamesKeepNonAsciiLettersAndRepeat) {
+    const auto folder = FreshTestFolder();
+    const auto accented = MakeTrackFile(folder / "x", "Café Ünïcødé ♪.wem", 30, 1);
+    const auto first = MakeTrackFile(folder / "a", "same.wem", 30, 2);
+    const auto second = MakeTrackFile(folder / "b", "same.wem", 40, 3);
+    const fs::path target = folder / "p.qpk";
+    // The same name from two folders, and one file added twice: no check, all kept.
+    ASSERT_EQ(
+        Build({Track(accented, "c"), Track(first, "1"), Track(second, "2"), Track(first, "1 again")}, target)
+            .outcome,
+        BuildOutcome::Saved);
+    const ZipArchive zip = ReadZip(target);
+    ASSERT_EQ(zip.entries.size(), 8u);
+    EXPECT_EQ(zip.entries[0].name, "Café Ünïcødé ♪.wem");
+    EXPECT_EQ(zip.entries[1].name, "same.wem");
+    EXPECT_EQ(zip.entries[2].name, "same.wem");
+    EXPECT_EQ(zip.entries[1].bytes, ReadFile(first));
+    EXPECT_EQ(zip.entries[2].bytes, ReadFile(second));
+    EXPECT_EQ(zip.entries[3].bytes, ReadFile(first));
+}
+
+TEST(PackageLimits, NineHundredTracksBuildAsNewAndOneMoreIsRefused) {
+    const auto folder = FreshTestFolder();
+    const auto file = MakeTrackFile(folder, "tiny.wem", 16, 1);
+    std::vector<ListEntry> tracks(900, Track(file, "t"));
+    const fs::path target = folder / "big.qpk";
+    ASSERT_EQ(Build(tracks, target).outcome, BuildOutcome::Saved);
+    EXPECT_EQ(ReadZip(target).entries.size(), 904u);
+
+    tracks.push_back(Track(file, "t"));
+    const fs::path refused = folder / "refused.qpk";
+    const BuildResult result = Build(tracks, refused);
+    EXPECT_EQ(result.outcome, BuildOutcome::Refused);
+    EXPECT_EQ(
+        result.message,
+        "You have too much music files, remove some of them. Maximum count of musics per station is 900.");
+    EXPECT_FALSE(fs::exists(refused));
+}
+
+TEST(PackageLimits, NinetyOneTracksAreRefusedAsLegacyAndBuildAsNew) {
+    const auto folder = FreshTestFolder();
+    const auto file = MakeTrackFile(folder, "tiny.wem", 16, 1);
+    const std::vector<ListEntry> tracks(91, Track(file, "t"));
+    const fs::path target = folder / "p.qpk";
+    const BuildResult legacy = Build(tracks, target, kGameFarCry5, PackageType::Legacy);
+    EXPECT_EQ(legacy.outcome, BuildOutcome::Refused);
+    EXPECT_EQ(
+        legacy.message,
+        "You have too much music files, remove some of them. Maximum count of musics per station is 90.");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(Build(tracks, target, kGameFarCry5, PackageType::New).outcome, BuildOutcome::Saved);
+}
+
+TEST(PackageLimits, EmptyListIsRefused) {
+    const auto folder = FreshTestFolder();
+    for (PackageType type : {PackageType::New, PackageType::Legacy}) {
+        const BuildResult result = Build({}, folder / "p.qpk", kGameFarCry5, type);
+        EXPECT_EQ(result.outcome, BuildOutcome::Refused);
+        EXPECT_EQ(result.message, "There are no music files, can't create package!");
+    }
+    EXPECT_TRUE(FolderListing(folder).empty());
+}
+
+TEST(PackageFile, SecondBuildReplacesTheFirstCompletely) {
+    const auto folder = FreshTestFolder();
+    const auto a = MakeTrackFile(folder / "m", "a.wem", 100, 1);
+    const auto b = MakeTrackFile(folder / "m", "b.wem", 100, 2);
+    const fs::path target = folder / "p.qpk";
+    ASSERT_EQ(Build({Track(a, "a"), Track(b, "b")}, target, kGameFarCry5, PackageType::Legacy).outcome,
+              BuildOutcome::Saved);
+    const std::string legacyInfo = FindEntry(ReadZip(target), "info.xml")->bytes;
+    ASSERT_EQ(Build({Track(b, "b")}, target, kGameFarCry5, PackageType::New).outcome, BuildOutcome::Saved);
+    const ZipArchive zip = ReadZip(target);
+    EXPECT_EQ(Names(zip),
+              (std::vector<std::string>{"b.wem", "info.xml", "info_replace.xml", "source.bnk", "hdr.jpg"}));
+    // Each build starts from an untouched template: nothing of the first list is left.
+    const std::string info = FindEntry(zip, "info.xml")->bytes;
+    EXPECT_NE(info, legacyInfo);
+    EXPECT_EQ(info.find("a.wem"), std::string::npos);
+    EXPECT_EQ(info.find("<Pair>", info.find("<Pair>", info.find("<Pair>") + 1) + 1), std::string::npos);
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"m", "p.qpk"}));
+}
+
+TEST(PackageFile, FailedBuildKeepsTheEarlierPackageAndLeavesNoTrace) {
+    const auto folder = FreshTestFolder();
+    const auto kept = MakeTrackFile(folder / "m", "kept.wem", 100, 1);
+    const auto gone = MakeTrackFile(folder / "m", "gone.wem", 100, 2);
+    const fs::path target = folder / "p.qpk";
+    ASSERT_EQ(Build({Track(kept, "k")}, target).outcome, BuildOutcome::Saved);
+    const std::string earlier = ReadFile(target);
+
+    fs::remove(gone);
+    const BuildResult result = Build({Track(kept, "k"), Track(gone, "g")}, target);
+    EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+    EXPECT_EQ(result.message, "The music file " + gone.string() + " doesn't exist anymore.");
+    EXPECT_EQ(ReadFile(target), earlier);
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"m", "p.qpk"}));
+}
+
+TEST(PackageFile, UnwritableDestinationIsAFailureWithText) {
+    const auto folder = FreshTestFolder();
+    const auto file = MakeTrackFile(folder, "a.wem", 10, 1);
+    const std::vector<ListEntry> tracks{Track(file, "a")};
+
+    const BuildResult noFolder = Build(tracks, folder / "missing" / "p.qpk");
+    EXPECT_EQ(noFolder.outcome, BuildOutcome::Failed);
+    EXPECT_NE(noFolder.message.find("missing"), std::string::npos) << noFolder.message;
+
+    // A folder where the package should go: the rename fails at the very end.
+    fs::create_directories(folder / "taken.qpk" / "inside");
+    const BuildResult taken = Build(tracks, folder / "taken.qpk");
+    EXPECT_EQ(taken.outcome, BuildOutcome::Failed);
+    EXPECT_NE(taken.message.find("taken.qpk"), std::string::npos) << taken.message;
+    EXPECT_TRUE(fs::is_directory(folder / "taken.qpk" / "inside"));
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"a.wem", "taken.qpk"}));
+}
+
+TEST(PackageFile, LongestFileNameStillLeavesRoomForTheTemporaryName) {
+    const auto folder = FreshTestFolder();
+    const auto file = MakeTrackFile(folder, "a.wem", 10, 1);
+    const fs::path target = folder / (std::string(251, 'n') + ".qpk"); // 255 bytes, the usual limit
+    const BuildResult result = Build({Track(file, "a")}, target);
+    EXPECT_EQ(result.outcome, BuildOutcome::Saved) << result.message;
+    EXPECT_EQ(ReadZip(target).entries.size(), 5u);
+}
+
+TEST(PackageFile, NeverReplacesOneOfItsOwnMusicFiles) {
+    const auto folder = FreshTestFolder();
+    const auto file = MakeTrackFile(folder, "a.wem", 10, 1);
+    const std::string before = ReadFile(file);
+    const BuildResult result = Build({Track(file, "a")}, file);
+    EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"a.wem"}));
+}
+
+TEST(PackageProgress, ReportsEveryTrackAndAllBytes) {
+    const auto folder = FreshTestFolder();
+    const auto a = MakeTrackFile(folder, "a.wem", 3 << 20, 1); // several chunks
+    const auto b = MakeTrackFile(folder, "b.wem", 1000, 2);
+    std::vector<std::pair<std::size_t, std::string>> tracksSeen;
+    BuildProgress last;
+    BuildControl control;
+    control.progress = [&](const BuildProgress& progress) {
+        if (tracksSeen.empty() || tracksSeen.back().first != progress.track) {
+            tracksSeen.emplace_back(progress.track, std::string(progress.trackName));
+        }
+        EXPECT_GE(progress.bytesWritten, last.bytesWritten);
+        last = progress;
+        last.trackName = {};
+    };
+    ASSERT_EQ(Build({Track(a, "A"), Track(b, "B")}, folder / "p.qpk", kGameFarCry5, PackageType::New, control)
+                  .outcome,
+              BuildOutcome::Saved);
+    EXPECT_EQ(tracksSeen, (std::vector<std::pair<std::size_t, std::string>>{{1, "A"}, {2, "B"}}));
+    EXPECT_EQ(last.trackCount, 2u);
+    EXPECT_EQ(last.bytesTotal, (3u << 20) + 1000u);
+    EXPECT_EQ(last.bytesWritten, last.bytesTotal);
+}
+
+TEST(PackageProgress, CancelStopsAndKeepsTheEarlierPackage) {
+    const auto folder = FreshTestFolder();
+    const auto a = MakeTrackFile(folder, "a.wem", 3 << 20, 1);
+    const auto b = MakeTrackFile(folder, "b.wem", 100, 2);
+    const fs::path target = folder / "p.qpk";
+    ASSERT_EQ(Build({Track(b, "B")}, target).outcome, BuildOutcome::Saved);
+    const std::string earlier = ReadFile(target);
+
+    std::atomic<bool> cancel{false};
+    BuildControl control;
+    control.cancel = &cancel;
+    control.progress = [&](const BuildProgress& progress) {
+        if (progress.bytesWritten > 0) {
+            cancel = true; // in the middle of the first track
+        }
+    };
+    const BuildResult result =
+        Build({Track(a, "A"), Track(b, "B")}, target, kGameFarCry5, PackageType::New, control);
+    EXPECT_EQ(result.outcome, BuildOutcome::Cancelled);
+    EXPECT_EQ(ReadFile(target), earlier);
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"a.wem", "b.wem", "p.qpk"}));
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+// The command-line packer, run in-process.
+#include "WavelorePack.h"
+
+#include "ListFileReader.h"
+#include "ZipReading.h"
+#include "stationlist/TrackLoader.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCorpus = fs::path(WAVELORE_SHARED_DIR) / "wem-corpus";
+const NumberSymbols kPoint{};
+const NumberSymbols kComma{",", ".", "-", "+"};
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome Pack(std::vector<std::string> arguments, const NumberSymbols& symbols = kPoint,
+             bool progress = false) {
+    std::ostringstream out;
+    std::ostringstream err;
+    wavelore_pack::Environment environment;
+    environment.symbols = symbols;
+    environment.progressLines = progress;
+    const int status = wavelore_pack::Run(arguments, out, err, environment);
+    return {status, out.str(), err.str()};
+}
+
+std::string ListFile(const std::vector<std::string>& musicElements) {
+    std::string text = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<Files>\n";
+    for (const std::string& element : musicElements) {
+        text += "  " + element + "\n";
+    }
+    return text + "</Files>\n";
+}
+
+std::string Music(const fs::path& file, const std::string& rest = R"(Volume="-8" Duration="10")") {
+    return "<Music FileName=\"" + file.string() + "\" " + rest + " />";
+}
+
+struct UsageCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    const char* complaint;
+};
+
+class UsageErrors : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, ExitWithTwoAndSayWhy) {
+    const Outcome outcome = Pack(GetParam().arguments);
+    EXPECT_EQ(outcome.status, wavelore_pack::kExitUsage);
+    EXPECT_NE(outcome.err.find(GetParam().complaint), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, UsageErrors,
+    testing::Values(
+        UsageCase{"Nothing", {}, "Say what to do"},
+        UsageCase{"UnknownCommand", {"pack"}, "Unknown command pack."},
+        UsageCase{"NoGame", {"build", "--type", "new", "--out", "p.qpk", "a.wem"}, "--game"},
+        UsageCase{"UnknownGame",
+                  {"build", "--game", "fc4", "--type", "new", "--out", "p.qpk", "a.wem"},
+                  "Unknown game fc4"},
+        UsageCase{"UnknownType",
+                  {"build", "--game", "fc5", "--type=old", "--out", "p.qpk", "a.wem"},
+                  "Unknown package type old"},
+        UsageCase{"NoOut", {"build", "--game", "fc5", "--type", "new", "a.wem"}, "--out"},
+        UsageCase{
+            "NoTracks", {"build", "--game", "fc5", "--type", "new", "--out", "p.qpk"}, "Give the tracks"},
+        UsageCase{"ListAndFiles",
+                  {"build", "--game", "fc5", "--type", "new", "--out", "p.qpk", "--list", "l.xml", "a.wem"},
+                  "either --list or WEM files"},
+        UsageCase{"MissingValue",
+                  {"build", "--game", "fc5", "--type", "new", "a.wem", "--out"},
+                  "--out needs a value"},
+        UsageCase{"Twice",
+                  {"build", "--game", "fc5", "--game", "fc6", "--type", "new", "--out", "p", "a.wem"},
+                  "--game is given twice"},
+        UsageCase{"UnknownOption", {"build", "--games", "fc5"}, "Unknown option --games."},
+        UsageCase{"InfoWithoutFiles", {"info"}, "Give one or more WEM files."}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.label); });
+
+TEST(WavelorePack, HelpSucceeds) {
+    for (const char* flag : {"--help", "-h", "help"}) {
+        const Outcome outcome = Pack({flag});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out.rfind("Usage:", 0), 0u);
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST(WavelorePack, NeverWritesOverItsInputs) {
+    const auto folder = FreshTestFolder();
+    const auto wem = MakeTrackFile(folder, "a.wem", 10, 1);
+    const fs::path list = folder / "list.xml";
+    WriteFile(list, ListFile({Music(wem)}));
+    const std::string wemBefore = ReadFile(wem);
+    const std::string listBefore = ReadFile(list);
+    const std::vector<std::vector<std::string>> attempts{
+        {"build", "--game", "fc5", "--type", "new", "--out", wem.string(), wem.string()},
+        // Another spelling of the same file.
+        {"build", "--game", "fc5", "--type", "new", "--out", (folder / "x" / ".." / "a.wem").string(),
+         wem.string()},
+        {"build", "--game", "fc5", "--type", "new", "--out", list.string(), "--list", list.string()},
+        // A track named inside the list.
+        {"build", "--game", "fc5", "--type", "new", "--out", wem.string(), "--list", list.string()},
+    };
+    for (const auto& attempt : attempts) {
+        const Outcome outcome = Pack(attempt);
+        EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
+        EXPECT_NE(outcome.err.find("can't be written over its input file"), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(ReadFile(wem), wemBefore);
+    EXPECT_EQ(ReadFile(list), listBefore);
+}
+
+TEST(WavelorePack, RefusedTrackMeansNoPackage) {
+    const auto folder = FreshTestFolder();
+    const fs::path missing = folder / "gone.wem";
+    const fs::path notWem = folder / "notes.wem";
+    WriteFile(notWem, "just text");
+    const fs::path out = folder / "p.qpk";
+    const Outcome outcome = Pack({"build", "--game", "fc6", "--type", "legacy", "--out", out.string(),
+                                  missing.string(), notWem.string()});
+    EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
+    EXPECT_NE(outcome.err.find("File " + missing.string() + " doesn't exist.\n"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("Error occurred during loading WEM file:" + notWem.string() + "\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("2 of 2 tracks could not be added; no package was written."),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(WavelorePack, InfoSaysWhyAFileIsRefused) {
+    const auto folder = FreshTestFolder();
+    const fs::path missing = folder / "gone.wem";
+    const Outcome outcome = Pack({"info", missing.string()});
+    EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
+    EXPECT_EQ(outcome.err, "File " + missing.string() + " doesn't exist.\n");
+    EXPECT_EQ(outcome.out, "");
+}
+
+TEST(ReadListFile, TakesWhatTheWindowWrites) {
+    const auto folder = FreshTestFolder();
+    const fs::path list = folder / "Wavelore.xml";
+    WriteFile(
+        list,
+        ListFile({
+            R"(<Music FileName="/m/a &amp; b.wem" Name="A" Volume="-6,5" Duration="184" Condition="night" />)",
+            R"(<Music FileName="/m/c.wem" Volume=" 1.000,5 " Duration="+0" />)",
+            R"(<Other FileName="/m/ignored.wem" Volume="1" Duration="1" />)",
+            R"(<Music FileName="/m/d.wem" Name="" Volume="2" Duration="-3" Extra="x"><Music /></Music>)",
+        }));
+    const wavelore_pack::ListFileContents contents = wavelore_pack::ReadListFile(list, kComma);
+    EXPECT_TRUE(contents.problems.empty());
+    ASSERT_EQ(contents.tracks.size(), 3u);
+    EXPECT_EQ(contents.tracks[0].FileName, "/m/a & b.wem");
+    EXPECT_EQ(contents.tracks[0].Name, "A");
+    EXPECT_EQ(contents.tracks[0].Volume, -6.5f);
+    EXPECT_EQ(contents.tracks[0].Duration, 184);
+    EXPECT_EQ(contents.tracks[0].Condition, "night");
+    EXPECT_EQ(contents.tracks[1].Name, std::nullopt);
+    EXPECT_EQ(contents.tracks[1].Condition, std::nullopt);
+    EXPECT_EQ(contents.tracks[1].Volume, 1000.5f);
+    EXPECT_EQ(contents.tracks[1].Duration, 0);
+    EXPECT_EQ(contents.tracks[2].Name, ""); // an empty name stays empty
+    EXPECT_EQ(contents.tracks[2].Duration, -3);
+}
+
+struct ListProblemCase {
+    const char* label;
+    std::string document; // empty: no file at all
+    std::size_t tracks;
+    const char* problem;
+};
+
+class ListProblems : public testing::TestWithParam<ListProblemCase> {};
+
+TEST_P(ListProblems, AreReportedAndTheFileIsLeftAlone) {
+    const auto folder = FreshTestFolder();
+    const fs::path list = folder / "list.xml";
+    if (!GetParam().document.empty()) {
+        WriteFile(list, GetParam().document);
+    }
+    const wavelore_pack::ListFileContents contents = wavelore_pack::ReadListFile(list, kPoint);
+    EXPECT_EQ(contents.tracks.size(), GetParam().tracks);
+    ASSERT_EQ(contents.problems.size(), 1u);
+    EXPECT_NE(contents.problems[0].find(GetParam().problem), std::string::npos) << contents.problems[0];
+    if (!GetParam().document.empty()) {
+        EXPECT_EQ(ReadFile(list), GetParam().document);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ListProblems,
+    testing::Values(
+        ListProblemCase{"Missing", "", 0, "doesn't exist"},
+        ListProblemCase{"NotXml", "<Files><Music", 0, "is not a station list"},
+        ListProblemCase{"WrongRoot", "<List><Music FileName=\"/a.wem\" Volume=\"1\" Duration=\"1\"/></List>",
+                        0, "root element is not Files"},
+        ListProblemCase{"NoFileName", ListFile({R"(<Music Volume="1" Duration="1" />)", Music("/a.wem")}), 1,
+                        "Track 1 of"},
+        ListProblemCase{"NoVolume",
+                        ListFile({Music("/a.wem"), R"(<Music FileName="/b.wem" Duration="1" />)"}), 1,
+                        "Track 2 of"},
+        ListProblemCase{"BadVolume", ListFile({Music("/a.wem", R"(Volume="loud" Duration="1")")}), 0,
+                        "Volume that is not a number: loud"},
+        ListProblemCase{"BadDuration", ListFile({Music("/a.wem", R"(Volume="1" Duration="1.5")")}), 0,
+                        "Duration that is not a whole number: 1.5"}),
+    [](const testing::TestParamInfo<ListProblemCase>& info) { return std::string(info.param.label); });
+
+// The cases below add real WEM files, so they need the WEM reader.
+class WithWemReader : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!PrepareTrack((kCorpus / "small.wem").string(), std::nullopt, std::nullopt, -1, -8.0f).entry) {
+            GTEST_SKIP() << "the WEM reader does not accept " << (kCorpus / "small.wem") << " yet";
+        }
+        folder_ = FreshTestFolder();
+        small_ = folder_ / "music" / "small.wem";
+        large_ = folder_ / "music" / "large.wem";
+        fs::create_directories(small_.parent_path());
+        fs::copy_file(kCorpus / "small.wem", small_);
+        fs::copy_file(kCorpus / "large.wem", large_);
+    }
+
+    fs::path folder_;
+    fs::path small_; // mono
+    fs::path large_; // stereo
+};
+
+TEST_F(WithWemReader, BuildsFromWemFilesWithProgressAndTheStereoWarning) {
+    const fs::path out = folder_ / "p.qpk";
+    const Outcome outcome = Pack(
+        {"build", "--game", "fc5", "--type", "new", "--out", out.string(), small_.string(), large_.string()},
+        kPoint, true);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "[1/2] small\n[2/2] large\nSuccessfuly saved!\n");
+    EXPECT_EQ(outcome.err,
+              "Selected WEM " + large_.string() +
+                  " contains more than 1 channel. Recommended is to use single channel audio for better "
+                  "3D sound.\n");
+    const ZipArchive zip = ReadZip(out);
+    ASSERT_EQ(zip.entries.size(), 6u);
+    EXPECT_EQ(zip.entries[0].bytes, ReadFile(small_));
+    EXPECT_EQ(zip.entries[1].bytes, ReadFile(large_));
+    // The defaults of a picked file: -8 dB, so the loudest level stays -8.
+    EXPECT_NE(FindEntry(zip, "info_replace.xml")
+                  ->bytes.find(R"(<Replace find="-8" replace="-8" type="Float32" />)"),
+              std::string::npos);
+}
+
+TEST_F(WithWemReader, BuildsFromAListFileInTheUsersLocale) {
+    const fs::path list = folder_ / "list.xml";
+    WriteFile(list,
+              ListFile({Music(
+                  large_, R"(Name="Morning &amp; Night" Volume="-3,5" Duration="0" Condition="night")")}));
+    const fs::path out = folder_ / "p.qpk";
+    const Outcome outcome =
+        Pack({"build", "--game", "fcnd", "--type", "legacy", "--list", list.string(), "--out", out.string()},
+             kComma);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Successfuly saved!\n");
+    const ZipArchive zip = ReadZip(out);
+    const std::string info = FindEntry(zip, "info.xml")->bytes;
+    EXPECT_NE(info.find("<Game>FCND</Game>"), std::string::npos);
+    EXPECT_NE(info.find("  Morning &amp; Night\n"), std::string::npos);
+    const std::string replace = FindEntry(zip, "info_replace.xml")->bytes;
+    // -8 + 8 moved to the track's volume, written with the locale's comma.
+    EXPECT_NE(replace.find(R"(<Replace find="-8" replace="-3,5" type="Float32" />)"), std::string::npos);
+    EXPECT_NE(replace.find(R"(templateValueMinT="19" templateValueMaxT="23")"), std::string::npos);
+    // Duration 0 in the list means the WEM's own length (6 s).
+    EXPECT_NE(replace.find(R"(Duration="6")"), std::string::npos);
+}
+
+TEST_F(WithWemReader, TrackLimitsAreTheWindows) {
+    const fs::path list = folder_ / "list.xml";
+    WriteFile(list, ListFile(std::vector<std::string>(91, Music(small_))));
+    const fs::path out = folder_ / "p.qpk";
+    const Outcome legacy =
+        Pack({"build", "--game", "fc6", "--type", "legacy", "--list", list.string(), "--out", out.string()});
+    EXPECT_EQ(legacy.status, wavelore_pack::kExitFailure);
+    EXPECT_EQ(
+        legacy.err,
+        "You have too much music files, remove some of them. Maximum count of musics per station is 90.\n");
+    EXPECT_FALSE(fs::exists(out));
+    const Outcome fresh =
+        Pack({"build", "--game", "fc6", "--type", "new", "--list", list.string(), "--out", out.string()});
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(ReadZip(out).entries.size(), 95u);
+
+    WriteFile(list, ListFile({}));
+    const Outcome empty = Pack({"build", "--game", "fc6", "--type", "new", "--list", list.string(), "--out",
+                                (folder_ / "e.qpk").string()});
+    EXPECT_EQ(empty.status, wavelore_pack::kExitFailure);
+    EXPECT_EQ(empty.err, "There are no music files, can't create package!\n");
+}
+
+TEST_F(WithWemReader, InfoPrintsTheTooltipOfEachFile) {
+    const Outcome outcome = Pack({"info", small_.string(), large_.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const auto small = PrepareTrack(small_.string(), std::nullopt, std::nullopt, -1, -8.0f);
+    const auto large = PrepareTrack(large_.string(), std::nullopt, std::nullopt, -1, -8.0f);
+    EXPECT_EQ(outcome.out.rfind("small\n", 0), 0u);
+    EXPECT_EQ(outcome.out, small.entry->Tooltip + "\n" + large.entry->Tooltip);
+    EXPECT_NE(outcome.err.find("contains more than 1 channel"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+// Reads a package back for the tests, through minizip's unzip side.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ZipEntry {
+    std::string name;
+    std::uint16_t flags = 0; // general purpose bits
+    std::uint16_t versionMadeBy = 0;
+    std::uint32_t externalAttributes = 0;
+    std::uint32_t dosDate = 0;
+    int method = 0;
+    std::string bytes;
+};
+
+struct ZipArchive {
+    std::vector<ZipEntry> entries;
+    bool hasComment = false;
+};
+
+// Throws std::runtime_error when the file is no readable zip or an entry fails its CRC.
+ZipArchive ReadZip(const std::filesystem::path& path);
+
+const ZipEntry* FindEntry(const ZipArchive& archive, const std::string& name);
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// A fresh folder for one test under the folder the archive check walks afterwards
+// (every package a test leaves there must pass python's zipfile and unzip -t).
+std::filesystem::path FreshTestFolder();
+
+// A stand-in for a WEM file: the builder copies bytes and never parses them.
+std::filesystem::path MakeTrackFile(const std::filesystem::path& folder, const std::string& name,
+                                    std::size_t size, unsigned seed);

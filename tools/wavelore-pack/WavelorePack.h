@@ -1,0 +1,30 @@
+#pragma once
+
+#include "stationlist/NumberText.h"
+
+#include <atomic>
+#include <ostream>
+#include <span>
+#include <string>
+
+namespace wavelore_pack {
+
+// What the packer takes from its surroundings; main() fills it from the process.
+struct Environment {
+    NumberSymbols symbols;                     // the user's locale, for list-file numbers and volume texts
+    bool progressLines = false;                // stdout is a terminal: one line per track
+    const std::atomic<bool>* cancel = nullptr; // set by Ctrl+C
+};
+
+// Exit statuses.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1; // a check refused, a track or the package failed
+inline constexpr int kExitUsage = 2;   // the command line itself is wrong
+inline constexpr int kExitCancelled = 130;
+
+// Runs one command line (without the program name). Results go to `out`, messages and
+// errors to `err`.
+int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+        const Environment& environment);
+
+} // namespace wavelore_pack

@@ -1,0 +1,47 @@
+// wavelore-pack: builds radio station packages from the command line, with the same
+// checks and messages as the window.
+#include "WavelorePack.h"
+
+#include <atomic>
+#include <clocale>
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void OnInterrupt(int) {
+    interrupted = true; // the build stops at its next chunk and removes its temporary file
+}
+
+NumberSymbols SymbolsOfTheEnvironment() {
+    std::setlocale(LC_ALL, "");
+    const std::lconv* conventions = std::localeconv();
+    NumberSymbols symbols;
+    if (conventions->decimal_point != nullptr && *conventions->decimal_point != '\0') {
+        symbols.decimalPoint = conventions->decimal_point;
+    }
+    symbols.groupSeparator = conventions->thousands_sep != nullptr ? conventions->thousands_sep : "";
+    // The C locale has no non-monetary sign symbols; ASCII signs are what it prints.
+    symbols.minusSign = "-";
+    symbols.plusSign = "+";
+    return symbols;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    wavelore_pack::Environment environment;
+    environment.symbols = SymbolsOfTheEnvironment();
+    environment.progressLines = ::isatty(STDOUT_FILENO) == 1;
+    environment.cancel = &interrupted;
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return wavelore_pack::Run(arguments, std::cout, std::cerr, environment);
+}

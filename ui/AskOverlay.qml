@@ -1,0 +1,50 @@
+import QtQuick
+
+// The question overlay: one question, answered with one of two buttons.
+Overlay {
+    id: gridDialogAsk
+
+    DialogBox {
+        objectName: "dialogAskBox"
+        heading: mainWindow.dialogAskNameText
+        headingLabel.objectName: "dialogAskName"
+        height: 65 + dialogAskDesc.height + 80
+
+        Text {
+            id: dialogAskDesc
+            objectName: "dialogAskDesc"
+            x: 30
+            y: 65
+            width: Math.min(parent.width - 110, gridDialogAsk.width)
+            text: mainWindow.dialogAskDescText
+            wrapMode: Text.Wrap
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            color: Theme.text
+        }
+        CBtn {
+            id: dialogAskBtnYes
+            objectName: "dialogAskBtnYes"
+            tag: "1"
+            text: mainWindow.dialogAskYesCaption
+            width: 100
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 120
+            anchors.bottomMargin: 10
+            onClicked: mainWindow.ButtonDialogAskClose_Click(tag)
+        }
+        CBtn {
+            id: dialogAskBtnNo
+            objectName: "dialogAskBtnNo"
+            tag: "0"
+            text: mainWindow.dialogAskNoCaption
+            width: 100
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 10
+            anchors.bottomMargin: 10
+            onClicked: mainWindow.ButtonDialogAskClose_Click(tag)
+        }
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+
+// The information overlay: one message and a Close button.
+Overlay {
+    id: gridDialogInfo
+
+    DialogBox {
+        objectName: "dialogInfoBox"
+        heading: mainWindow.dialogInfoNameText
+        headingLabel.objectName: "dialogInfoName"
+        height: 65 + dialogInfoLabel.height + 70
+
+        Text {
+            id: dialogInfoLabel
+            objectName: "dialogInfoLabel"
+            x: 30
+            y: 65
+            width: Math.min(parent.width - 60, gridDialogInfo.width)
+            text: mainWindow.dialogInfoLabelText
+            wrapMode: Text.Wrap
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            color: Theme.text
+        }
+        CBtn {
+            objectName: "dialogInfoClose"
+            text: "Close"
+            width: 100
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 10
+            anchors.bottomMargin: 10
+            onClicked: mainWindow.ButtonDialogInfoClose_Click()
+        }
+    }
+}

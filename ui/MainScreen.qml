@@ -1,0 +1,74 @@
+import QtQuick
+import Wavelore
+
+// The main screen: the game's header picture, the track list, the help link and the
+// three buttons.
+Item {
+    id: mainGrid
+    required property Fade fade
+    property alias mainList: trackList.list
+    visible: fade.visible
+    opacity: fade.opacity
+    enabled: fade.controlsEnabled
+    Behavior on opacity { NumberAnimation { duration: mainGrid.fade.fadeMs } }
+
+    Image {
+        id: headerPic
+        objectName: "headerPic"
+        source: mainWindow.headerPicture
+        width: parent.width
+        height: 220
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+        asynchronous: false
+    }
+
+    TrackList {
+        id: trackList
+        anchors.fill: parent
+        anchors.topMargin: 220
+        anchors.bottomMargin: 80
+    }
+
+    Text {
+        objectName: "helpLink"
+        text: "How to convert WAV to WEM in Wwise"
+        y: 615
+        font.family: Theme.fontFamily
+        font.pixelSize: 16
+        font.underline: true
+        color: Theme.text
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            cursorShape: Qt.PointingHandCursor
+            onReleased: (mouse) => { if (containsMouse) mainWindow.link_PointerReleased() }
+        }
+    }
+
+    CBtn {
+        objectName: "button3"
+        text: "Add music"
+        width: 160
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        onClicked: mainWindow.button3_Click()
+    }
+    CBtn {
+        objectName: "button2"
+        text: "Remove selected"
+        width: 160
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        onClicked: mainWindow.button2_Click()
+    }
+    CBtn {
+        objectName: "button1"
+        text: "Create package"
+        width: 160
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        onClicked: mainWindow.button1_Click()
+    }
+}

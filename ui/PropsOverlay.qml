@@ -1,0 +1,144 @@
+import QtQuick
+
+// The properties overlay: name, volume, length and play condition of one track.
+Overlay {
+    id: gridDialogProps
+
+    component PropRow: Item {
+        id: propRow
+        property alias caption: label.text
+        default property alias input: inputCell.data
+        x: 10
+        width: parent.width - 20
+        height: 32
+        Text {
+            id: label
+            y: 5
+            width: propRow.width / 2
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            color: Theme.text
+        }
+        Item {
+            id: inputCell
+            x: propRow.width / 2
+            width: propRow.width / 2
+            height: propRow.height
+        }
+    }
+    component PropsText: Text {
+        font.family: Theme.fontFamily
+        font.pixelSize: 16
+        color: Theme.text
+    }
+
+    DialogBox {
+        objectName: "dialogPropsBox"
+        heading: "Edit params of music"
+        height: 470
+
+        PropsText { x: 10; y: 65; text: "Edit params of selected music:"; font.bold: true }
+
+        PropRow {
+            y: 100
+            caption: "Name of the music in package"
+            WTextBox {
+                id: propName
+                objectName: "propName"
+                anchors.fill: parent
+                text: mainWindow.propNameText
+                onTextChanged: if (mainWindow.propNameText !== text) mainWindow.propNameText = text
+            }
+        }
+        PropRow {
+            y: 140
+            caption: "Music volume in decibels (dB)"
+            NumBox {
+                id: propVolume
+                objectName: "propVolume"
+                anchors.fill: parent
+                from: -20
+                to: 20
+                value: Math.round(mainWindow.propVolumeValue)
+                onValueModified: mainWindow.propVolumeValue = value
+            }
+        }
+        PropRow {
+            y: 180
+            caption: "Music length in seconds"
+            NumBox {
+                id: propLength
+                objectName: "propLength"
+                anchors.fill: parent
+                from: 1
+                to: 10000
+                value: mainWindow.propLengthValue
+                onValueModified: mainWindow.propLengthValue = value
+            }
+        }
+
+        PropsText { x: 10; y: 250; text: "Play condition (hours are including):"; font.bold: true }
+
+        WCheckBox {
+            id: propOnlyNight
+            objectName: "propOnlyNight"
+            x: 20
+            y: 280
+            text: " Play only during night time (7 PM to 5 AM)"
+            checked: mainWindow.propOnlyNightChecked
+            onToggled: mainWindow.propOnlyNightChecked = checked
+        }
+
+        PropRow {
+            y: 320
+            caption: "Minimum hour to play"
+            NumBox {
+                id: propMinHour
+                objectName: "propMinHour"
+                anchors.fill: parent
+                from: 0
+                to: 23
+                enabled: mainWindow.propHoursEnabled
+                value: mainWindow.propMinHourValue
+                onValueModified: mainWindow.propMinHourValue = value
+            }
+        }
+        PropRow {
+            y: 360
+            caption: "Maxmimum hour to play"
+            NumBox {
+                id: propMaxHour
+                objectName: "propMaxHour"
+                anchors.fill: parent
+                from: 0
+                to: 23
+                enabled: mainWindow.propHoursEnabled
+                value: mainWindow.propMaxHourValue
+                onValueModified: mainWindow.propMaxHourValue = value
+            }
+        }
+
+        CBtn {
+            objectName: "propSave"
+            text: "Save"
+            tag: "0"
+            width: 100
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 120
+            anchors.bottomMargin: 10
+            onClicked: mainWindow.ButtonDialogProps_Click(tag)
+        }
+        CBtn {
+            objectName: "propCancel"
+            text: "Cancel"
+            tag: "1"
+            width: 100
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 10
+            anchors.bottomMargin: 10
+            onClicked: mainWindow.ButtonDialogProps_Click(tag)
+        }
+    }
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import Wavelore
+
+// The first screen: logo, product name, version, and one button per game.
+Item {
+    id: selGameGrid
+    required property Fade fade
+    visible: fade.visible
+    opacity: fade.opacity
+    enabled: fade.controlsEnabled
+    Behavior on opacity { NumberAnimation { duration: selGameGrid.fade.fadeMs } }
+
+    component GameButton: CBtn {
+        width: 230
+        anchors.horizontalCenter: parent.horizontalCenter
+        onClicked: mainWindow.buttonSelGame_Click(tag)
+    }
+
+    Item {
+        anchors.fill: parent
+        anchors.topMargin: 75
+
+        Image {
+            objectName: "logo"
+            source: "qrc:/Assets/wvl.png"
+            width: 100
+            height: 100
+            anchors.horizontalCenter: parent.horizontalCenter
+            sourceSize: Qt.size(200, 200)
+            smooth: true
+            mipmap: true
+        }
+        Text {
+            objectName: "productLabel"
+            text: "Wavelore"
+            y: 110
+            anchors.horizontalCenter: parent.horizontalCenter
+            font.family: Theme.fontFamily
+            font.pixelSize: 30
+            font.bold: true
+            color: "#FFFFFF"
+        }
+        Text {
+            id: verLabel
+            objectName: "verLabel"
+            text: mainWindow.verLabelText
+            y: 160
+            anchors.horizontalCenter: parent.horizontalCenter
+            font.family: Theme.fontFamily
+            font.pixelSize: 20
+            font.bold: true
+            color: "#D3D3D3"
+        }
+        Text {
+            objectName: "promptText"
+            text: "Select a game for that you want to create wavelore:"
+            y: 270
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, selGameGrid.width)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            color: "#FFFFFF"
+        }
+        GameButton { objectName: "buttonFC5"; text: "Far Cry 5"; tag: "0"; y: 320 }
+        GameButton { objectName: "buttonFCND"; text: "Far Cry New Dawn"; tag: "1"; y: 370 }
+        GameButton { objectName: "buttonFC6"; text: "Far Cry 6"; tag: "2"; y: 420 }
+        Text {
+            objectName: "creditLabel"
+            text: "Your music on the air, made by modders for modders"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 10
+            font.family: Theme.fontFamily
+            font.pixelSize: 17
+            color: "#777777"
+        }
+    }
+}

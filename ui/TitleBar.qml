@@ -1,0 +1,46 @@
+import QtQuick
+
+// The window's own title bar: drag to move, minimise, close. It lies above every
+// screen and overlay, so it stays usable while an overlay is shown.
+Rectangle {
+    id: titleBar
+    height: 40
+    color: "#CC000000"
+
+    MouseArea {
+        objectName: "titleBarDrag"
+        anchors.fill: parent
+        onPressed: (mouse) => mainWindow.MoveWnd(mouse.button, mapToGlobal(mouse.x, mouse.y))
+        onPositionChanged: (mouse) => mainWindow.DragWnd(mapToGlobal(mouse.x, mouse.y))
+        onReleased: mainWindow.EndMoveWnd()
+        onCanceled: mainWindow.EndMoveWnd()
+    }
+    Text {
+        id: wndTitle
+        objectName: "wndTitle"
+        text: mainWindow.wndTitleText
+        x: 10
+        anchors.verticalCenter: parent.verticalCenter
+        font.family: Theme.fontFamily
+        font.pixelSize: 15
+        font.bold: true
+        color: "#CCCCCC"
+    }
+    ChromeButton {
+        objectName: "minimizeButton"
+        tag: "2"
+        bar: true
+        anchors.right: parent.right
+        anchors.rightMargin: 50
+        anchors.verticalCenter: parent.verticalCenter
+        onClicked: mainWindow.ButtonChrome_Click(tag)
+    }
+    ChromeButton {
+        objectName: "closeButton"
+        tag: "0"
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        onClicked: mainWindow.ButtonChrome_Click(tag)
+    }
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// Text box: orange frame around a dark field; Return inserts a line break.
+Item {
+    id: box
+    property alias text: area.text
+    property bool readOnly: false
+    property alias textArea: area
+    implicitWidth: 200
+    implicitHeight: 32
+
+    Rectangle {
+        objectName: "outerRectangle"
+        anchors.fill: parent
+        radius: 5
+        color: Theme.controlFill
+        border.width: 1
+        border.color: Theme.orange
+        opacity: box.readOnly ? 0 : 1
+    }
+    ScrollView {
+        anchors.fill: parent
+        anchors.margins: 5
+        clip: true
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        TextArea {
+            id: area
+            readOnly: box.readOnly
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            color: Theme.text
+            selectionColor: Theme.textSelection
+            selectedTextColor: Theme.text
+            selectByMouse: true
+            padding: 0
+            topPadding: Math.max(0, (box.height - 10 - contentHeight) / 2)
+            background: null
+            cursorDelegate: Rectangle {
+                width: 1
+                color: Theme.orange
+                visible: area.cursorVisible
+            }
+            HoverHandler { cursorShape: Qt.IBeamCursor }
+        }
+    }
+}
