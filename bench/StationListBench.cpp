@@ -3,23 +3,28 @@
 //
 //   cmake --build build --target stationlist_bench && build/bench/stationlist_bench
 //
-// The "InView" cases bind the list to a Qt Quick ListView, as the window does, so the
-// view's own work on every inserted row is counted too.
+// The "InView" cases bind the list to a bare Qt Quick ListView; the "InWindow" cases use
+// the real window, so its track list, tooltips and the information overlay (one warning
+// per stereo file) are counted too.
 
+#include "app/MainWindow.h"
 #include "stationlist/StationListFile.h"
 #include "stationlist/StationListModel.h"
 #include "stationlist/TrackAdding.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+
+Q_IMPORT_QML_PLUGIN(WavelorePlugin)
 
 namespace {
 
@@ -151,11 +156,67 @@ void BM_Load900InView(benchmark::State& state) {
     }
 }
 
+// 900 files dropped on the real window's track list.
+void BM_Drop900InWindow(benchmark::State& state) {
+    QList<QUrl> urls;
+    for (const QString& path : Picked()) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    QTemporaryDir base;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<MainWindow>(base.path());
+        window->Show();
+        window->buttonSelGame_Click(QStringLiteral("0"));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        window->listView1_DragDrop(true, urls);
+        QCoreApplication::processEvents();
+
+        state.PauseTiming();
+        const bool complete = window->StationList().count() == kTracks;
+        window.reset();
+        state.ResumeTiming();
+        if (!complete) {
+            state.SkipWithError("not every track was added");
+            break;
+        }
+    }
+}
+
+// Choosing a game with a 900-track list file beside the executable.
+void BM_Load900InWindow(benchmark::State& state) {
+    QTemporaryDir base;
+    SaveStationList(base.filePath(QStringLiteral("Wavelore.xml")).toStdString(), Tracks(), SystemNumberSymbols());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<MainWindow>(base.path());
+        window->Show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        window->buttonSelGame_Click(QStringLiteral("0"));
+        QCoreApplication::processEvents();
+
+        state.PauseTiming();
+        const bool complete = window->StationList().count() == kTracks;
+        window.reset(); // the closing writes the list back, untimed
+        state.ResumeTiming();
+        if (!complete) {
+            state.SkipWithError("not every track was loaded");
+            break;
+        }
+    }
+}
+
 BENCHMARK(BM_Add900Picked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Add900PickedInView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read900)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load900InView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save900)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Drop900InWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load900InWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -163,7 +224,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

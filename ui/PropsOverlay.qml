@@ -59,7 +59,8 @@ Overlay {
                 anchors.fill: parent
                 from: -20
                 to: 20
-                value: Math.round(mainWindow.propVolumeValue)
+                // Rounded half away from zero; an untouched box keeps the exact volume for Save.
+                value: Math.sign(mainWindow.propVolumeValue) * Math.round(Math.abs(mainWindow.propVolumeValue))
                 onValueModified: mainWindow.propVolumeValue = value
             }
         }
