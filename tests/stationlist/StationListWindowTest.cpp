@@ -1,3 +1,4 @@
+#include "app/App.h"
 #include "app/MainWindow.h"
 #include "stationlist/StationListFile.h"
 
@@ -197,5 +198,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(StationListWindowTest)
+int main(int argc, char** argv) {
+    App app(argv[0]); // the application the window runs in, with its control style
+    StationListWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "StationListWindowTest.moc"
