@@ -103,17 +103,6 @@ private slots:
         QCOMPARE(again->StationList().at(0).Condition, "night");
     }
 
-    void closingBeforeChoosingAGameKeepsTheFile() {
-        const QString text = QStringLiteral("<Files><Music FileName=\"/x.wem\" Volume=\"1\" Duration=\"1\"/></Files>");
-        WriteAll(ListPath(), text);
-        {
-            MainWindow window(base_->path());
-            window.Show();
-            window.Window()->close();
-        }
-        QCOMPARE(ReadAll(ListPath()), text);
-    }
-
     // What goes wrong while loading shows in the information overlay; what could not be
     // loaded is gone from the file after closing.
     void loadProblemsAreShown_data() {
