@@ -41,8 +41,11 @@ std::optional<fs::path> MoveAside(const fs::path& path, std::string& error) {
     return std::nullopt;
 }
 
-std::string UnusableFileProblem(const fs::path& path, const std::string& why) {
+std::string UnusableFileProblem(const fs::path& path, const std::string& why, UnusableListFile unusable) {
     std::string text = "The station list " + path.string() + " could not be read: " + why + ".";
+    if (unusable == UnusableListFile::LeaveInPlace) {
+        return text;
+    }
     std::string moveError;
     if (const auto moved = MoveAside(path, moveError)) {
         text += " It was kept as " + moved->string() + " and the list starts empty.";
@@ -98,7 +101,8 @@ std::optional<TrackRequest> ReadTrack(const pugi::xml_node& music, const NumberS
     return track;
 }
 
-void ReadDocument(const fs::path& path, const NumberSymbols& symbols, StationListContents& contents) {
+void ReadDocument(const fs::path& path, const NumberSymbols& symbols, UnusableListFile unusable,
+                  StationListContents& contents) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (status.type() == fs::file_type::not_found) {
@@ -118,7 +122,7 @@ void ReadDocument(const fs::path& path, const NumberSymbols& symbols, StationLis
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int error = errno;
-        contents.problems.push_back(UnusableFileProblem(path, ErrnoText(error)));
+        contents.problems.push_back(UnusableFileProblem(path, ErrnoText(error), unusable));
         return;
     }
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -129,13 +133,14 @@ void ReadDocument(const fs::path& path, const NumberSymbols& symbols, StationLis
     if (!parsed) {
         contents.problems.push_back(UnusableFileProblem(
             path, std::string("it is not well-formed XML (") + parsed.description() + " at byte " +
-                      std::to_string(parsed.offset) + ")"));
+                      std::to_string(parsed.offset) + ")",
+            unusable));
         return;
     }
     const pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) != "Files") {
         contents.problems.push_back(UnusableFileProblem(
-            path, "its root element is <" + std::string(root.name()) + ">, not <Files>"));
+            path, "its root element is <" + std::string(root.name()) + ">, not <Files>", unusable));
         return;
     }
 
@@ -188,10 +193,10 @@ std::string SaveError(const fs::path& path, const std::string& why) {
 
 } // namespace
 
-StationListContents LoadStationList(const fs::path& path, const NumberSymbols& symbols) {
+StationListContents LoadStationList(const fs::path& path, const NumberSymbols& symbols, UnusableListFile unusable) {
     StationListContents contents;
     try {
-        ReadDocument(path, symbols, contents);
+        ReadDocument(path, symbols, unusable, contents);
     } catch (const std::exception& failure) {
         contents.tracks.clear();
         contents.problems.push_back("The station list " + path.string() + " could not be read: " +

@@ -31,12 +31,20 @@ struct StationListContents {
     std::vector<std::string> problems; // for the user; empty when everything was read
 };
 
+// What becomes of a list file that cannot be read as a station list.
+enum class UnusableListFile {
+    MoveAside,    // the window's list: moved out of the way of the save at closing
+    LeaveInPlace, // a reader that never writes the list
+};
+
 // Reads the list file. A missing file is an empty list without problems. A file that
-// cannot be read as a station list is moved aside (to "<name>.bak", or ".bak1", ".bak2",
-// ... when earlier ones exist) so that saving at closing cannot destroy it, and it is
-// reported. A track element that lacks a required attribute or holds a number that does
-// not parse is skipped and reported; the other tracks still load. Never throws.
-StationListContents LoadStationList(const std::filesystem::path& path, const NumberSymbols& symbols);
+// cannot be read as a station list is reported and, by default, moved aside (to
+// "<name>.bak", or ".bak1", ".bak2", ... when earlier ones exist) so that saving at
+// closing cannot destroy it. A track element that lacks a required attribute or holds a
+// number that does not parse is skipped and reported; the other tracks still load.
+// Never throws.
+StationListContents LoadStationList(const std::filesystem::path& path, const NumberSymbols& symbols,
+                                    UnusableListFile unusable = UnusableListFile::MoveAside);
 
 // The document that SaveStationList writes: a UTF-8 byte-order mark, the declaration,
 // and <Files> holding one empty <Music> per track with FileName, Name, Volume, Duration

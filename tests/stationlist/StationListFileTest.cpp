@@ -193,9 +193,9 @@ struct UnusableCase {
 
 void PrintTo(const UnusableCase& row, std::ostream* out) { *out << row.name; }
 
-class UnusableListFile : public StationListFileTest, public ::testing::WithParamInterface<UnusableCase> {};
+class UnusableFile : public StationListFileTest, public ::testing::WithParamInterface<UnusableCase> {};
 
-TEST_P(UnusableListFile, IsMovedAsideAndReported) {
+TEST_P(UnusableFile, IsMovedAsideAndReported) {
     const UnusableCase& row = GetParam();
     WriteFile(list, row.text);
     for (int n = 0; n < row.earlierBackups; ++n) {
@@ -216,8 +216,20 @@ TEST_P(UnusableListFile, IsMovedAsideAndReported) {
     }
 }
 
+TEST_P(UnusableFile, IsLeftInPlaceForAReader) {
+    const UnusableCase& row = GetParam();
+    WriteFile(list, row.text);
+
+    const StationListContents loaded = LoadStationList(list, kPoint, UnusableListFile::LeaveInPlace);
+    EXPECT_TRUE(loaded.tracks.empty());
+    EXPECT_EQ(loaded.problems,
+              std::vector<std::string>{"The station list " + list.string() + " could not be read: " + row.why + "."});
+    EXPECT_EQ(ReadFile(list), row.text);
+    EXPECT_EQ(FolderContents(folder), std::set<std::string>{"Wavelore.xml"});
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Files, UnusableListFile,
+    Files, UnusableFile,
     ::testing::Values(
         UnusableCase{"NotWellFormed", "<Files><Music FileName=\"/a.wem\"", 0, "Wavelore.xml.bak",
                      "it is not well-formed XML (Error parsing start element tag at byte 30)"},
