@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
 
 #include "app/ResourceImages.h"
+#include "stationlist/StationListFile.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QProcess>
@@ -13,7 +15,7 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <algorithm>
-#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -55,6 +57,14 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
       engine_(std::make_unique<QQmlApplicationEngine>()) {
     engine_->setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
     engine_->addImageProvider(QLatin1String(ResourceImages::kProviderId), new ResourceImages);
+    using Editor = TrackPropertiesEditor;
+    connect(&propsEditor_, &Editor::nameChanged, this, &MainWindow::propNameTextChanged);
+    connect(&propsEditor_, &Editor::volumeChanged, this, &MainWindow::propVolumeValueChanged);
+    connect(&propsEditor_, &Editor::lengthChanged, this, &MainWindow::propLengthValueChanged);
+    connect(&propsEditor_, &Editor::onlyNightChanged, this, &MainWindow::propOnlyNightCheckedChanged);
+    connect(&propsEditor_, &Editor::minHourChanged, this, &MainWindow::propMinHourValueChanged);
+    connect(&propsEditor_, &Editor::maxHourChanged, this, &MainWindow::propMaxHourValueChanged);
+    connect(&propsEditor_, &Editor::hoursEnabledChanged, this, &MainWindow::propHoursEnabledChanged);
     engine_->load(QUrl(QStringLiteral("qrc:/Wavelore/Main.qml")));
     const QList<QObject*> roots = engine_->rootObjects();
     window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
@@ -139,12 +149,22 @@ void MainWindow::Window_Closing() {
     packageBuild_.Wait();
 }
 
+std::filesystem::path MainWindow::StationListPath() const {
+    return QFile::encodeName(baseDirectory_ + QLatin1Char('/') + QLatin1String(kStationListFileName.data()))
+        .toStdString();
+}
+
 void MainWindow::LoadStationList() {
-    // The station list file arrives with the list file reader.
+    LoadStationListInto(stationList_, Inform(), StationListPath(), SystemNumberSymbols());
 }
 
 void MainWindow::SaveStationList() {
-    // The station list file arrives with the list file writer.
+    // Closing goes on whatever happens: the file keeps the previous list, and the reason
+    // goes to the terminal.
+    const SaveOutcome outcome = ::SaveStationList(StationListPath(), stationList_.entries(), SystemNumberSymbols());
+    if (!outcome.saved) {
+        std::fprintf(stderr, "%s\n", outcome.error.c_str());
+    }
 }
 
 void MainWindow::SetWindowTitle(const QString& title) {
@@ -328,34 +348,22 @@ void MainWindow::SelectTrackForMenu(int row) {
 // --- Properties overlay values ---
 
 void MainWindow::setPropNameText(const QString& value) {
-    if (propName_ != value) {
-        propName_ = value;
-        emit propNameTextChanged();
-    }
+    propsEditor_.setName(value);
 }
 
 void MainWindow::setPropVolumeValue(double value) {
-    value = std::isfinite(value) ? std::clamp(value, double(kVolumeMin), double(kVolumeMax)) : 0.0;
-    if (propVolume_ != value) {
-        propVolume_ = value;
-        emit propVolumeValueChanged();
-    }
+    propsEditor_.setVolume(value);
 }
 
 void MainWindow::setPropLengthValue(int value) {
-    value = std::clamp(value, kLengthMin, kLengthMax);
-    if (propLength_ != value) {
-        propLength_ = value;
-        emit propLengthValueChanged();
-    }
+    propsEditor_.setLength(value);
 }
 
 void MainWindow::setPropOnlyNightChecked(bool value) {
-    if (propOnlyNight_ == value) {
+    if (propsEditor_.onlyNight() == value) {
         return;
     }
-    propOnlyNight_ = value;
-    emit propOnlyNightCheckedChanged();
+    propsEditor_.setOnlyNight(value);
     if (value) {
         checkBox1_Checked();
     } else {
@@ -364,41 +372,70 @@ void MainWindow::setPropOnlyNightChecked(bool value) {
 }
 
 void MainWindow::setPropMinHourValue(int value) {
-    value = std::clamp(value, kHourMin, kHourMax);
-    if (propMinHour_ != value) {
-        propMinHour_ = value;
-        emit propMinHourValueChanged();
-    }
+    propsEditor_.setMinHour(value);
 }
 
 void MainWindow::setPropMaxHourValue(int value) {
-    value = std::clamp(value, kHourMin, kHourMax);
-    if (propMaxHour_ != value) {
-        propMaxHour_ = value;
-        emit propMaxHourValueChanged();
-    }
+    propsEditor_.setMaxHour(value);
 }
 
 void MainWindow::setPropHoursEnabled(bool value) {
-    if (propHoursEnabled_ != value) {
-        propHoursEnabled_ = value;
-        emit propHoursEnabledChanged();
-    }
+    propsEditor_.setHoursEnabled(value);
 }
 
-// --- Handlers filled in by the station list and package work ---
+// --- Tracks and their properties ---
 
-void MainWindow::button3_Click() {}
-void MainWindow::button2_Click() {}
+InfoDialog MainWindow::Inform() {
+    return [this](const QString& heading, const QString& text) { OpenInfoDialog(heading, text); };
+}
+
+void MainWindow::AddMusic(const std::string& path, const std::optional<std::string>& name,
+                          const std::optional<std::string>& condition, std::int32_t duration, float volume) {
+    ::AddMusic(stationList_, Inform(), path, name, condition, duration, volume);
+}
+
+void MainWindow::button3_Click() {
+    // The picker runs its own event loop, so the window keeps drawing meanwhile.
+    AddMusicFiles(stationList_, Inform(), PickMusicFiles(nullptr));
+}
+
+void MainWindow::button2_Click() {
+    stationList_.RemoveAt(SelectedIndex());
+}
+
 bool MainWindow::listView1_DragEnter(bool hasFiles) {
     return hasFiles;
 }
-void MainWindow::listView1_DragDrop(bool /*hasFiles*/, const QList<QUrl>& /*urls*/) {}
-void MainWindow::listView1_MouseDoubleClick(int /*clickCount*/, int /*button*/) {}
-void MainWindow::ButtonDialogProps_Click(const QString& /*tag*/) {}
-void MainWindow::checkBox1_Checked() {}
-void MainWindow::checkBox1_Unchecked() {}
-void MainWindow::copyVolumeToAllMusicFilesToolStripMenuItem_Click() {}
+
+void MainWindow::listView1_DragDrop(bool hasFiles, const QList<QUrl>& urls) {
+    if (hasFiles) {
+        AddMusicFiles(stationList_, Inform(), DroppedFiles(urls));
+    }
+}
+
+void MainWindow::listView1_MouseDoubleClick(int clickCount, int button) {
+    if (clickCount == 2 && button == Qt::LeftButton && propsEditor_.Open(SelectedIndex())) {
+        Animation(true, gridDialogProps_);
+    }
+}
+
+void MainWindow::ButtonDialogProps_Click(const QString& tag) {
+    propsEditor_.Close(tag, SelectedIndex());
+    Animation(false, gridDialogProps_);
+}
+
+void MainWindow::checkBox1_Checked() {
+    propsEditor_.NightChecked();
+}
+
+void MainWindow::checkBox1_Unchecked() {
+    propsEditor_.NightUnchecked();
+}
+
+void MainWindow::copyVolumeToAllMusicFilesToolStripMenuItem_Click() {
+    propsEditor_.CopyVolumeToAll(SelectedIndex());
+}
+
 void MainWindow::button1_Click() {
     OpenAskDialog(QStringLiteral("Package type"),
                   QStringLiteral("Use new or legacy package type?\n"

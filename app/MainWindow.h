@@ -3,6 +3,8 @@
 #include "app/Fade.h"
 #include "app/PackageController.h"
 #include "stationlist/StationListModel.h"
+#include "stationlist/TrackAdding.h"
+#include "stationlist/TrackPropertiesEditor.h"
 
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
@@ -13,8 +15,12 @@
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QJSEngine;
 class QQmlApplicationEngine;
@@ -76,11 +82,6 @@ public:
     static const QString kCredit;                 // "Package created using Wavelore v4.01"
     static const QString kDefaultPackageFileName; // "Wavelore.qpk"
 
-    // Ranges of the properties overlay's boxes.
-    static constexpr int kVolumeMin = -20, kVolumeMax = 20;
-    static constexpr int kLengthMin = 1, kLengthMax = 10000;
-    static constexpr int kHourMin = 0, kHourMax = 23;
-
     // baseDirectory: where the station list file lives; empty means the executable's
     // folder (tests pass a temporary one).
     // Not default-constructible on purpose: QML would otherwise build a second window for
@@ -108,6 +109,15 @@ public:
     int gameCode() const { return gameCode_; }
     const QString& BaseDirectory() const { return baseDirectory_; }
     StationListModel& StationList() { return stationList_; }
+    TrackPropertiesEditor& PropsEditor() { return propsEditor_; }
+    // The station list file beside the executable.
+    std::filesystem::path StationListPath() const;
+
+    // Adds one track at the end of the station list, or tells why not in the information
+    // overlay. name: none means the file name; condition: none means every hour;
+    // duration: 0 or less means the length in the WEM header.
+    void AddMusic(const std::string& path, const std::optional<std::string>& name,
+                  const std::optional<std::string>& condition, std::int32_t duration, float volume);
     // The track the list reports as selected: the topmost selected row, or -1.
     int SelectedIndex() const;
 
@@ -145,13 +155,14 @@ public:
     QString dialogAskYesCaption() const { return dialogAskYes_; }
     QString dialogAskNoCaption() const { return dialogAskNo_; }
 
-    QString propNameText() const { return propName_; }
-    double propVolumeValue() const { return propVolume_; }
-    int propLengthValue() const { return propLength_; }
-    bool propOnlyNightChecked() const { return propOnlyNight_; }
-    int propMinHourValue() const { return propMinHour_; }
-    int propMaxHourValue() const { return propMaxHour_; }
-    bool propHoursEnabled() const { return propHoursEnabled_; }
+    // The overlay's values live in the properties editor; these forward to it.
+    QString propNameText() const { return propsEditor_.name(); }
+    double propVolumeValue() const { return propsEditor_.volume(); }
+    int propLengthValue() const { return propsEditor_.length(); }
+    bool propOnlyNightChecked() const { return propsEditor_.onlyNight(); }
+    int propMinHourValue() const { return propsEditor_.minHour(); }
+    int propMaxHourValue() const { return propsEditor_.maxHour(); }
+    bool propHoursEnabled() const { return propsEditor_.hoursEnabled(); }
     void setPropNameText(const QString& value);
     void setPropVolumeValue(double value);
     void setPropLengthValue(int value);
@@ -220,12 +231,14 @@ private:
     void SetWndTitleText(const QString& text);
     void LoadStationList();
     void SaveStationList();
+    InfoDialog Inform();
 
     QString baseDirectory_;
     QString baseDirectoryOverride_;
     int gameCode_ = -1;
     StationListModel stationList_;
     QItemSelectionModel selection_{&stationList_};
+    TrackPropertiesEditor propsEditor_{stationList_};
     int selectionAnchor_ = -1;
     bool listBound_ = false;
     bool loaded_ = false;
@@ -244,14 +257,6 @@ private:
     QString dialogAskDesc_ = QStringLiteral("--desc--");
     QString dialogAskYes_ = QStringLiteral("Yes");
     QString dialogAskNo_ = QStringLiteral("No");
-
-    QString propName_;
-    double propVolume_ = 0.0;
-    int propLength_ = 1;
-    bool propOnlyNight_ = false;
-    int propMinHour_ = 0;
-    int propMaxHour_ = 0;
-    bool propHoursEnabled_ = false;
 
     Fade selGameGrid_{true};
     Fade mainGrid_{false};

@@ -60,7 +60,8 @@ Overlay {
                 anchors.fill: parent
                 from: -20
                 to: 20
-                value: Math.round(MainWindow.propVolumeValue)
+                // Rounded half away from zero; an untouched box keeps the exact volume for Save.
+                value: Math.sign(MainWindow.propVolumeValue) * Math.round(Math.abs(MainWindow.propVolumeValue))
                 onValueModified: MainWindow.propVolumeValue = value
             }
         }

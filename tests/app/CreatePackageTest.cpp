@@ -426,6 +426,8 @@ void CreatePackageTest::closingDuringBuildStopsItWithoutFile() {
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Cancelled);
     QVERIFY(f.TargetFiles().isEmpty());
+    // The closing sequence still saved the station list.
+    QVERIFY(QFile::exists(f.base.filePath(QStringLiteral("Wavelore.xml"))));
 }
 
 QTEST_MAIN(CreatePackageTest)
