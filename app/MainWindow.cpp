@@ -141,10 +141,12 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
 }
 
 void MainWindow::Window_Closing() {
-    if (gameCode_ == -1) {
-        return;
+    // A build still running stops without leaving a file; the list is saved meanwhile.
+    packageBuild_.Cancel();
+    if (gameCode_ != -1) {
+        SaveStationList();
     }
-    SaveStationList();
+    packageBuild_.Wait();
 }
 
 std::filesystem::path MainWindow::StationListPath() const {
@@ -434,4 +436,22 @@ void MainWindow::copyVolumeToAllMusicFilesToolStripMenuItem_Click() {
     propsEditor_.CopyVolumeToAll(SelectedIndex());
 }
 
-void MainWindow::button1_Click() {}
+void MainWindow::button1_Click() {
+    OpenAskDialog(QStringLiteral("Package type"),
+                  QStringLiteral("Use new or legacy package type?\n"
+                                 "\n"
+                                 "New\n"
+                                 "Allows up to 900 music files and 30 stations\n"
+                                 "DOES NOT WORK IN COOP\n"
+                                 "\n"
+                                 "Legacy\n"
+                                 "Allows up to 90 music files and 10 stations\n"
+                                 "WORKS IN COOP (but both players must have selected same station number for "
+                                 "the package)"),
+                  QStringLiteral("New"), QStringLiteral("Legacy"), [this] { MakePackage(false, 900); },
+                  [this] { MakePackage(true, 90); });
+}
+
+void MainWindow::MakePackage(bool legacy, int trackLimit) {
+    packageBuild_.MakePackage(legacy, trackLimit);
+}

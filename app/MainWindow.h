@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Fade.h"
+#include "app/PackageController.h"
 #include "stationlist/StationListModel.h"
 #include "stationlist/TrackAdding.h"
 #include "stationlist/TrackPropertiesEditor.h"
@@ -50,6 +51,7 @@ class MainWindow : public QObject {
     Q_PROPERTY(Fade* gridDialogPropsFade READ gridDialogPropsFade CONSTANT)
     Q_PROPERTY(Fade* gridDialogInfoFade READ gridDialogInfoFade CONSTANT)
     Q_PROPERTY(Fade* gridDialogAskFade READ gridDialogAskFade CONSTANT)
+    Q_PROPERTY(PackageController* packageBuild READ packageBuild CONSTANT)
 
     Q_PROPERTY(QString dialogInfoNameText READ dialogInfoNameText NOTIFY infoDialogChanged)
     Q_PROPERTY(QString dialogInfoLabelText READ dialogInfoLabelText NOTIFY infoDialogChanged)
@@ -124,6 +126,11 @@ public:
     Fade& GridDialogProps() { return gridDialogProps_; }
     Fade& GridDialogInfo() { return gridDialogInfo_; }
     Fade& GridDialogAsk() { return gridDialogAsk_; }
+    PackageController* packageBuild() { return &packageBuild_; }
+
+    // Checks the list against the package type's limit, asks where to save and builds
+    // away from the window's thread; the outcome arrives in the information overlay.
+    void MakePackage(bool legacy, int trackLimit);
 
     QQuickWindow* Window() const { return window_; }
     QQmlApplicationEngine& Engine() const { return *engine_; }
@@ -262,6 +269,8 @@ private:
     QPointF lastPressPos_;
     bool manualMove_ = false;
     QPointF moveOffset_;
+
+    PackageController packageBuild_{*this};
 
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;

@@ -51,6 +51,12 @@ Window {
             objectName: "gridDialogAsk"
             fade: MainWindow.gridDialogAskFade
         }
+        ProgressOverlay {
+            id: gridDialogProgress
+            objectName: "gridDialogProgress"
+            fade: MainWindow.packageBuild.fade
+            build: MainWindow.packageBuild
+        }
     }
 
     TitleBar {

@@ -11,6 +11,8 @@
 #include "stationlist/ListEntry.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -21,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -97,6 +100,40 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
              window.setPropMinHourValue(7);
              window.setPropMaxHourValue(12);
              window.Animation(true, window.GridDialogProps());
+         }},
+        {QStringLiteral("progress-overlay.png"),
+         [&window] {
+             window.Animation(false, window.GridDialogProps());
+             // A real build over two files of random bytes, slow enough to be caught midway;
+             // closing the window afterwards cancels it.
+             static QTemporaryDir music;
+             while (window.StationList().count() > 0) {
+                 window.StationList().RemoveAt(0);
+             }
+             std::mt19937_64 random(1);
+             std::vector<quint64> block(1 << 17);
+             for (const char* name : {"night drive", "dusk over the valley"}) {
+                 const QString path = music.filePath(QStringLiteral("%1.wem").arg(QLatin1String(name)));
+                 QFile file(path);
+                 if (!file.open(QIODevice::WriteOnly)) {
+                     continue;
+                 }
+                 for (int mb = 0; mb < 60; ++mb) {
+                     for (quint64& word : block) {
+                         word = random();
+                     }
+                     file.write(reinterpret_cast<const char*>(block.data()), qint64(block.size() * 8));
+                 }
+                 ListEntry entry;
+                 entry.FileName = QFile::encodeName(path).toStdString();
+                 entry.Name = name;
+                 entry.Condition = "0-23";
+                 entry.ConditionR = TextCond(entry.Condition);
+                 window.StationList().Append(entry);
+             }
+             window.packageBuild()->SetSavePicker(
+                 [](const SavePickerRequest&) { return music.filePath(QStringLiteral("Wavelore.qpk")); });
+             window.MakePackage(false, 900);
          }},
     };
     auto steps = std::make_shared<std::vector<Step>>(std::move(list));
