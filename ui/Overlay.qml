@@ -8,6 +8,7 @@ Item {
     id: overlay
     required property Fade fade
     default property alias contents: controls.data
+    property alias keyTrap: keyTrap
     anchors.fill: parent
     visible: fade.visible
     opacity: fade.opacity
@@ -23,6 +24,16 @@ Item {
         acceptedButtons: Qt.AllButtons
         onWheel: (wheel) => wheel.accepted = true
     }
+    // Keys would otherwise still reach the control beneath that had the focus: Space on
+    // "Remove selected" while a track's properties are open would remove another track.
+    // Keys the overlay's own controls leave unhandled end here too.
+    Item {
+        id: keyTrap
+        Keys.onPressed: (event) => event.accepted = true
+        Keys.onReleased: (event) => event.accepted = true
+    }
+    onVisibleChanged: if (visible) keyTrap.forceActiveFocus()
+
     Item {
         id: controls
         anchors.fill: parent

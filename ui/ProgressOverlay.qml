@@ -7,14 +7,7 @@ Overlay {
     id: gridDialogProgress
     required property PackageController build
 
-    // Keys would otherwise still reach the focused control beneath (Space clicks a button).
-    Item {
-        id: keyTrap
-        objectName: "dialogProgressKeys"
-        Keys.onPressed: (event) => event.accepted = true
-        Keys.onReleased: (event) => event.accepted = true
-    }
-    onVisibleChanged: if (visible) keyTrap.forceActiveFocus()
+    keyTrap.objectName: "dialogProgressKeys"
 
     // Files dropped now would join a list that is no longer being packaged.
     DropArea {

@@ -163,7 +163,8 @@ private slots:
     }
 
     // The row's own pointer handling reaches the handler: a double click on the second
-    // row opens the overlay with that track in the boxes.
+    // row opens the overlay with that track in the boxes. Keys no longer reach the button
+    // that had the focus beneath: Space must not remove a track while one is being edited.
     void doubleClickOnARowOpensProperties() {
         auto window = OpenWindow(QStringLiteral("0"));
         window->listView1_DragDrop(true, Urls({Corpus("test.wem"), Corpus("small.wem"), Corpus("test.wem")}));
@@ -171,6 +172,9 @@ private slots:
         QQuickWindow* view = window->Window();
         QVERIFY(QTest::qWaitForWindowExposed(view));
 
+        QQuickItem* remove = FindItem(view->contentItem(), QStringLiteral("button2"));
+        QVERIFY(remove);
+        remove->forceActiveFocus();
         QQuickItem* row = nullptr;
         QTRY_VERIFY((row = FindItem(view->contentItem(), QStringLiteral("mainListRow1"))) != nullptr);
         const QPoint centre = row->mapToScene(QPointF(row->width() / 4, row->height() / 2)).toPoint();
@@ -184,6 +188,10 @@ private slots:
         QCOMPARE(name->property("text").toString(), QStringLiteral("small"));
         QCOMPARE(maxHour->property("value").toInt(), 23);
         QVERIFY(maxHour->isEnabled());
+
+        QTest::keyClick(view, Qt::Key_Space);
+        QCOMPARE(window->StationList().count(), 3);
+        QVERIFY(window->GridDialogProps().visible());
     }
 };
 
