@@ -2,7 +2,9 @@
 // given thread counts and piece sizes, and prints time, throughput and output size for
 // each: how the piece size of parallel deflate was chosen.
 //
-//   deflate_chunk_bench FOLDER OUT.zip THREADS[,THREADS...] KIB[,KIB...]
+//   deflate_chunk_bench FOLDER OUT.zip THREADS[,THREADS...] KIB[,KIB...] [keep]
+//
+// With "keep" the last archive stays, e.g. to check one with an entry over 4 GiB.
 #include "package/ZipWriter.h"
 
 #include <algorithm>
@@ -31,8 +33,8 @@ std::vector<unsigned long> Numbers(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s FOLDER OUT.zip THREADS[,...] KIB[,...]\n", argv[0]);
+    if (argc != 5 && !(argc == 6 && std::string(argv[5]) == "keep")) {
+        std::fprintf(stderr, "usage: %s FOLDER OUT.zip THREADS[,...] KIB[,...] [keep]\n", argv[0]);
         return 2;
     }
     std::vector<fs::path> files;
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    fs::remove(argv[2]);
+    if (argc == 5) {
+        fs::remove(argv[2]);
+    }
     return 0;
 }
