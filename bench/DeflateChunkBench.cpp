@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
                 }
                 zip.Close();
             }
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::printf("%8lu %8lu %9.2f %9.1f %14ju\n", threads, kib, seconds, total / 1e6 / seconds,
                         static_cast<std::uintmax_t>(fs::file_size(argv[2])));
             std::fflush(stdout);

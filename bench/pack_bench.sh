@@ -20,7 +20,7 @@ cores=$(nproc)
 threads=${THREADS:-$cores}
 
 if [ ! -x /usr/bin/time ] || ! command -v zip >/dev/null; then
-  echo "GNU time or zip is missing: run tools/setup.sh" >&2
+  echo "GNU time or zip is missing: install the Debian packages time and zip" >&2
   exit 1
 fi
 cmake --build "$build" --target wavelore-pack make_bench_wems >/dev/null

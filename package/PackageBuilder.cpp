@@ -144,8 +144,8 @@ struct ProgressState {
 
 // Copies one track's WEM file into the package, streamed. `bytesBefore` is what the
 // earlier track files held together; the file's own size is added to it on return.
-void AddTrackFile(ZipWriter& zip, const ListEntry& track, std::size_t trackNumber, const std::string& entryName,
-                  std::uint64_t& bytesBefore, ProgressState& state) {
+void AddTrackFile(ZipWriter& zip, const ListEntry& track, std::size_t trackNumber,
+                  const std::string& entryName, std::uint64_t& bytesBefore, ProgressState& state) {
     struct stat status {};
     if (::stat(track.FileName.c_str(), &status) != 0) {
         const int cause = errno;

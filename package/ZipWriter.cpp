@@ -171,7 +171,8 @@ void ZipWriter::WriteOldest() {
     }
     if (chunk.outputSize > 0) {
         errno = 0;
-        code = zipWriteInFileInZip(archive.handle, chunk.output.data(), static_cast<unsigned>(chunk.outputSize));
+        code =
+            zipWriteInFileInZip(archive.handle, chunk.output.data(), static_cast<unsigned>(chunk.outputSize));
         if (code != ZIP_OK) {
             Fail(code);
         }

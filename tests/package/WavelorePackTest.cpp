@@ -282,7 +282,8 @@ TEST_F(WithWemReader, OnATerminalRedrawsOneLineWithABar) {
     const std::string& text = outcome.out;
     ASSERT_EQ(text.rfind("\r[1/2] small ", 0), 0u) << text;
     EXPECT_NE(text.find("\r[2/2] large "), std::string::npos) << text;
-    EXPECT_NE(text.find("[####################] 100%\x1b[K\nSuccessfuly saved!\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[####################] 100%\x1b[K\nSuccessfuly saved!\n"), std::string::npos)
+        << text;
     for (std::size_t start = 0; (start = text.find('\r', start)) != std::string::npos; ++start) {
         EXPECT_LE(text.find("\x1b[K", start) - start, 60u) << text; // \r and at most 59 characters
     }

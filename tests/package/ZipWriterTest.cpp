@@ -1,10 +1,10 @@
 // Parallel deflate inside the zip writer: every piece boundary, every thread count, the
 // same archive; and what a failure in the middle of the pipeline leaves.
-#include "package/PackageError.h"
-#include "package/ParallelDeflate.h"
 #include "package/ZipWriter.h"
 
 #include "ZipReading.h"
+#include "package/PackageError.h"
+#include "package/ParallelDeflate.h"
 
 #include <gtest/gtest.h>
 #include <random>

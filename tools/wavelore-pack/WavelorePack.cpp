@@ -83,12 +83,12 @@ PackageType Type(const std::string& text) {
 
 unsigned Threads(const std::string& text) {
     constexpr unsigned long kMost = 1024;
-    const bool digits = !text.empty() && text.size() <= 4 &&
-                        text.find_first_not_of("0123456789") == std::string::npos;
+    const bool digits =
+        !text.empty() && text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
     const unsigned long value = digits ? std::stoul(text) : 0;
     if (value < 1 || value > kMost) {
-        throw UsageError{"--threads takes a whole number from 1 to " + std::to_string(kMost) + ", not " + text +
-                         "."};
+        throw UsageError{"--threads takes a whole number from 1 to " + std::to_string(kMost) + ", not " +
+                         text + "."};
     }
     return static_cast<unsigned>(value);
 }
@@ -166,10 +166,10 @@ public:
     ProgressLine(std::ostream& out, int columns) : out_(out), columns_(columns) {}
 
     void Show(const BuildProgress& progress) {
-        const int permille =
-            progress.bytesTotal == 0
-                ? 1000
-                : static_cast<int>(std::min<std::uint64_t>(1000, progress.bytesWritten * 1000 / progress.bytesTotal));
+        const int permille = progress.bytesTotal == 0
+                                 ? 1000
+                                 : static_cast<int>(std::min<std::uint64_t>(
+                                       1000, progress.bytesWritten * 1000 / progress.bytesTotal));
         // Redraw only when something visible changed: a terminal is slow to scroll text.
         if (progress.track == track_ && permille / 10 == permille_ / 10) {
             return;
