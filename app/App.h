@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QString>
-
 #include <optional>
 
 // The application object. Exceptions must not unwind through Qt's event loop, so every

@@ -5,12 +5,10 @@
 #include <QMetaEnum>
 #include <QObject>
 #include <QSaveFile>
-
-#include <cxxabi.h>
-#include <execinfo.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <cxxabi.h>
+#include <execinfo.h>
 #include <memory>
 #include <typeinfo>
 

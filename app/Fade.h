@@ -16,7 +16,7 @@ class Fade : public QObject {
     Q_PROPERTY(qreal opacity READ opacity NOTIFY opacityChanged)
     Q_PROPERTY(int fadeMs READ fadeMs CONSTANT)
 public:
-    static constexpr int kFadeMs = 200;     // length of the opacity transition
+    static constexpr int kFadeMs = 200;      // length of the opacity transition
     static constexpr int kHideDelayMs = 300; // after this the hidden panel leaves hit testing
 
     Fade(bool shown, QObject* parent = nullptr);

@@ -1,19 +1,21 @@
 #include "app/MainWindow.h"
 
+#include "app/ResourceImages.h"
+#include "stationlist/StationListFile.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QProcess>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QStyleHints>
-
 #include <algorithm>
-#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -37,12 +39,32 @@ constexpr GameRow kGames[] = {
     {"2", 8, "FC6 ", "hdr_6"},
 };
 
+// Each window has its own engine; the engine tells the layout's singleton which window it is.
+constexpr const char* kEngineProperty = "waveloreMainWindow";
+
 } // namespace
+
+MainWindow* MainWindow::create(QQmlEngine* qmlEngine, QJSEngine* /*jsEngine*/) {
+    auto* window = qobject_cast<MainWindow*>(qmlEngine->property(kEngineProperty).value<QObject*>());
+    if (window) {
+        QJSEngine::setObjectOwnership(window, QJSEngine::CppOwnership);
+    }
+    return window;
+}
 
 MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     : QObject(parent), baseDirectoryOverride_(std::move(baseDirectory)),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
-    engine_->rootContext()->setContextProperty(QStringLiteral("mainWindow"), this);
+    engine_->setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
+    engine_->addImageProvider(QLatin1String(ResourceImages::kProviderId), new ResourceImages);
+    using Editor = TrackPropertiesEditor;
+    connect(&propsEditor_, &Editor::nameChanged, this, &MainWindow::propNameTextChanged);
+    connect(&propsEditor_, &Editor::volumeChanged, this, &MainWindow::propVolumeValueChanged);
+    connect(&propsEditor_, &Editor::lengthChanged, this, &MainWindow::propLengthValueChanged);
+    connect(&propsEditor_, &Editor::onlyNightChanged, this, &MainWindow::propOnlyNightCheckedChanged);
+    connect(&propsEditor_, &Editor::minHourChanged, this, &MainWindow::propMinHourValueChanged);
+    connect(&propsEditor_, &Editor::maxHourChanged, this, &MainWindow::propMaxHourValueChanged);
+    connect(&propsEditor_, &Editor::hoursEnabledChanged, this, &MainWindow::propHoursEnabledChanged);
     engine_->load(QUrl(QStringLiteral("qrc:/Wavelore/Main.qml")));
     const QList<QObject*> roots = engine_->rootObjects();
     window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
@@ -50,6 +72,9 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
         throw std::runtime_error("The window layout could not be loaded (qrc:/Wavelore/Main.qml).");
     }
     window_->setIcon(QIcon(QStringLiteral(":/Assets/wvl.ico")));
+    connect(&selection_, &QItemSelectionModel::selectionChanged, this, &MainWindow::selectedRowsChanged);
+    // Removing rows shifts the selection without a selectionChanged signal.
+    connect(&stationList_, &QAbstractItemModel::rowsRemoved, this, &MainWindow::selectedRowsChanged);
     // QQuickCloseEvent is not public API, so the signal is connected by its signature.
     connect(window_, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(Window_Closing()));
 }
@@ -105,7 +130,9 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
     gameCode_ = chosen->code;
     emit gameCodeChanged();
     SetWindowTitle(QLatin1String(chosen->titlePrefix) + kProductTitle);
-    headerPicture_ = QUrl(QStringLiteral("qrc:/Resources/%1.jpg").arg(QLatin1String(chosen->picture)));
+    headerPicture_ =
+        QUrl(QStringLiteral("image://%1/%2.jpg")
+                 .arg(QLatin1String(ResourceImages::kProviderId), QLatin1String(chosen->picture)));
     emit headerPictureChanged();
     SetWndTitleText(windowTitle_);
     LoadStationList();
@@ -114,18 +141,30 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
 }
 
 void MainWindow::Window_Closing() {
-    if (gameCode_ == -1) {
-        return;
+    // A build still running stops without leaving a file; the list is saved meanwhile.
+    packageBuild_.Cancel();
+    if (gameCode_ != -1) {
+        SaveStationList();
     }
-    SaveStationList();
+    packageBuild_.Wait();
+}
+
+std::filesystem::path MainWindow::StationListPath() const {
+    return QFile::encodeName(baseDirectory_ + QLatin1Char('/') + QLatin1String(kStationListFileName.data()))
+        .toStdString();
 }
 
 void MainWindow::LoadStationList() {
-    // The station list file arrives with the list file reader.
+    LoadStationListInto(stationList_, Inform(), StationListPath(), SystemNumberSymbols());
 }
 
 void MainWindow::SaveStationList() {
-    // The station list file arrives with the list file writer.
+    // Closing goes on whatever happens: the file keeps the previous list, and the reason
+    // goes to the terminal.
+    const SaveOutcome outcome = ::SaveStationList(StationListPath(), stationList_.entries(), SystemNumberSymbols());
+    if (!outcome.saved) {
+        std::fprintf(stderr, "%s\n", outcome.error.c_str());
+    }
 }
 
 void MainWindow::SetWindowTitle(const QString& title) {
@@ -156,7 +195,8 @@ void MainWindow::ButtonDialogInfoClose_Click() {
 }
 
 void MainWindow::OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
-                               const QString& noCaption, std::function<void()> yes, std::function<void()> no) {
+                               const QString& noCaption, std::function<void()> yes,
+                               std::function<void()> no) {
     dialogAskName_ = heading;
     dialogAskDesc_ = question;
     dialogAskYes_ = yesCaption;
@@ -205,8 +245,9 @@ void MainWindow::MoveWnd(int button, QPointF globalPos) {
         return;
     }
     const QStyleHints* hints = QGuiApplication::styleHints();
-    const bool secondClick = lastPress_.isValid() && lastPress_.elapsed() < hints->mouseDoubleClickInterval() &&
-                             (globalPos - lastPressPos_).manhattanLength() <= hints->mouseDoubleClickDistance();
+    const bool secondClick =
+        lastPress_.isValid() && lastPress_.elapsed() < hints->mouseDoubleClickInterval() &&
+        (globalPos - lastPressPos_).manhattanLength() <= hints->mouseDoubleClickDistance();
     lastPressPos_ = globalPos;
     if (secondClick) {
         lastPress_.invalidate(); // a third press starts a new count
@@ -261,15 +302,18 @@ void MainWindow::link_PointerReleased() {
 
 // --- Track list selection ---
 
-int MainWindow::SelectedIndex() const {
-    const QModelIndexList rows = selection_.selectedRows();
-    int lowest = -1;
-    for (const QModelIndex& index : rows) {
-        if (lowest == -1 || index.row() < lowest) {
-            lowest = index.row();
-        }
+QList<int> MainWindow::selectedRows() const {
+    QList<int> rows;
+    for (const QModelIndex& index : selection_.selectedRows()) {
+        rows << index.row();
     }
-    return lowest;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int MainWindow::SelectedIndex() const {
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
 }
 
 void MainWindow::SelectTrack(int row, int modifiers) {
@@ -279,8 +323,10 @@ void MainWindow::SelectTrack(int row, int modifiers) {
     const QModelIndex index = stationList_.index(row);
     const auto mods = Qt::KeyboardModifiers(modifiers);
     if (mods & Qt::ShiftModifier) {
-        const int anchor = selectionAnchor_ >= 0 && selectionAnchor_ < stationList_.rowCount() ? selectionAnchor_ : row;
-        const QItemSelection range(stationList_.index(std::min(anchor, row)), stationList_.index(std::max(anchor, row)));
+        const int anchor =
+            selectionAnchor_ >= 0 && selectionAnchor_ < stationList_.rowCount() ? selectionAnchor_ : row;
+        const QItemSelection range(stationList_.index(std::min(anchor, row)),
+                                   stationList_.index(std::max(anchor, row)));
         selection_.select(range, (mods & Qt::ControlModifier) ? QItemSelectionModel::Select
                                                               : QItemSelectionModel::ClearAndSelect);
     } else if (mods & Qt::ControlModifier) {
@@ -302,34 +348,22 @@ void MainWindow::SelectTrackForMenu(int row) {
 // --- Properties overlay values ---
 
 void MainWindow::setPropNameText(const QString& value) {
-    if (propName_ != value) {
-        propName_ = value;
-        emit propNameTextChanged();
-    }
+    propsEditor_.setName(value);
 }
 
 void MainWindow::setPropVolumeValue(double value) {
-    value = std::isfinite(value) ? std::clamp(value, double(kVolumeMin), double(kVolumeMax)) : 0.0;
-    if (propVolume_ != value) {
-        propVolume_ = value;
-        emit propVolumeValueChanged();
-    }
+    propsEditor_.setVolume(value);
 }
 
 void MainWindow::setPropLengthValue(int value) {
-    value = std::clamp(value, kLengthMin, kLengthMax);
-    if (propLength_ != value) {
-        propLength_ = value;
-        emit propLengthValueChanged();
-    }
+    propsEditor_.setLength(value);
 }
 
 void MainWindow::setPropOnlyNightChecked(bool value) {
-    if (propOnlyNight_ == value) {
+    if (propsEditor_.onlyNight() == value) {
         return;
     }
-    propOnlyNight_ = value;
-    emit propOnlyNightCheckedChanged();
+    propsEditor_.setOnlyNight(value);
     if (value) {
         checkBox1_Checked();
     } else {
@@ -338,39 +372,86 @@ void MainWindow::setPropOnlyNightChecked(bool value) {
 }
 
 void MainWindow::setPropMinHourValue(int value) {
-    value = std::clamp(value, kHourMin, kHourMax);
-    if (propMinHour_ != value) {
-        propMinHour_ = value;
-        emit propMinHourValueChanged();
-    }
+    propsEditor_.setMinHour(value);
 }
 
 void MainWindow::setPropMaxHourValue(int value) {
-    value = std::clamp(value, kHourMin, kHourMax);
-    if (propMaxHour_ != value) {
-        propMaxHour_ = value;
-        emit propMaxHourValueChanged();
-    }
+    propsEditor_.setMaxHour(value);
 }
 
 void MainWindow::setPropHoursEnabled(bool value) {
-    if (propHoursEnabled_ != value) {
-        propHoursEnabled_ = value;
-        emit propHoursEnabledChanged();
-    }
+    propsEditor_.setHoursEnabled(value);
 }
 
-// --- Handlers filled in by the station list and package work ---
+// --- Tracks and their properties ---
 
-void MainWindow::button3_Click() {}
-void MainWindow::button2_Click() {}
+InfoDialog MainWindow::Inform() {
+    return [this](const QString& heading, const QString& text) { OpenInfoDialog(heading, text); };
+}
+
+void MainWindow::AddMusic(const std::string& path, const std::optional<std::string>& name,
+                          const std::optional<std::string>& condition, std::int32_t duration, float volume) {
+    ::AddMusic(stationList_, Inform(), path, name, condition, duration, volume);
+}
+
+void MainWindow::button3_Click() {
+    // The picker runs its own event loop, so the window keeps drawing meanwhile.
+    AddMusicFiles(stationList_, Inform(), PickMusicFiles(nullptr));
+}
+
+void MainWindow::button2_Click() {
+    stationList_.RemoveAt(SelectedIndex());
+}
+
 bool MainWindow::listView1_DragEnter(bool hasFiles) {
     return hasFiles;
 }
-void MainWindow::listView1_DragDrop(bool /*hasFiles*/, const QList<QUrl>& /*urls*/) {}
-void MainWindow::listView1_MouseDoubleClick(int /*clickCount*/, int /*button*/) {}
-void MainWindow::ButtonDialogProps_Click(const QString& /*tag*/) {}
-void MainWindow::checkBox1_Checked() {}
-void MainWindow::checkBox1_Unchecked() {}
-void MainWindow::copyVolumeToAllMusicFilesToolStripMenuItem_Click() {}
-void MainWindow::button1_Click() {}
+
+void MainWindow::listView1_DragDrop(bool hasFiles, const QList<QUrl>& urls) {
+    if (hasFiles) {
+        AddMusicFiles(stationList_, Inform(), DroppedFiles(urls));
+    }
+}
+
+void MainWindow::listView1_MouseDoubleClick(int clickCount, int button) {
+    if (clickCount == 2 && button == Qt::LeftButton && propsEditor_.Open(SelectedIndex())) {
+        Animation(true, gridDialogProps_);
+    }
+}
+
+void MainWindow::ButtonDialogProps_Click(const QString& tag) {
+    propsEditor_.Close(tag, SelectedIndex());
+    Animation(false, gridDialogProps_);
+}
+
+void MainWindow::checkBox1_Checked() {
+    propsEditor_.NightChecked();
+}
+
+void MainWindow::checkBox1_Unchecked() {
+    propsEditor_.NightUnchecked();
+}
+
+void MainWindow::copyVolumeToAllMusicFilesToolStripMenuItem_Click() {
+    propsEditor_.CopyVolumeToAll(SelectedIndex());
+}
+
+void MainWindow::button1_Click() {
+    OpenAskDialog(QStringLiteral("Package type"),
+                  QStringLiteral("Use new or legacy package type?\n"
+                                 "\n"
+                                 "New\n"
+                                 "Allows up to 900 music files and 30 stations\n"
+                                 "DOES NOT WORK IN COOP\n"
+                                 "\n"
+                                 "Legacy\n"
+                                 "Allows up to 90 music files and 10 stations\n"
+                                 "WORKS IN COOP (but both players must have selected same station number for "
+                                 "the package)"),
+                  QStringLiteral("New"), QStringLiteral("Legacy"), [this] { MakePackage(false, 900); },
+                  [this] { MakePackage(true, 90); });
+}
+
+void MainWindow::MakePackage(bool legacy, int trackLimit) {
+    packageBuild_.MakePackage(legacy, trackLimit);
+}

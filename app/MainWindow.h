@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/Fade.h"
+#include "app/PackageController.h"
 #include "stationlist/StationListModel.h"
+#include "stationlist/TrackAdding.h"
+#include "stationlist/TrackPropertiesEditor.h"
 
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
@@ -12,12 +15,16 @@
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+class QJSEngine;
 class QQmlApplicationEngine;
-
+class QQmlEngine;
 
 // The program's only window and the owner of all state of a run. The layout (QML) binds
 // to the properties below and calls the handlers; the handlers stay short and leave the
@@ -25,7 +32,7 @@ class QQmlApplicationEngine;
 class MainWindow : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The window creates its own layout")
+    QML_SINGLETON
 
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY windowTitleChanged)
     Q_PROPERTY(QString wndTitleText READ wndTitleText NOTIFY wndTitleTextChanged)
@@ -35,14 +42,16 @@ class MainWindow : public QObject {
     Q_PROPERTY(QString helpUrl READ helpUrl CONSTANT)
 
     // The track list's items: empty until the window has loaded.
-    Q_PROPERTY(StationListModel* stationList READ boundStationList NOTIFY stationListChanged)
-    Q_PROPERTY(QItemSelectionModel* selection READ selection CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* stationList READ boundStationList NOTIFY stationListChanged)
+    // The selected rows, for drawing; handlers read SelectedIndex().
+    Q_PROPERTY(QList<int> selectedRows READ selectedRows NOTIFY selectedRowsChanged)
 
     Q_PROPERTY(Fade* selGameGridFade READ selGameGridFade CONSTANT)
     Q_PROPERTY(Fade* mainGridFade READ mainGridFade CONSTANT)
     Q_PROPERTY(Fade* gridDialogPropsFade READ gridDialogPropsFade CONSTANT)
     Q_PROPERTY(Fade* gridDialogInfoFade READ gridDialogInfoFade CONSTANT)
     Q_PROPERTY(Fade* gridDialogAskFade READ gridDialogAskFade CONSTANT)
+    Q_PROPERTY(PackageController* packageBuild READ packageBuild CONSTANT)
 
     Q_PROPERTY(QString dialogInfoNameText READ dialogInfoNameText NOTIFY infoDialogChanged)
     Q_PROPERTY(QString dialogInfoLabelText READ dialogInfoLabelText NOTIFY infoDialogChanged)
@@ -54,29 +63,34 @@ class MainWindow : public QObject {
     // The properties overlay's controls, bound both ways. The setters keep every value
     // inside its box's range, so what the box shows is what Save stores.
     Q_PROPERTY(QString propNameText READ propNameText WRITE setPropNameText NOTIFY propNameTextChanged)
-    Q_PROPERTY(double propVolumeValue READ propVolumeValue WRITE setPropVolumeValue NOTIFY propVolumeValueChanged)
-    Q_PROPERTY(int propLengthValue READ propLengthValue WRITE setPropLengthValue NOTIFY propLengthValueChanged)
+    Q_PROPERTY(
+        double propVolumeValue READ propVolumeValue WRITE setPropVolumeValue NOTIFY propVolumeValueChanged)
+    Q_PROPERTY(
+        int propLengthValue READ propLengthValue WRITE setPropLengthValue NOTIFY propLengthValueChanged)
     Q_PROPERTY(bool propOnlyNightChecked READ propOnlyNightChecked WRITE setPropOnlyNightChecked NOTIFY
                    propOnlyNightCheckedChanged)
-    Q_PROPERTY(int propMinHourValue READ propMinHourValue WRITE setPropMinHourValue NOTIFY propMinHourValueChanged)
-    Q_PROPERTY(int propMaxHourValue READ propMaxHourValue WRITE setPropMaxHourValue NOTIFY propMaxHourValueChanged)
-    Q_PROPERTY(bool propHoursEnabled READ propHoursEnabled WRITE setPropHoursEnabled NOTIFY propHoursEnabledChanged)
+    Q_PROPERTY(
+        int propMinHourValue READ propMinHourValue WRITE setPropMinHourValue NOTIFY propMinHourValueChanged)
+    Q_PROPERTY(
+        int propMaxHourValue READ propMaxHourValue WRITE setPropMaxHourValue NOTIFY propMaxHourValueChanged)
+    Q_PROPERTY(
+        bool propHoursEnabled READ propHoursEnabled WRITE setPropHoursEnabled NOTIFY propHoursEnabledChanged)
 
 public:
-    static const QString kVersion;              // "v4.01"
-    static const QString kProductTitle;         // "Wavelore v4.01"
-    static const QString kCredit;               // "Package created using Wavelore v4.01"
+    static const QString kVersion;                // "v4.01"
+    static const QString kProductTitle;           // "Wavelore v4.01"
+    static const QString kCredit;                 // "Package created using Wavelore v4.01"
     static const QString kDefaultPackageFileName; // "Wavelore.qpk"
-
-    // Ranges of the properties overlay's boxes.
-    static constexpr int kVolumeMin = -20, kVolumeMax = 20;
-    static constexpr int kLengthMin = 1, kLengthMax = 10000;
-    static constexpr int kHourMin = 0, kHourMax = 23;
 
     // baseDirectory: where the station list file lives; empty means the executable's
     // folder (tests pass a temporary one).
-    explicit MainWindow(QString baseDirectory = {}, QObject* parent = nullptr);
+    // Not default-constructible on purpose: QML would otherwise build a second window for
+    // its singleton instead of asking create().
+    explicit MainWindow(QString baseDirectory, QObject* parent = nullptr);
     ~MainWindow() override;
+
+    // The layout reaches its window as the singleton MainWindow: the one whose engine loads it.
+    static MainWindow* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
     // Shows the window in the centre of the screen and fills in what depends on it.
     void Show();
@@ -95,6 +109,15 @@ public:
     int gameCode() const { return gameCode_; }
     const QString& BaseDirectory() const { return baseDirectory_; }
     StationListModel& StationList() { return stationList_; }
+    TrackPropertiesEditor& PropsEditor() { return propsEditor_; }
+    // The station list file beside the executable.
+    std::filesystem::path StationListPath() const;
+
+    // Adds one track at the end of the station list, or tells why not in the information
+    // overlay. name: none means the file name; condition: none means every hour;
+    // duration: 0 or less means the length in the WEM header.
+    void AddMusic(const std::string& path, const std::optional<std::string>& name,
+                  const std::optional<std::string>& condition, std::int32_t duration, float volume);
     // The track the list reports as selected: the topmost selected row, or -1.
     int SelectedIndex() const;
 
@@ -103,6 +126,11 @@ public:
     Fade& GridDialogProps() { return gridDialogProps_; }
     Fade& GridDialogInfo() { return gridDialogInfo_; }
     Fade& GridDialogAsk() { return gridDialogAsk_; }
+    PackageController* packageBuild() { return &packageBuild_; }
+
+    // Checks the list against the package type's limit, asks where to save and builds
+    // away from the window's thread; the outcome arrives in the information overlay.
+    void MakePackage(bool legacy, int trackLimit);
 
     QQuickWindow* Window() const { return window_; }
     QQmlApplicationEngine& Engine() const { return *engine_; }
@@ -112,7 +140,8 @@ public:
     QString verLabelText() const { return verLabelText_; }
     QUrl headerPicture() const { return headerPicture_; }
     QString helpUrl() const;
-    StationListModel* boundStationList() { return listBound_ ? &stationList_ : nullptr; }
+    QAbstractItemModel* boundStationList() { return listBound_ ? &stationList_ : nullptr; }
+    QList<int> selectedRows() const;
     QItemSelectionModel* selection() { return &selection_; }
     Fade* selGameGridFade() { return &selGameGrid_; }
     Fade* mainGridFade() { return &mainGrid_; }
@@ -126,13 +155,14 @@ public:
     QString dialogAskYesCaption() const { return dialogAskYes_; }
     QString dialogAskNoCaption() const { return dialogAskNo_; }
 
-    QString propNameText() const { return propName_; }
-    double propVolumeValue() const { return propVolume_; }
-    int propLengthValue() const { return propLength_; }
-    bool propOnlyNightChecked() const { return propOnlyNight_; }
-    int propMinHourValue() const { return propMinHour_; }
-    int propMaxHourValue() const { return propMaxHour_; }
-    bool propHoursEnabled() const { return propHoursEnabled_; }
+    // The overlay's values live in the properties editor; these forward to it.
+    QString propNameText() const { return propsEditor_.name(); }
+    double propVolumeValue() const { return propsEditor_.volume(); }
+    int propLengthValue() const { return propsEditor_.length(); }
+    bool propOnlyNightChecked() const { return propsEditor_.onlyNight(); }
+    int propMinHourValue() const { return propsEditor_.minHour(); }
+    int propMaxHourValue() const { return propsEditor_.maxHour(); }
+    bool propHoursEnabled() const { return propsEditor_.hoursEnabled(); }
     void setPropNameText(const QString& value);
     void setPropVolumeValue(double value);
     void setPropLengthValue(int value);
@@ -185,6 +215,7 @@ signals:
     void headerPictureChanged();
     void gameCodeChanged();
     void stationListChanged();
+    void selectedRowsChanged();
     void infoDialogChanged();
     void askDialogChanged();
     void propNameTextChanged();
@@ -200,12 +231,14 @@ private:
     void SetWndTitleText(const QString& text);
     void LoadStationList();
     void SaveStationList();
+    InfoDialog Inform();
 
     QString baseDirectory_;
     QString baseDirectoryOverride_;
     int gameCode_ = -1;
     StationListModel stationList_;
     QItemSelectionModel selection_{&stationList_};
+    TrackPropertiesEditor propsEditor_{stationList_};
     int selectionAnchor_ = -1;
     bool listBound_ = false;
     bool loaded_ = false;
@@ -217,21 +250,13 @@ private:
     QString windowTitle_ = QStringLiteral("appName");
     QString wndTitleText_ = QStringLiteral("Wnd title");
     QString verLabelText_ = QStringLiteral("v3.0");
-    QUrl headerPicture_ = QUrl(QStringLiteral("qrc:/Resources/hdr.jpg"));
+    QUrl headerPicture_ = QUrl(QStringLiteral("image://resources/hdr.jpg"));
     QString dialogInfoName_ = QStringLiteral("Info");
     QString dialogInfoLabel_ = QStringLiteral("Some description.");
     QString dialogAskName_ = QStringLiteral("--name--");
     QString dialogAskDesc_ = QStringLiteral("--desc--");
     QString dialogAskYes_ = QStringLiteral("Yes");
     QString dialogAskNo_ = QStringLiteral("No");
-
-    QString propName_;
-    double propVolume_ = 0.0;
-    int propLength_ = 1;
-    bool propOnlyNight_ = false;
-    int propMinHour_ = 0;
-    int propMaxHour_ = 0;
-    bool propHoursEnabled_ = false;
 
     Fade selGameGrid_{true};
     Fade mainGrid_{false};
@@ -244,6 +269,8 @@ private:
     QPointF lastPressPos_;
     bool manualMove_ = false;
     QPointF moveOffset_;
+
+    PackageController packageBuild_{*this};
 
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;

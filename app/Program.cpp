@@ -5,15 +5,81 @@
 #include "app/Fonts.h"
 #include "app/MainWindow.h"
 
-#include <QFileInfo>
-
+#include <QFile>
+#include <csignal>
+#include <cstring>
 #include <exception>
+#include <execinfo.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
 QString g_crashDirectory;
+// The crash log's path as bytes, ready before any fatal signal: a signal handler may not allocate.
+char g_crashPath[4096];
+
+const char* SignalName(int signal) {
+    switch (signal) {
+    case SIGSEGV:
+        return "SIGSEGV (invalid memory access)";
+    case SIGBUS:
+        return "SIGBUS (bus error)";
+    case SIGFPE:
+        return "SIGFPE (arithmetic error)";
+    case SIGILL:
+        return "SIGILL (illegal instruction)";
+    case SIGABRT:
+        return "SIGABRT (aborted)";
+    default:
+        return "fatal signal";
+    }
+}
+
+void WriteAll(int fd, const char* text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t written = ::write(fd, text, left);
+        if (written <= 0) {
+            return;
+        }
+        text += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+// A crash that is no exception (a bad pointer, an abort) still leaves its log. Only
+// async-signal-safe calls here; then the signal takes its default course.
+void OnFatalSignal(int signal) {
+    int fd = ::open(g_crashPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        fd = STDERR_FILENO;
+    }
+    WriteAll(fd, SignalName(signal));
+    WriteAll(fd, "\n");
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), fd);
+    if (fd != STDERR_FILENO) {
+        ::close(fd);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void InstallSignalHandlers(const QString& directory) {
+    const QByteArray path = QFile::encodeName(directory + u'/' + QLatin1String(CrashLog::kFileName));
+    if (path.size() >= static_cast<qsizetype>(sizeof g_crashPath)) {
+        return;
+    }
+    std::memcpy(g_crashPath, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+    // backtrace() loads libgcc on first use, which is not safe inside a handler: do it now.
+    void* warmUp[1];
+    backtrace(warmUp, 1);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        std::signal(signal, OnFatalSignal);
+    }
+}
 
 // Last line of defence: an exception that meets a noexcept frame, or one thrown while
 // another unwinds, ends in std::terminate. The stack is still whole here, so the call
@@ -45,6 +111,7 @@ QString ExecutableDirectory() {
 int Main(int argc, char** argv, const Options& options) {
     g_crashDirectory = options.baseDirectory.isEmpty() ? ExecutableDirectory() : options.baseDirectory;
     std::set_terminate(OnTerminate);
+    InstallSignalHandlers(g_crashDirectory);
     char fallbackName[] = "wavelore";
     char* programName = argc > 0 && argv && argv[0] ? argv[0] : fallbackName;
 

@@ -9,8 +9,10 @@ PreparedTrack PrepareTrack(const std::string& path, const std::optional<std::str
                            const std::optional<std::string>& condition, std::int32_t duration, float volume) {
     PreparedTrack result;
 
+    // Only a regular file counts: a folder is no music, and reading a named pipe or a
+    // device (a hand-edited list file can name one) would block or never end.
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(path), error)) {
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) {
         result.messages.push_back("File " + path + " doesn't exist.");
         return result;
     }

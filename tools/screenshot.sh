@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Saves a PNG of every screen of the window (game selection, the main screen after each
-# game, the three overlays), drawn on a virtual X screen with openbox as window manager.
+# game, the overlays, a package build in progress), drawn on a virtual X screen with
+# openbox as window manager.
 # Usage: bash tools/screenshot.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

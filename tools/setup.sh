@@ -13,6 +13,8 @@ packages=(
   qml6-module-qtqml-models qt6-gtk-platformtheme xdg-utils libgl1-mesa-dri libglx-mesa0
   # window tests, screenshots and the package checks
   xvfb xauth imagemagick openbox zip unzip python3
+  # benchmarks (bench/)
+  libbenchmark-dev
 )
 
 missing=()

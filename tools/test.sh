@@ -13,5 +13,6 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 if [ "${WAVELORE_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAVELORE_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$jobs"
-  UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  # Qt Quick keeps decoded pictures and textures until exit; tests/lsan-qt.supp says why.
+  LSAN_OPTIONS="suppressions=$PWD/tests/lsan-qt.supp" UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 fi

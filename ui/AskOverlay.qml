@@ -1,4 +1,5 @@
 import QtQuick
+import Wavelore
 
 // The question overlay: one question, answered with one of two buttons.
 Overlay {
@@ -6,7 +7,7 @@ Overlay {
 
     DialogBox {
         objectName: "dialogAskBox"
-        heading: mainWindow.dialogAskNameText
+        heading: MainWindow.dialogAskNameText
         headingLabel.objectName: "dialogAskName"
         height: 65 + dialogAskDesc.height + 80
 
@@ -16,7 +17,7 @@ Overlay {
             x: 30
             y: 65
             width: Math.min(parent.width - 110, gridDialogAsk.width)
-            text: mainWindow.dialogAskDescText
+            text: MainWindow.dialogAskDescText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: 16
@@ -26,25 +27,25 @@ Overlay {
             id: dialogAskBtnYes
             objectName: "dialogAskBtnYes"
             tag: "1"
-            text: mainWindow.dialogAskYesCaption
+            text: MainWindow.dialogAskYesCaption
             width: 100
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.rightMargin: 120
             anchors.bottomMargin: 10
-            onClicked: mainWindow.ButtonDialogAskClose_Click(tag)
+            onClicked: MainWindow.ButtonDialogAskClose_Click(tag)
         }
         CBtn {
             id: dialogAskBtnNo
             objectName: "dialogAskBtnNo"
             tag: "0"
-            text: mainWindow.dialogAskNoCaption
+            text: MainWindow.dialogAskNoCaption
             width: 100
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.rightMargin: 10
             anchors.bottomMargin: 10
-            onClicked: mainWindow.ButtonDialogAskClose_Click(tag)
+            onClicked: MainWindow.ButtonDialogAskClose_Click(tag)
         }
     }
 }

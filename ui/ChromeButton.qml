@@ -26,7 +26,6 @@ Button {
     background: Rectangle { color: Theme.hitArea }
     contentItem: Item {
         Item {
-            id: glyph
             objectName: "glyph"
             width: 15
             height: 15

@@ -1,4 +1,5 @@
 import QtQuick
+import Wavelore
 
 // The information overlay: one message and a Close button.
 Overlay {
@@ -6,7 +7,7 @@ Overlay {
 
     DialogBox {
         objectName: "dialogInfoBox"
-        heading: mainWindow.dialogInfoNameText
+        heading: MainWindow.dialogInfoNameText
         headingLabel.objectName: "dialogInfoName"
         height: 65 + dialogInfoLabel.height + 70
 
@@ -16,7 +17,7 @@ Overlay {
             x: 30
             y: 65
             width: Math.min(parent.width - 60, gridDialogInfo.width)
-            text: mainWindow.dialogInfoLabelText
+            text: MainWindow.dialogInfoLabelText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: 16
@@ -30,7 +31,7 @@ Overlay {
             anchors.bottom: parent.bottom
             anchors.rightMargin: 10
             anchors.bottomMargin: 10
-            onClicked: mainWindow.ButtonDialogInfoClose_Click()
+            onClicked: MainWindow.ButtonDialogInfoClose_Click()
         }
     }
 }

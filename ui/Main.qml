@@ -1,4 +1,5 @@
 import QtQuick
+import Wavelore
 
 // The main window: two screens, three overlays and the title bar, in drawing order.
 Window {
@@ -13,7 +14,7 @@ Window {
     flags: Qt.Window | Qt.FramelessWindowHint
     visible: false
     color: Theme.windowBackground
-    title: mainWindow.windowTitle
+    title: MainWindow.windowTitle
 
     Item {
         objectName: "contentGrid"
@@ -22,7 +23,7 @@ Window {
         SelGameScreen {
             id: selGameGrid
             objectName: "selGameGrid"
-            fade: mainWindow.selGameGridFade
+            fade: MainWindow.selGameGridFade
             anchors.fill: parent
             anchors.margins: 10
             anchors.topMargin: 50
@@ -30,7 +31,7 @@ Window {
         MainScreen {
             id: mainGrid
             objectName: "mainGrid"
-            fade: mainWindow.mainGridFade
+            fade: MainWindow.mainGridFade
             anchors.fill: parent
             anchors.margins: 10
             anchors.topMargin: 50
@@ -38,17 +39,23 @@ Window {
         PropsOverlay {
             id: gridDialogProps
             objectName: "gridDialogProps"
-            fade: mainWindow.gridDialogPropsFade
+            fade: MainWindow.gridDialogPropsFade
         }
         InfoOverlay {
             id: gridDialogInfo
             objectName: "gridDialogInfo"
-            fade: mainWindow.gridDialogInfoFade
+            fade: MainWindow.gridDialogInfoFade
         }
         AskOverlay {
             id: gridDialogAsk
             objectName: "gridDialogAsk"
-            fade: mainWindow.gridDialogAskFade
+            fade: MainWindow.gridDialogAskFade
+        }
+        ProgressOverlay {
+            id: gridDialogProgress
+            objectName: "gridDialogProgress"
+            fade: MainWindow.packageBuild.fade
+            build: MainWindow.packageBuild
         }
     }
 

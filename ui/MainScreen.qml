@@ -15,7 +15,7 @@ Item {
     Image {
         id: headerPic
         objectName: "headerPic"
-        source: mainWindow.headerPicture
+        source: MainWindow.headerPicture
         width: parent.width
         height: 220
         fillMode: Image.PreserveAspectFit
@@ -43,7 +43,7 @@ Item {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
             cursorShape: Qt.PointingHandCursor
-            onReleased: (mouse) => { if (containsMouse) mainWindow.link_PointerReleased() }
+            onReleased: (mouse) => { if (containsMouse) MainWindow.link_PointerReleased() }
         }
     }
 
@@ -53,7 +53,7 @@ Item {
         width: 160
         anchors.left: parent.left
         anchors.bottom: parent.bottom
-        onClicked: mainWindow.button3_Click()
+        onClicked: MainWindow.button3_Click()
     }
     CBtn {
         objectName: "button2"
@@ -61,7 +61,7 @@ Item {
         width: 160
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        onClicked: mainWindow.button2_Click()
+        onClicked: MainWindow.button2_Click()
     }
     CBtn {
         objectName: "button1"
@@ -69,6 +69,6 @@ Item {
         width: 160
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        onClicked: mainWindow.button1_Click()
+        onClicked: MainWindow.button1_Click()
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Wavelore
 
 // The properties overlay: name, volume, length and play condition of one track.
 Overlay {
@@ -46,8 +47,8 @@ Overlay {
                 id: propName
                 objectName: "propName"
                 anchors.fill: parent
-                text: mainWindow.propNameText
-                onTextChanged: if (mainWindow.propNameText !== text) mainWindow.propNameText = text
+                text: MainWindow.propNameText
+                onTextChanged: if (MainWindow.propNameText !== text) MainWindow.propNameText = text
             }
         }
         PropRow {
@@ -59,8 +60,9 @@ Overlay {
                 anchors.fill: parent
                 from: -20
                 to: 20
-                value: Math.round(mainWindow.propVolumeValue)
-                onValueModified: mainWindow.propVolumeValue = value
+                // Rounded half away from zero; an untouched box keeps the exact volume for Save.
+                value: Math.sign(MainWindow.propVolumeValue) * Math.round(Math.abs(MainWindow.propVolumeValue))
+                onValueModified: MainWindow.propVolumeValue = value
             }
         }
         PropRow {
@@ -72,8 +74,8 @@ Overlay {
                 anchors.fill: parent
                 from: 1
                 to: 10000
-                value: mainWindow.propLengthValue
-                onValueModified: mainWindow.propLengthValue = value
+                value: MainWindow.propLengthValue
+                onValueModified: MainWindow.propLengthValue = value
             }
         }
 
@@ -85,8 +87,8 @@ Overlay {
             x: 20
             y: 280
             text: " Play only during night time (7 PM to 5 AM)"
-            checked: mainWindow.propOnlyNightChecked
-            onToggled: mainWindow.propOnlyNightChecked = checked
+            checked: MainWindow.propOnlyNightChecked
+            onToggled: MainWindow.propOnlyNightChecked = checked
         }
 
         PropRow {
@@ -98,9 +100,9 @@ Overlay {
                 anchors.fill: parent
                 from: 0
                 to: 23
-                enabled: mainWindow.propHoursEnabled
-                value: mainWindow.propMinHourValue
-                onValueModified: mainWindow.propMinHourValue = value
+                enabled: MainWindow.propHoursEnabled
+                value: MainWindow.propMinHourValue
+                onValueModified: MainWindow.propMinHourValue = value
             }
         }
         PropRow {
@@ -112,9 +114,9 @@ Overlay {
                 anchors.fill: parent
                 from: 0
                 to: 23
-                enabled: mainWindow.propHoursEnabled
-                value: mainWindow.propMaxHourValue
-                onValueModified: mainWindow.propMaxHourValue = value
+                enabled: MainWindow.propHoursEnabled
+                value: MainWindow.propMaxHourValue
+                onValueModified: MainWindow.propMaxHourValue = value
             }
         }
 
@@ -127,7 +129,7 @@ Overlay {
             anchors.bottom: parent.bottom
             anchors.rightMargin: 120
             anchors.bottomMargin: 10
-            onClicked: mainWindow.ButtonDialogProps_Click(tag)
+            onClicked: MainWindow.ButtonDialogProps_Click(tag)
         }
         CBtn {
             objectName: "propCancel"
@@ -138,7 +140,7 @@ Overlay {
             anchors.bottom: parent.bottom
             anchors.rightMargin: 10
             anchors.bottomMargin: 10
-            onClicked: mainWindow.ButtonDialogProps_Click(tag)
+            onClicked: MainWindow.ButtonDialogProps_Click(tag)
         }
     }
 }

@@ -13,7 +13,7 @@ Item {
     component GameButton: CBtn {
         width: 230
         anchors.horizontalCenter: parent.horizontalCenter
-        onClicked: mainWindow.buttonSelGame_Click(tag)
+        onClicked: MainWindow.buttonSelGame_Click(tag)
     }
 
     Item {
@@ -26,7 +26,6 @@ Item {
             width: 100
             height: 100
             anchors.horizontalCenter: parent.horizontalCenter
-            sourceSize: Qt.size(200, 200)
             smooth: true
             mipmap: true
         }
@@ -43,7 +42,7 @@ Item {
         Text {
             id: verLabel
             objectName: "verLabel"
-            text: mainWindow.verLabelText
+            text: MainWindow.verLabelText
             y: 160
             anchors.horizontalCenter: parent.horizontalCenter
             font.family: Theme.fontFamily

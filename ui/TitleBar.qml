@@ -1,4 +1,5 @@
 import QtQuick
+import Wavelore
 
 // The window's own title bar: drag to move, minimise, close. It lies above every
 // screen and overlay, so it stays usable while an overlay is shown.
@@ -10,15 +11,15 @@ Rectangle {
     MouseArea {
         objectName: "titleBarDrag"
         anchors.fill: parent
-        onPressed: (mouse) => mainWindow.MoveWnd(mouse.button, mapToGlobal(mouse.x, mouse.y))
-        onPositionChanged: (mouse) => mainWindow.DragWnd(mapToGlobal(mouse.x, mouse.y))
-        onReleased: mainWindow.EndMoveWnd()
-        onCanceled: mainWindow.EndMoveWnd()
+        onPressed: (mouse) => MainWindow.MoveWnd(mouse.button, mapToGlobal(mouse.x, mouse.y))
+        onPositionChanged: (mouse) => MainWindow.DragWnd(mapToGlobal(mouse.x, mouse.y))
+        onReleased: MainWindow.EndMoveWnd()
+        onCanceled: MainWindow.EndMoveWnd()
     }
     Text {
         id: wndTitle
         objectName: "wndTitle"
-        text: mainWindow.wndTitleText
+        text: MainWindow.wndTitleText
         x: 10
         anchors.verticalCenter: parent.verticalCenter
         font.family: Theme.fontFamily
@@ -33,7 +34,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 50
         anchors.verticalCenter: parent.verticalCenter
-        onClicked: mainWindow.ButtonChrome_Click(tag)
+        onClicked: MainWindow.ButtonChrome_Click(tag)
     }
     ChromeButton {
         objectName: "closeButton"
@@ -41,6 +42,6 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        onClicked: mainWindow.ButtonChrome_Click(tag)
+        onClicked: MainWindow.ButtonChrome_Click(tag)
     }
 }

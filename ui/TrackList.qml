@@ -1,4 +1,5 @@
 import QtQuick
+import Wavelore
 import QtQuick.Controls.Basic
 
 // The track list: a header row and the tracks in four fixed columns that scroll
@@ -30,7 +31,7 @@ Rectangle {
         anchors.bottomMargin: 1 + hbar.height
         anchors.rightMargin: 1 + (vbar.visible ? vbar.width : 0)
         clip: true
-        model: mainWindow.stationList
+        model: MainWindow.stationList
         contentWidth: frame.rowWidth
         flickableDirection: Flickable.AutoFlickIfNeeded
         boundsBehavior: Flickable.StopAtBounds
@@ -68,10 +69,7 @@ Rectangle {
             required property int duration
             required property string conditionR
             required property string tooltip
-            readonly property bool selected: {
-                mainWindow.selection.selectedIndexes
-                return mainWindow.selection.isRowSelected(index)
-            }
+            readonly property bool selected: MainWindow.selectedRows.includes(index)
             objectName: "mainListRow" + index
             width: frame.rowWidth
             height: cells.height + 2 + 4
@@ -104,14 +102,14 @@ Rectangle {
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 onPressed: (mouse) => {
                     if (mouse.button === Qt.RightButton) {
-                        mainWindow.SelectTrackForMenu(row.index)
+                        MainWindow.SelectTrackForMenu(row.index)
                         contextMenu.popup()
                         return
                     }
-                    mainWindow.SelectTrack(row.index, mouse.modifiers)
-                    mainWindow.listView1_MouseDoubleClick(1, mouse.button)
+                    MainWindow.SelectTrack(row.index, mouse.modifiers)
+                    MainWindow.listView1_MouseDoubleClick(1, mouse.button)
                 }
-                onDoubleClicked: (mouse) => mainWindow.listView1_MouseDoubleClick(2, mouse.button)
+                onDoubleClicked: (mouse) => MainWindow.listView1_MouseDoubleClick(2, mouse.button)
             }
             WToolTip {
                 visible: rowMouse.containsMouse && row.tooltip.length > 0
@@ -155,13 +153,13 @@ Rectangle {
         objectName: "mainListDrop"
         anchors.fill: parent
         onEntered: (drag) => {
-            if (mainWindow.listView1_DragEnter(drag.hasUrls))
+            if (MainWindow.listView1_DragEnter(drag.hasUrls))
                 drag.accept(Qt.CopyAction)
             else
                 drag.accepted = false
         }
         onDropped: (drop) => {
-            mainWindow.listView1_DragDrop(drop.hasUrls, drop.urls)
+            MainWindow.listView1_DragDrop(drop.hasUrls, drop.urls)
             drop.accept(Qt.CopyAction)
         }
     }
@@ -183,7 +181,7 @@ Rectangle {
             text: "Copy volume to all music files"
             font.family: Theme.fontFamily
             font.pixelSize: 14
-            onTriggered: mainWindow.copyVolumeToAllMusicFilesToolStripMenuItem_Click()
+            onTriggered: MainWindow.copyVolumeToAllMusicFilesToolStripMenuItem_Click()
             contentItem: Text {
                 leftPadding: 5
                 rightPadding: 5

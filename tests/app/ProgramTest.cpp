@@ -39,27 +39,40 @@ QString ReadFile(const QString& path) {
 class ProgramTest : public QObject {
     Q_OBJECT
 private slots:
+    void crashLogIsWrittenAndReplaced_data();
     void crashLogIsWrittenAndReplaced();
     void crashLogFallsBackToStandardError();
+    void crashLogAfterFatalSignal();
     void argumentsAreIgnored_data();
     void argumentsAreIgnored();
 };
 
+void ProgramTest::crashLogIsWrittenAndReplaced_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("thrown by a slot") << "crash"
+                                      << "std::runtime_error";
+    QTest::newRow("thrown by C++ the layout's script called") << "crash-qml"
+                                                              << "std::logic_error";
+}
+
 void ProgramTest::crashLogIsWrittenAndReplaced() {
+    QFETCH(QString, mode);
+    QFETCH(QString, type);
     QTemporaryDir dir;
     const QString log = QDir(dir.path()).filePath(QStringLiteral("Error.txt"));
 
-    Run first = RunApp({"crash", dir.path(), "first failure with a long text so the file shrinks later"});
+    Run first = RunApp({mode, dir.path(), "first failure with a long text so the file shrinks later"});
     QCOMPARE(first.exitCode, 1);
     const QString firstText = ReadFile(log);
-    QVERIFY2(firstText.startsWith(QStringLiteral("std::runtime_error: first failure")), qPrintable(firstText));
-    QVERIFY(firstText.contains(QStringLiteral("   at ")));   // a call trace follows
-    QVERIFY(firstText.contains(QStringLiteral("QCoreApplication::exec"))); // it escaped the run loop's handler
+    QVERIFY2(firstText.startsWith(type + QStringLiteral(": first failure")), qPrintable(firstText));
+    QVERIFY(firstText.contains(QStringLiteral("   at ")));                 // a call trace follows
+    QVERIFY(firstText.contains(QStringLiteral("QCoreApplication::exec"))); // caught inside the run loop
 
-    Run second = RunApp({"crash", dir.path(), "second failure"});
+    Run second = RunApp({mode, dir.path(), "second failure"});
     QCOMPARE(second.exitCode, 1);
     const QString secondText = ReadFile(log);
-    QVERIFY(secondText.startsWith(QStringLiteral("std::runtime_error: second failure\n")));
+    QVERIFY(secondText.startsWith(type + QStringLiteral(": second failure\n")));
     QVERIFY(!secondText.contains(QStringLiteral("first failure")));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Error.txt"});
 }
@@ -71,6 +84,22 @@ void ProgramTest::crashLogFallsBackToStandardError() {
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("std::runtime_error: nowhere to write")), qPrintable(run.err));
     QVERIFY(!QFile::exists(QDir(missing).filePath(QStringLiteral("Error.txt"))));
+}
+
+void ProgramTest::crashLogAfterFatalSignal() {
+    QTemporaryDir dir;
+    const QString log = QDir(dir.path()).filePath(QStringLiteral("Error.txt"));
+    {
+        QFile old(log);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));
+    }
+    Run run = RunApp({"segv", dir.path()});
+    QCOMPARE(run.exitCode, -2); // the signal still ends the process
+    const QString text = ReadFile(log);
+    QVERIFY2(text.startsWith(QStringLiteral("SIGSEGV")), qPrintable(text.left(300)));
+    QVERIFY(text.contains(QStringLiteral("wavelore_test_app"))); // a call trace follows
+    QVERIFY(!text.contains(QStringLiteral("xxxxxxxx")));         // replaced, not appended
 }
 
 void ProgramTest::argumentsAreIgnored_data() {

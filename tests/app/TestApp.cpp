@@ -2,6 +2,8 @@
 // real entry point with a base folder of the test's choosing and one scripted step.
 //
 //   wavelore_test_app crash <base dir> <message> [args...]  throws from a slot once shown
+//   wavelore_test_app crash-qml <base dir> <message>         throws from C++ called by the layout's script
+//   wavelore_test_app segv <base dir>                        dies of a bad memory access in a slot
 //   wavelore_test_app close <base dir> [args...]            prints the title, closes the window
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
 #include "app/MainWindow.h"
@@ -9,13 +11,19 @@
 #include "stationlist/ListEntry.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +31,17 @@
 Q_IMPORT_QML_PLUGIN(WavelorePlugin)
 
 namespace {
+
+// A C++ object whose method fails when script calls it, as a handler called by the layout would.
+class Thrower : public QObject {
+    Q_OBJECT
+public:
+    explicit Thrower(std::string message, QObject* parent) : QObject(parent), message_(std::move(message)) {}
+    Q_INVOKABLE void boom() { throw std::logic_error(message_); }
+
+private:
+    std::string message_;
+};
 
 // Steps through the screens, each after the previous fade has ended.
 void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& game) {
@@ -37,8 +56,10 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
         {QStringLiteral("main-%1.png").arg(gameName), [&window, game] { window.buttonSelGame_Click(game); }},
         {QStringLiteral("main-%1-tracks.png").arg(gameName),
          [&window] {
-             const char* const tracks[][2] = {{"night drive", "0-23"},   {"dusk over the valley", "night"},
-                                              {"county fair", "7-12"},    {"long road home", "18-23"},
+             const char* const tracks[][2] = {{"night drive", "0-23"},
+                                              {"dusk over the valley", "night"},
+                                              {"county fair", "7-12"},
+                                              {"long road home", "18-23"},
                                               {"rain on the porch", "0-5"}};
              int i = 0;
              for (const auto& track : tracks) {
@@ -56,17 +77,19 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
          }},
         {QStringLiteral("info-overlay.png"),
          [&window] {
-             window.OpenInfoDialog(QStringLiteral("Add music"),
-                                   QStringLiteral("Selected WEM /home/player/music/night drive.wem contains more "
-                                                  "than 1 channel. Recommended is to use single channel audio "
-                                                  "for better 3D sound."));
+             window.OpenInfoDialog(
+                 QStringLiteral("Add music"),
+                 QStringLiteral("Selected WEM /home/player/music/night drive.wem contains more "
+                                "than 1 channel. Recommended is to use single channel audio "
+                                "for better 3D sound."));
          }},
         {QStringLiteral("question-overlay.png"),
          [&window] {
              window.ButtonDialogInfoClose_Click();
-             window.OpenAskDialog(QStringLiteral("Package type"),
-                                  QStringLiteral("Which type of package do you want to create?"),
-                                  QStringLiteral("New"), QStringLiteral("Legacy"), [] {}, [] {});
+             window.OpenAskDialog(
+                 QStringLiteral("Package type"),
+                 QStringLiteral("Which type of package do you want to create?"), QStringLiteral("New"),
+                 QStringLiteral("Legacy"), [] {}, [] {});
          }},
         {QStringLiteral("properties-overlay.png"),
          [&window] {
@@ -77,6 +100,40 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
              window.setPropMinHourValue(7);
              window.setPropMaxHourValue(12);
              window.Animation(true, window.GridDialogProps());
+         }},
+        {QStringLiteral("progress-overlay.png"),
+         [&window] {
+             window.Animation(false, window.GridDialogProps());
+             // A real build over two files of random bytes, slow enough to be caught midway;
+             // closing the window afterwards cancels it.
+             static QTemporaryDir music;
+             while (window.StationList().count() > 0) {
+                 window.StationList().RemoveAt(0);
+             }
+             std::mt19937_64 random(1);
+             std::vector<quint64> block(1 << 17);
+             for (const char* name : {"night drive", "dusk over the valley"}) {
+                 const QString path = music.filePath(QStringLiteral("%1.wem").arg(QLatin1String(name)));
+                 QFile file(path);
+                 if (!file.open(QIODevice::WriteOnly)) {
+                     continue;
+                 }
+                 for (int mb = 0; mb < 60; ++mb) {
+                     for (quint64& word : block) {
+                         word = random();
+                     }
+                     file.write(reinterpret_cast<const char*>(block.data()), qint64(block.size() * 8));
+                 }
+                 ListEntry entry;
+                 entry.FileName = QFile::encodeName(path).toStdString();
+                 entry.Name = name;
+                 entry.Condition = "0-23";
+                 entry.ConditionR = TextCond(entry.Condition);
+                 window.StationList().Append(entry);
+             }
+             window.packageBuild()->SetSavePicker(
+                 [](const SavePickerRequest&) { return music.filePath(QStringLiteral("Wavelore.qpk")); });
+             window.MakePackage(false, 900);
          }},
     };
     auto steps = std::make_shared<std::vector<Step>>(std::move(list));
@@ -115,6 +172,21 @@ int main(int argc, char** argv) {
         options.afterShow = [message](MainWindow& window) {
             QTimer::singleShot(0, &window, [message] { throw std::runtime_error(message); });
         };
+    } else if (mode == "crash-qml") {
+        const std::string message = argc > 3 ? argv[3] : "test failure";
+        rest = 4;
+        options.afterShow = [message](MainWindow& window) {
+            auto* thrower = new Thrower(message, &window);
+            window.Engine().rootContext()->setContextProperty(QStringLiteral("thrower"), thrower);
+            QTimer::singleShot(0, &window, [&window] {
+                QQmlExpression call(window.Engine().rootContext(), nullptr, QStringLiteral("thrower.boom()"));
+                call.evaluate();
+            });
+        };
+    } else if (mode == "segv") {
+        options.afterShow = [](MainWindow& window) {
+            QTimer::singleShot(0, &window, [] { std::raise(SIGSEGV); });
+        };
     } else if (mode == "close") {
         options.afterShow = [](MainWindow& window) {
             QTimer::singleShot(0, &window, [&window] {
@@ -141,3 +213,5 @@ int main(int argc, char** argv) {
     programArgs.push_back(nullptr);
     return Program::Main(static_cast<int>(programArgs.size()) - 1, programArgs.data(), options);
 }
+
+#include "TestApp.moc"

@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(WavelorePlugin)
@@ -66,7 +65,9 @@ struct Fixture {
     QQuickWindow* Window() const { return window->Window(); }
 
     // Searches the visual tree, which also holds the list's rows and header.
-    QQuickItem* Find(const char* name) const { return FindItem(Window()->contentItem(), QLatin1String(name)); }
+    QQuickItem* Find(const char* name) const {
+        return FindItem(Window()->contentItem(), QLatin1String(name));
+    }
     QPoint Center(const char* name) const {
         QQuickItem* item = Find(name);
         return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
@@ -127,6 +128,7 @@ private slots:
     void trackListSelection();
     void trackListHeaderScrollsWithRows();
     void trackListContextMenu();
+    void trackListSelectionFollowsRemovedRows();
     void trackListTakesOnlyFileDrops();
     void trackRowTooltipAndSelectedLook();
     void buttonFillFollowsPointer();
@@ -163,10 +165,12 @@ void WindowTest::gameSelection_data() {
     QTest::addColumn<int>("gameCode");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("picture");
-    QTest::newRow("Far Cry 5") << QByteArray("buttonFC5") << 6 << "FC5 Wavelore v4.01" << "qrc:/Resources/hdr.jpg";
-    QTest::newRow("Far Cry New Dawn")
-        << QByteArray("buttonFCND") << 7 << "FCND Wavelore v4.01" << "qrc:/Resources/hdr_nd.jpg";
-    QTest::newRow("Far Cry 6") << QByteArray("buttonFC6") << 8 << "FC6 Wavelore v4.01" << "qrc:/Resources/hdr_6.jpg";
+    QTest::newRow("Far Cry 5") << QByteArray("buttonFC5") << 6 << "FC5 Wavelore v4.01"
+                               << "image://resources/hdr.jpg";
+    QTest::newRow("Far Cry New Dawn") << QByteArray("buttonFCND") << 7 << "FCND Wavelore v4.01"
+                                      << "image://resources/hdr_nd.jpg";
+    QTest::newRow("Far Cry 6") << QByteArray("buttonFC6") << 8 << "FC6 Wavelore v4.01"
+                               << "image://resources/hdr_6.jpg";
 }
 
 void WindowTest::gameSelection() {
@@ -211,7 +215,8 @@ void WindowTest::infoOverlayLastMessageWins() {
     QVERIFY(box->height() > shortHeight + 30);
     QVERIFY(qAbs(box->y() + box->height() / 2 - f.Window()->height() / 2.0) <= 1.0);
     QQuickItem* close = f.Find("dialogInfoClose");
-    QCOMPARE(close->mapToItem(box, QPointF(close->width(), close->height())), QPointF(490, box->height() - 10));
+    QCOMPARE(close->mapToItem(box, QPointF(close->width(), close->height())),
+             QPointF(490, box->height() - 10));
 
     f.SettleOpacity("gridDialogInfo", 1.0);
     f.Click("dialogInfoClose");
@@ -234,8 +239,9 @@ void WindowTest::askOverlayRunsOnlyTheChosenAction() {
     Fixture f;
     int yes = 0;
     int no = 0;
-    f.window->OpenAskDialog(QStringLiteral("Package type"), QStringLiteral("Which type?"), QStringLiteral("New"),
-                            QStringLiteral("Legacy"), [&] { ++yes; }, [&] { ++no; });
+    f.window->OpenAskDialog(
+        QStringLiteral("Package type"), QStringLiteral("Which type?"), QStringLiteral("New"),
+        QStringLiteral("Legacy"), [&] { ++yes; }, [&] { ++no; });
     QCOMPARE(PropertyText(f.Find("dialogAskName")), QStringLiteral("Package type"));
     QCOMPARE(PropertyText(f.Find("dialogAskDesc")), QStringLiteral("Which type?"));
     QCOMPARE(PropertyText(f.Find("dialogAskBtnYes")), QStringLiteral("New"));
@@ -257,8 +263,10 @@ void WindowTest::askOverlayRunsOnlyTheChosenAction() {
 void WindowTest::askOverlayNewQuestionReplacesPending() {
     Fixture f;
     QStringList ran;
-    f.window->OpenAskDialog("First", "1?", "Yes", "No", [&] { ran << "yes 1"; }, [&] { ran << "no 1"; });
-    f.window->OpenAskDialog("Second", "2?", "Ja", "Nein", [&] { ran << "yes 2"; }, [&] { ran << "no 2"; });
+    f.window->OpenAskDialog(
+        "First", "1?", "Yes", "No", [&] { ran << "yes 1"; }, [&] { ran << "no 1"; });
+    f.window->OpenAskDialog(
+        "Second", "2?", "Ja", "Nein", [&] { ran << "yes 2"; }, [&] { ran << "no 2"; });
     QCOMPARE(PropertyText(f.Find("dialogAskName")), QStringLiteral("Second"));
     QCOMPARE(PropertyText(f.Find("dialogAskBtnNo")), QStringLiteral("Nein"));
     f.Click("dialogAskBtnNo");
@@ -268,10 +276,14 @@ void WindowTest::askOverlayNewQuestionReplacesPending() {
 void WindowTest::askOverlayActionMayAskAgain() {
     Fixture f;
     QStringList ran;
-    f.window->OpenAskDialog("First", "1?", "Yes", "No", [&] {
-        ran << "yes 1";
-        f.window->OpenAskDialog("Second", "2?", "Yes", "No", [&] { ran << "yes 2"; }, [&] { ran << "no 2"; });
-    }, [&] { ran << "no 1"; });
+    f.window->OpenAskDialog(
+        "First", "1?", "Yes", "No",
+        [&] {
+            ran << "yes 1";
+            f.window->OpenAskDialog(
+                "Second", "2?", "Yes", "No", [&] { ran << "yes 2"; }, [&] { ran << "no 2"; });
+        },
+        [&] { ran << "no 1"; });
     f.Click("dialogAskBtnYes");
     // The follow-up question stays on screen and can be answered.
     QTest::qWait(Fade::kHideDelayMs + 50);
@@ -471,13 +483,15 @@ void WindowTest::trackListSelection_data() {
     const int plain = Qt::NoModifier;
     const int toggle = Qt::ControlModifier;
     const int range = Qt::ShiftModifier;
-    QTest::newRow("plain click selects one") << QList<int>{1, 3} << QList<int>{plain, plain} << QList<int>{3} << 3;
+    QTest::newRow("plain click selects one")
+        << QList<int>{1, 3} << QList<int>{plain, plain} << QList<int>{3} << 3;
     QTest::newRow("toggle adds") << QList<int>{3, 1} << QList<int>{plain, toggle} << QList<int>{1, 3} << 1;
-    QTest::newRow("toggle removes") << QList<int>{1, 3, 1} << QList<int>{plain, toggle, toggle} << QList<int>{3}
-                                    << 3;
-    QTest::newRow("range from last click") << QList<int>{1, 3} << QList<int>{plain, range} << QList<int>{1, 2, 3}
-                                           << 1;
-    QTest::newRow("range upwards") << QList<int>{3, 0} << QList<int>{plain, range} << QList<int>{0, 1, 2, 3} << 0;
+    QTest::newRow("toggle removes") << QList<int>{1, 3, 1} << QList<int>{plain, toggle, toggle}
+                                    << QList<int>{3} << 3;
+    QTest::newRow("range from last click")
+        << QList<int>{1, 3} << QList<int>{plain, range} << QList<int>{1, 2, 3} << 1;
+    QTest::newRow("range upwards") << QList<int>{3, 0} << QList<int>{plain, range} << QList<int>{0, 1, 2, 3}
+                                   << 0;
 }
 
 void WindowTest::trackListSelection() {
@@ -542,7 +556,8 @@ void WindowTest::trackListContextMenu() {
     QTRY_VERIFY(f.Find("mainListRow2"));
     QObject* menu = f.Window()->findChild<QObject*>(QStringLiteral("mainListMenu"));
     QVERIFY(menu);
-    QObject* entry = f.Window()->findChild<QObject*>(QStringLiteral("copyVolumeToAllMusicFilesToolStripMenuItem"));
+    QObject* entry =
+        f.Window()->findChild<QObject*>(QStringLiteral("copyVolumeToAllMusicFilesToolStripMenuItem"));
     QCOMPARE(entry->property("text").toString(), QStringLiteral("Copy volume to all music files"));
 
     // A right press on a row selects it for the menu; on a selected row it keeps the selection.
@@ -567,13 +582,31 @@ void WindowTest::trackListContextMenu() {
     QTRY_VERIFY(menu->property("opened").toBool());
 }
 
+void WindowTest::trackListSelectionFollowsRemovedRows() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 4; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i)));
+    }
+    QTRY_VERIFY(f.Find("mainListRow3"));
+    f.window->SelectTrack(3, Qt::NoModifier);
+    f.window->StationList().RemoveAt(1);
+    QCOMPARE(f.window->SelectedIndex(), 2);
+    const QColor orange(0xF2, 0x8C, 0x28);
+    QTRY_COMPARE(f.Find("mainListRow2")->property("color").value<QColor>(), orange);
+    QVERIFY(f.Find("mainListRow1")->property("color").value<QColor>() != orange);
+    f.window->StationList().RemoveAt(2);
+    QCOMPARE(f.window->SelectedIndex(), -1);
+}
+
 void WindowTest::trackListTakesOnlyFileDrops() {
     Fixture f;
     f.ChooseGame(QStringLiteral("0"));
     const QPoint onList = f.Center("mainList");
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/a.wem"))});
-    QDragEnterEvent withFiles(onList, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent withFiles(onList, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton,
+                              Qt::NoModifier);
     QGuiApplication::sendEvent(f.Window(), &withFiles);
     QVERIFY(withFiles.isAccepted());
     QCOMPARE(withFiles.dropAction(), Qt::CopyAction);
@@ -625,11 +658,13 @@ void WindowTest::buttonFillFollowsPointer() {
     // The fill fades rather than jumps.
     QTest::qWait(40);
     const QColor midway = fill->property("color").value<QColor>();
-    QVERIFY2(midway != QColor(0x1B, 0x1B, 0x1B) && midway != QColor(0x33, 0x33, 0x33), qPrintable(midway.name()));
+    QVERIFY2(midway != QColor(0x1B, 0x1B, 0x1B) && midway != QColor(0x33, 0x33, 0x33),
+             qPrintable(midway.name()));
     QTRY_COMPARE(fill->property("color").value<QColor>(), QColor(0x33, 0x33, 0x33));
     QTest::mousePress(f.Window(), Qt::LeftButton, {}, f.Center("buttonFC5"));
     QTRY_COMPARE(fill->property("color").value<QColor>(), QColor(0xF2, 0x8C, 0x28));
-    QCOMPARE(FindItem(button, QLatin1String("btntext"))->property("color").value<QColor>(), QColor(Qt::white));
+    QCOMPARE(FindItem(button, QLatin1String("btntext"))->property("color").value<QColor>(),
+             QColor(Qt::white));
     QTest::mouseMove(f.Window(), QPoint(5, 300));
     QTest::mouseRelease(f.Window(), Qt::LeftButton, {}, QPoint(5, 300));
     QCOMPARE(f.window->gameCode(), -1);
@@ -689,7 +724,8 @@ void WindowTest::propertyBoxesKeepRangesAndWholeNumbers() {
     QTest::keyClick(f.Window(), Qt::Key_Return);
     QCOMPARE(f.window->propLengthValue(), 42);
     // The up button steps by one.
-    QQuickItem* up = qvariant_cast<QQuickItem*>(qvariant_cast<QObject*>(length->property("up"))->property("indicator"));
+    QQuickItem* up =
+        qvariant_cast<QQuickItem*>(qvariant_cast<QObject*>(length->property("up"))->property("indicator"));
     QTest::mouseClick(f.Window(), Qt::LeftButton, {}, up->mapToScene(QPointF(15, 15)).toPoint());
     QCOMPARE(f.window->propLengthValue(), 43);
 }

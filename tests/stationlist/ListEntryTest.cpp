@@ -7,6 +7,8 @@ struct TextCondCase {
     const char* shown;
 };
 
+void PrintTo(const TextCondCase& row, std::ostream* out) { *out << '"' << row.condition << '"'; }
+
 class TextCondTest : public ::testing::TestWithParam<TextCondCase> {};
 
 TEST_P(TextCondTest, RendersCondition) {

@@ -1,0 +1,189 @@
+#include "app/PackageController.h"
+
+#include "app/MainWindow.h"
+#include "stationlist/StationListModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTimer>
+#include <atomic>
+#include <utility>
+#include <vector>
+
+const QString PackageController::kPickerFilter = QStringLiteral("Modkeeper package (*.qpk)");
+
+// One build: the worker owns a copy of the tracks, so the list on screen may be
+// anything by the time the archive is written.
+struct PackageController::Job {
+    std::vector<ListEntry> tracks;
+    PackageRequest request;
+    std::atomic<bool> cancel{false};
+    BuildResult result; // written by the worker before it posts its end
+    std::chrono::steady_clock::time_point lastPost;
+    bool posted = false;
+};
+
+namespace {
+
+// The desktop's own save dialog where the platform theme offers one, Qt's otherwise.
+QString DesktopSavePicker(const SavePickerRequest& request) {
+    QFileDialog dialog(nullptr, request.caption, request.initialPath, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without the extension still becomes a package the installer lists.
+    dialog.setDefaultSuffix(QStringLiteral("qpk"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+PackageController::PackageController(MainWindow& window, QObject* parent)
+    : QObject(parent), window_(window), picker_(DesktopSavePicker) {}
+
+PackageController::~PackageController() {
+    // The window is going away: nothing is left to tell, only the thread to end.
+    if (job_) {
+        job_->cancel = true;
+    }
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void PackageController::SetSavePicker(SavePicker picker) {
+    picker_ = picker ? std::move(picker) : SavePicker(DesktopSavePicker);
+}
+
+SavePickerRequest PackageController::PickerRequest() const {
+    // Desktop lookups name $HOME/Desktop even where there is no such folder; a picker
+    // started there would open somewhere unexpected.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
+    return {window_.windowTitle(), QDir(folder).filePath(MainWindow::kDefaultPackageFileName), kPickerFilter};
+}
+
+void PackageController::MakePackage(bool legacy, int trackLimit) {
+    if (busy_) {
+        return;
+    }
+    const PackageType type = legacy ? PackageType::Legacy : PackageType::New;
+    // The list check knows each type's limit; the caller's figure must be the same.
+    Q_ASSERT(trackLimit == TrackLimit(type));
+    (void)trackLimit;
+    if (auto refusal = CheckStationList(window_.StationList().entries().size(), type)) {
+        window_.OpenInfoDialog(QString::fromUtf8(kCreatePackageTitle), QString::fromStdString(*refusal));
+        return;
+    }
+    // The question that led here fades out before the picker opens over the window.
+    QTimer::singleShot(0, this, [this, type] { AskForTargetAndBuild(type); });
+}
+
+void PackageController::AskForTargetAndBuild(PackageType type) {
+    // The window may have closed since the answer; no picker without it.
+    if (busy_ || !window_.Window() || !window_.Window()->isVisible()) {
+        return;
+    }
+    const QString target = picker_(PickerRequest());
+    if (target.isEmpty()) {
+        return;
+    }
+    Start(type, target);
+}
+
+void PackageController::Start(PackageType type, const QString& targetPath) {
+    auto job = std::make_shared<Job>();
+    job->tracks = window_.StationList().entries();
+    job->request.gameCode = window_.gameCode();
+    job->request.type = type;
+    job->request.tracks = job->tracks;
+    job->request.symbols = SystemNumberSymbols();
+    job->request.targetPath = QFile::encodeName(targetPath).toStdString();
+
+    job_ = job;
+    const std::uint64_t serial = ++serial_;
+    if (!job->tracks.empty()) {
+        ShowProgress(1, job->tracks.size(), QString::fromStdString(job->tracks.front().Name), 0.0);
+    }
+    SetBusy(true);
+    window_.Animation(true, fade_);
+
+    thread_ = std::thread([this, job, serial] {
+        BuildControl control;
+        control.cancel = &job->cancel;
+        control.progress = [this, job = job.get(), serial](const BuildProgress& progress) {
+            // Every block read reports; the window needs a few updates a second.
+            const auto now = std::chrono::steady_clock::now();
+            if (job->posted && now - job->lastPost < kProgressInterval) {
+                return;
+            }
+            job->posted = true;
+            job->lastPost = now;
+            const double fraction =
+                progress.bytesTotal == 0 ? 0.0 : double(progress.bytesWritten) / double(progress.bytesTotal);
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, track = progress.track, count = progress.trackCount,
+                 name = QString::fromUtf8(progress.trackName.data(), qsizetype(progress.trackName.size())),
+                 fraction] {
+                    if (serial == serial_ && busy_) {
+                        ShowProgress(track, count, name, fraction);
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        job->result = BuildPackage(job->request, control);
+        QMetaObject::invokeMethod(
+            this, [this, serial] { Finish(serial); }, Qt::QueuedConnection);
+    });
+}
+
+void PackageController::Cancel() {
+    if (job_) {
+        job_->cancel = true;
+    }
+}
+
+void PackageController::Wait() {
+    Finish(serial_);
+}
+
+void PackageController::Finish(std::uint64_t serial) {
+    // Wait() may have settled this build already; its posted end then arrives late.
+    if (serial != serial_ || !thread_.joinable()) {
+        return;
+    }
+    thread_.join();
+    const BuildResult result = std::move(job_->result);
+    job_.reset();
+    window_.Animation(false, fade_);
+    SetBusy(false);
+    const QString message = QString::fromStdString(result.message);
+    if (result.outcome != BuildOutcome::Cancelled) {
+        window_.OpenInfoDialog(QString::fromUtf8(kCreatePackageTitle), message);
+    }
+    emit finished(result.outcome, message);
+}
+
+void PackageController::ShowProgress(std::size_t track, std::size_t trackCount, const QString& name,
+                                     double fraction) {
+    trackName_ = name;
+    trackText_ = QStringLiteral("Track %1 of %2").arg(track).arg(trackCount);
+    progress_ = qBound(0.0, fraction, 1.0);
+    emit progressChanged();
+}
+
+void PackageController::SetBusy(bool value) {
+    if (busy_ != value) {
+        busy_ = value;
+        emit busyChanged();
+    }
+}

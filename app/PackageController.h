@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/Fade.h"
+#include "package/BuildChecks.h"
+#include "package/PackageBuilder.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class MainWindow;
+
+// What the save picker is asked: the window's title as caption, the start folder with
+// the suggested file name, and the one file type.
+struct SavePickerRequest {
+    QString caption;
+    QString initialPath;
+    QString filter;
+};
+
+// "Create package" after the package type is chosen: the list checks, the save picker,
+// then the build itself on a worker thread while the progress overlay covers the window.
+// The outcome goes to the window's information overlay.
+class PackageController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by MainWindow")
+    Q_PROPERTY(Fade* fade READ fade CONSTANT)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString trackName READ trackName NOTIFY progressChanged)
+    Q_PROPERTY(QString trackText READ trackText NOTIFY progressChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+
+public:
+    // Returns the chosen path, or an empty text when the user cancelled.
+    using SavePicker = std::function<QString(const SavePickerRequest&)>;
+
+    static constexpr auto kProgressInterval = std::chrono::milliseconds(33); // about 30 updates a second
+    static const QString kPickerFilter;                                      // "Modkeeper package (*.qpk)"
+
+    explicit PackageController(MainWindow& window, QObject* parent = nullptr);
+    ~PackageController() override; // stops and joins a build still running
+
+    // The picker the build asks for its target; the desktop's own save dialog by default.
+    void SetSavePicker(SavePicker picker);
+    // The request the picker gets: the Desktop as start folder only when it exists.
+    SavePickerRequest PickerRequest() const;
+
+    // Refuses an empty or too long list with a message and shows no picker; otherwise
+    // asks for the target once the current event is done (so the question overlay starts
+    // to fade first) and starts the build. Does nothing while a build runs.
+    void MakePackage(bool legacy, int trackLimit);
+
+    // Asks a running build to stop; it removes its temporary file on the way out.
+    void Cancel();
+    // Waits for a running build to end and settles it at once (no message if cancelled).
+    void Wait();
+
+    Fade* fade() { return &fade_; }
+    Fade& ProgressFade() { return fade_; }
+    bool busy() const { return busy_; }
+    QString trackName() const { return trackName_; }
+    QString trackText() const { return trackText_; }
+    double progress() const { return progress_; }
+
+signals:
+    void busyChanged();
+    void progressChanged();
+    // After the outcome is shown; for observers such as tests.
+    void finished(BuildOutcome outcome, const QString& message);
+
+private:
+    struct Job;
+
+    void AskForTargetAndBuild(PackageType type);
+    void Start(PackageType type, const QString& targetPath);
+    void ShowProgress(std::size_t track, std::size_t trackCount, const QString& name, double fraction);
+    void Finish(std::uint64_t serial);
+    void SetBusy(bool value);
+
+    MainWindow& window_;
+    SavePicker picker_;
+    Fade fade_{false};
+    bool busy_ = false;
+    QString trackName_;
+    QString trackText_;
+    double progress_ = 0.0;
+
+    std::uint64_t serial_ = 0; // tells a late result of an earlier build from the current one
+    std::shared_ptr<Job> job_;
+    std::thread thread_;
+};

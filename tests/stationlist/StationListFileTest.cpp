@@ -1,0 +1,294 @@
+#include "stationlist/StationListFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const NumberSymbols kPoint{};
+const NumberSymbols kComma{",", ".", "-", "+"};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+ListEntry Track(std::string fileName, std::string name, float volume, std::int32_t duration,
+                std::string condition) {
+    ListEntry entry;
+    entry.FileName = std::move(fileName);
+    entry.Name = std::move(name);
+    entry.Volume = volume;
+    entry.Duration = duration;
+    entry.Condition = std::move(condition);
+    entry.ConditionR = TextCond(entry.Condition);
+    entry.Tooltip = "not stored\ninfo\n";
+    return entry;
+}
+
+TrackRequest Request(const ListEntry& entry) {
+    return {entry.FileName, entry.Name, entry.Condition, entry.Duration, entry.Volume};
+}
+
+std::set<std::string> FolderContents(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        names.insert(item.path().filename().string());
+    }
+    return names;
+}
+
+class StationListFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/wavelore-list-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+        // Reachable by an unprivileged user too, for the write-failure cases.
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        list = folder / kStationListFileName;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(folder, ec);
+    }
+
+    fs::path folder;
+    fs::path list;
+};
+
+TEST_F(StationListFileTest, WritesTheDocumentFormat) {
+    ASSERT_TRUE(SaveStationList(list, {Track("/home/user/music/track01.wem", "track01", -8.0f, 184, "0-23")}, kPoint)
+                    .saved);
+    EXPECT_EQ(ReadFile(list), "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n"
+                              "<Files>\n"
+                              "  <Music FileName=\"/home/user/music/track01.wem\" Name=\"track01\" Volume=\"-8\" "
+                              "Duration=\"184\" Condition=\"0-23\" />\n"
+                              "</Files>\n");
+    EXPECT_EQ(FolderContents(folder), std::set<std::string>{"Wavelore.xml"}); // no temporary file left
+}
+
+TEST_F(StationListFileTest, RoundTripKeepsOrderAndEveryCharacter) {
+    const std::vector<ListEntry> tracks = {
+        Track("/music/b.wem", "B", -6.5f, 184, "7-12"),
+        Track("/music/a & \"b\" <'c'>.wem", "", 0.1f, 0, "night"),           // escaping; empty name
+        Track("/music/b.wem", "B again\twith tab\nand line", 20.0f, -1, "20-5"), // same path twice
+        Track("/music/\xC3\xBC \xFF raw bytes.wem", "\xE2\x99\xAB", -19.99f, 2147483647, "odd"),
+    };
+    ASSERT_TRUE(SaveStationList(list, tracks, kPoint).saved);
+
+    const StationListContents loaded = LoadStationList(list, kPoint);
+    EXPECT_TRUE(loaded.problems.empty());
+    ASSERT_EQ(loaded.tracks.size(), tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        EXPECT_EQ(loaded.tracks[i], Request(tracks[i])) << "track " << i;
+    }
+}
+
+TEST_F(StationListFileTest, EmptyListStillWritesTheFile) {
+    WriteFile(list, "<Files><Music FileName=\"/old.wem\" Volume=\"1\" Duration=\"1\"/></Files>");
+    ASSERT_TRUE(SaveStationList(list, {}, kPoint).saved);
+    EXPECT_NE(ReadFile(list).find("<Files />"), std::string::npos);
+    const StationListContents loaded = LoadStationList(list, kPoint);
+    EXPECT_TRUE(loaded.tracks.empty());
+    EXPECT_TRUE(loaded.problems.empty());
+}
+
+TEST_F(StationListFileTest, MissingFileIsAnEmptyList) {
+    const StationListContents loaded = LoadStationList(list, kPoint);
+    EXPECT_TRUE(loaded.tracks.empty());
+    EXPECT_TRUE(loaded.problems.empty());
+    EXPECT_TRUE(FolderContents(folder).empty());
+}
+
+TEST_F(StationListFileTest, ReadsWhatAHandEditedFileLeavesOut) {
+    WriteFile(list, R"(<?xml version="1.0"?>
+<Files>
+  <Music FileName="/a.wem" Volume="-8" Duration="10" Condition="7-12"/>
+  <Music FileName="/b.wem" Name="b" Volume=" -6.5 " Duration="+0"/>
+  <Music Name="" Condition="night" Duration="5" Volume="1e1" FileName="/c.wem" Extra="ignored"/>
+  <Other FileName="/other.wem" Volume="1" Duration="1"/>
+  <music FileName="/lower-case.wem" Volume="1" Duration="1"/>
+  <Music FileName="/d.wem" Volume="1" Duration="1"><Music FileName="/nested.wem" Volume="1" Duration="1"/></Music>
+</Files>)");
+    const StationListContents loaded = LoadStationList(list, kPoint);
+    EXPECT_TRUE(loaded.problems.empty());
+    const std::vector<TrackRequest> expected = {
+        {"/a.wem", std::nullopt, "7-12", 10, -8.0f}, // no Name
+        {"/b.wem", "b", std::nullopt, 0, -6.5f},     // no Condition
+        {"/c.wem", "", "night", 5, 10.0f},           // empty Name stays empty
+        {"/d.wem", std::nullopt, std::nullopt, 1, 1.0f},
+    };
+    EXPECT_EQ(loaded.tracks, expected);
+}
+
+TEST_F(StationListFileTest, CommaDecimalLocaleRoundTrip) {
+    ASSERT_TRUE(SaveStationList(list, {Track("/a.wem", "a", -6.5f, 3, "0-23")}, kComma).saved);
+    EXPECT_NE(ReadFile(list).find("Volume=\"-6,5\""), std::string::npos);
+    const StationListContents loaded = LoadStationList(list, kComma);
+    ASSERT_EQ(loaded.tracks.size(), 1u);
+    EXPECT_EQ(loaded.tracks[0].Volume, -6.5f);
+}
+
+TEST_F(StationListFileTest, BadTrackIsLeftOutAndTheOthersLoad) {
+    struct Bad {
+        const char* attributes;
+        const char* reported;
+    };
+    const std::vector<Bad> bad = {
+        {R"(Volume="1" Duration="1")", "Track 2 of the station list was left out: it has no FileName."},
+        {R"(FileName="/v.wem" Duration="1")", "Track 3 (/v.wem) of the station list was left out: it has no Volume."},
+        {R"(FileName="/d.wem" Volume="1")", "Track 4 (/d.wem) of the station list was left out: it has no Duration."},
+        {R"(FileName="/x.wem" Volume="loud" Duration="1")",
+         "Track 5 (/x.wem) of the station list was left out: its Volume \"loud\" is not a number."},
+        {R"(FileName="/y.wem" Volume="1" Duration="1.5")",
+         "Track 6 (/y.wem) of the station list was left out: its Duration \"1.5\" is not a whole number."},
+        {R"(FileName="/z.wem" Volume="1" Duration="99999999999")",
+         "Track 7 (/z.wem) of the station list was left out: its Duration \"99999999999\" is not a whole number."},
+    };
+    std::string xml = R"(<Files><Music FileName="/first.wem" Volume="-8" Duration="1"/>)";
+    for (const Bad& row : bad) {
+        xml += std::string("<Music ") + row.attributes + "/>";
+    }
+    xml += R"(<Music FileName="/last.wem" Volume="-8" Duration="2"/></Files>)";
+    WriteFile(list, xml);
+
+    const StationListContents loaded = LoadStationList(list, kPoint);
+    ASSERT_EQ(loaded.tracks.size(), 2u);
+    EXPECT_EQ(loaded.tracks[0].FileName, "/first.wem");
+    EXPECT_EQ(loaded.tracks[1].FileName, "/last.wem");
+    ASSERT_EQ(loaded.problems.size(), bad.size());
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        EXPECT_EQ(loaded.problems[i], bad[i].reported);
+    }
+    EXPECT_EQ(ReadFile(list), xml); // a readable file stays where it is
+}
+
+struct UnusableCase {
+    const char* name;
+    const char* text;
+    int earlierBackups; // .bak, .bak1, ... already there
+    const char* movedTo;
+    const char* why;
+};
+
+void PrintTo(const UnusableCase& row, std::ostream* out) { *out << row.name; }
+
+class UnusableFile : public StationListFileTest, public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableFile, IsMovedAsideAndReported) {
+    const UnusableCase& row = GetParam();
+    WriteFile(list, row.text);
+    for (int n = 0; n < row.earlierBackups; ++n) {
+        WriteFile(folder / ("Wavelore.xml.bak" + (n == 0 ? std::string() : std::to_string(n))), "earlier");
+    }
+
+    const StationListContents loaded = LoadStationList(list, kPoint);
+    EXPECT_TRUE(loaded.tracks.empty());
+    const fs::path moved = folder / row.movedTo;
+    ASSERT_EQ(loaded.problems.size(), 1u);
+    EXPECT_EQ(loaded.problems[0], "The station list " + list.string() + " could not be read: " + row.why +
+                                      ". It was kept as " + moved.string() + " and the list starts empty.");
+    EXPECT_FALSE(fs::exists(list));
+    EXPECT_EQ(ReadFile(moved), row.text);
+    for (int n = 0; n < row.earlierBackups; ++n) {
+        EXPECT_EQ(ReadFile(folder / ("Wavelore.xml.bak" + (n == 0 ? std::string() : std::to_string(n)))),
+                  "earlier");
+    }
+}
+
+TEST_P(UnusableFile, IsLeftInPlaceForAReader) {
+    const UnusableCase& row = GetParam();
+    WriteFile(list, row.text);
+
+    const StationListContents loaded = LoadStationList(list, kPoint, UnusableListFile::LeaveInPlace);
+    EXPECT_TRUE(loaded.tracks.empty());
+    EXPECT_EQ(loaded.problems,
+              std::vector<std::string>{"The station list " + list.string() + " could not be read: " + row.why + "."});
+    EXPECT_EQ(ReadFile(list), row.text);
+    EXPECT_EQ(FolderContents(folder), std::set<std::string>{"Wavelore.xml"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnusableFile,
+    ::testing::Values(
+        UnusableCase{"NotWellFormed", "<Files><Music FileName=\"/a.wem\"", 0, "Wavelore.xml.bak",
+                     "it is not well-formed XML (Error parsing start element tag at byte 30)"},
+        UnusableCase{"RootIsNotFiles", "<Stations><Music FileName=\"/a.wem\" Volume=\"1\" Duration=\"1\"/></Stations>",
+                     1, "Wavelore.xml.bak1", "its root element is <Stations>, not <Files>"},
+        UnusableCase{"EmptyFile", "", 2, "Wavelore.xml.bak2",
+                     "it is not well-formed XML (No document element found at byte 0)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each case runs the save in a child process, so that dropping privileges or lowering
+// the file size limit stays out of the test binary.
+struct WriteFailureCase {
+    const char* name;
+    bool readOnlyFolder;
+    const char* reason;
+};
+
+void PrintTo(const WriteFailureCase& row, std::ostream* out) { *out << row.name; }
+
+class ListWriteFailure : public StationListFileTest, public ::testing::WithParamInterface<WriteFailureCase> {};
+
+[[noreturn]] void SaveInChild(bool readOnlyFolder, const fs::path& list, const std::vector<ListEntry>& tracks) {
+    if (readOnlyFolder && ::geteuid() == 0) {
+        // Root writes into read-only folders; an ordinary user does not.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            std::exit(2);
+        }
+    }
+    if (!readOnlyFolder) {
+        // A disk that fills up in the middle of the document.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200, 200};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    const SaveOutcome outcome = SaveStationList(list, tracks, kPoint);
+    std::cerr << outcome.error << std::endl;
+    std::exit(outcome.saved ? 1 : 0);
+}
+
+TEST_P(ListWriteFailure, ReportsAndKeepsTheOldFile) {
+    const WriteFailureCase& row = GetParam();
+    const std::string old = "<Files><Music FileName=\"/old.wem\" Volume=\"1\" Duration=\"1\"/></Files>";
+    WriteFile(list, old);
+    if (row.readOnlyFolder) {
+        fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+    const std::vector<ListEntry> tracks(20, Track("/music/new.wem", "new", -8.0f, 100, "0-23"));
+
+    EXPECT_EXIT(SaveInChild(row.readOnlyFolder, list, tracks), ::testing::ExitedWithCode(0),
+        "The station list could not be saved to " + list.string() + ": " + row.reason + "\\.");
+
+    EXPECT_EQ(ReadFile(list), old);
+    EXPECT_EQ(FolderContents(folder), std::set<std::string>{"Wavelore.xml"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ListWriteFailure,
+                         ::testing::Values(WriteFailureCase{"ReadOnlyFolder", true, "Permission denied"},
+                                           WriteFailureCase{"DiskFullMidway", false, "File too large"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "stationlist/StationListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+ListEntry Track(const std::string& name, float volume = -8.0f) {
+    ListEntry entry;
+    entry.FileName = "/music/" + name + ".wem";
+    entry.Name = name;
+    entry.Volume = volume;
+    entry.Duration = 60;
+    entry.Condition = "0-23";
+    entry.ConditionR = TextCond(entry.Condition);
+    entry.Tooltip = name + "\ninfo\n";
+    return entry;
+}
+
+// Watches a model: Qt's tester checks every change for consistency, the spies record
+// which changes were announced.
+struct ModelWatch {
+    explicit ModelWatch(StationListModel& model)
+        : tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest),
+          inserted(&model, &QAbstractItemModel::rowsInserted), removed(&model, &QAbstractItemModel::rowsRemoved),
+          changed(&model, &QAbstractItemModel::dataChanged), counted(&model, &StationListModel::countChanged) {}
+
+    // Rows of the single announcement of `spy`, or (-1, -1) if there was none or more.
+    static QPair<int, int> OnlyRange(const QSignalSpy& spy) {
+        if (spy.count() != 1) {
+            return {-1, -1};
+        }
+        const QList<QVariant>& arguments = spy.first();
+        if (arguments.at(0).canConvert<QModelIndex>() && arguments.at(1).canConvert<QModelIndex>() &&
+            arguments.at(0).value<QModelIndex>().isValid()) {
+            return {arguments.at(0).value<QModelIndex>().row(), arguments.at(1).value<QModelIndex>().row()};
+        }
+        return {arguments.at(1).toInt(), arguments.at(2).toInt()};
+    }
+    int Announcements() const { return inserted.count() + removed.count() + changed.count() + counted.count(); }
+
+    QAbstractItemModelTester tester;
+    QSignalSpy inserted;
+    QSignalSpy removed;
+    QSignalSpy changed;
+    QSignalSpy counted;
+};
+
+QStringList Names(const StationListModel& model) {
+    QStringList names;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        names.append(model.data(model.index(row), StationListModel::NameRole).toString());
+    }
+    return names;
+}
+
+} // namespace
+
+class StationListModelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void appendGoesToTheEnd() {
+        StationListModel model;
+        model.Append(Track("a"));
+        ModelWatch watch(model);
+        model.Append(Track("b"));
+        QCOMPARE(Names(model), (QStringList{"a", "b"}));
+        QCOMPARE(ModelWatch::OnlyRange(watch.inserted), qMakePair(1, 1));
+        QCOMPARE(watch.counted.count(), 1);
+        QCOMPARE(model.count(), 2);
+    }
+
+    void removeAtMovesTheRowsBelowUp() {
+        StationListModel model;
+        for (const char* name : {"a", "b", "c", "d"}) {
+            model.Append(Track(name));
+        }
+        ModelWatch watch(model);
+        model.RemoveAt(2);
+        QCOMPARE(Names(model), (QStringList{"a", "b", "d"}));
+        QCOMPARE(ModelWatch::OnlyRange(watch.removed), qMakePair(2, 2));
+        QCOMPARE(watch.counted.count(), 1);
+
+        model.RemoveAt(-1);
+        model.RemoveAt(3);
+        QCOMPARE(Names(model), (QStringList{"a", "b", "d"}));
+        QCOMPARE(watch.Announcements(), 2);
+    }
+
+    void storeAtRedrawsOneRow() {
+        StationListModel model;
+        for (const char* name : {"a", "b", "c"}) {
+            model.Append(Track(name));
+        }
+        ModelWatch watch(model);
+        model.StoreAt(1, Track("renamed", -3.0f));
+        QCOMPARE(Names(model), (QStringList{"a", "renamed", "c"}));
+        QCOMPARE(model.data(model.index(1), StationListModel::VolumeRole).toString(), QStringLiteral("-3"));
+        QCOMPARE(ModelWatch::OnlyRange(watch.changed), qMakePair(1, 1));
+        QCOMPARE(watch.inserted.count() + watch.removed.count() + watch.counted.count(), 0);
+
+        model.StoreAt(-1, Track("x"));
+        model.StoreAt(3, Track("x"));
+        QCOMPARE(Names(model), (QStringList{"a", "renamed", "c"}));
+        QCOMPARE(watch.Announcements(), 1);
+    }
+
+    void rolesShowTheRecord() {
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        StationListModel model;
+        ListEntry entry = Track("a", -6.5f);
+        entry.Condition = "night";
+        entry.ConditionR = TextCond(entry.Condition);
+        model.Append(entry);
+        const QModelIndex row = model.index(0);
+        QCOMPARE(model.data(row, StationListModel::VolumeRole).toString(), QStringLiteral("-6,5"));
+        QCOMPARE(model.data(row, StationListModel::DurationRole).toInt(), 60);
+        QCOMPARE(model.data(row, StationListModel::ConditionRRole).toString(), QStringLiteral("Only during night time"));
+        QCOMPARE(model.data(row, StationListModel::TooltipRole).toString(), QStringLiteral("a\ninfo\n"));
+        QCOMPARE(model.data(row, Qt::ToolTipRole).toString(), QStringLiteral("a\ninfo\n"));
+        QCOMPARE(model.data(row, StationListModel::FileNameRole).toString(), QStringLiteral("/music/a.wem"));
+        QCOMPARE(model.data(row, StationListModel::ConditionRole).toString(), QStringLiteral("night"));
+        QCOMPARE(model.roleNames().value(StationListModel::ConditionRRole), QByteArray("conditionR"));
+        QLocale::setDefault(previous);
+    }
+};
+
+QTEST_GUILESS_MAIN(StationListModelTest)
+#include "StationListModelTest.moc"

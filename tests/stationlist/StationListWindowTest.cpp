@@ -1,0 +1,196 @@
+#include "app/App.h"
+#include "app/MainWindow.h"
+#include "stationlist/StationListFile.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(WavelorePlugin)
+
+namespace {
+
+const QString kCorpus = QStringLiteral(WAVELORE_WEM_CORPUS);
+
+QString Corpus(const char* name) { return kCorpus + QLatin1Char('/') + QLatin1String(name); }
+
+QList<QUrl> Urls(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    return urls;
+}
+
+// The five values the list file keeps of a track.
+QStringList Stored(const StationListModel& list) {
+    QStringList tracks;
+    for (const ListEntry& track : list.entries()) {
+        tracks.append(QString::fromStdString(track.FileName + "|" + track.Name + "|" + std::to_string(track.Volume) +
+                                             "|" + std::to_string(track.Duration) + "|" + track.Condition));
+    }
+    return tracks;
+}
+
+QString ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Rows of a list view are items, not QObject children: search the item tree.
+QQuickItem* FindItem(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) {
+        return root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = FindItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void WriteAll(const QString& path, const QString& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+}
+
+} // namespace
+
+class StationListWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> base_;
+    QString ListPath() const { return base_->filePath(QStringLiteral("Wavelore.xml")); }
+
+    std::unique_ptr<MainWindow> OpenWindow(const QString& gameTag) {
+        auto window = std::make_unique<MainWindow>(base_->path());
+        window->Show();
+        window->buttonSelGame_Click(gameTag);
+        return window;
+    }
+
+private slots:
+    void init() { base_ = std::make_unique<QTemporaryDir>(); }
+
+    // Tracks added and edited in one run come back in the next, whichever game is chosen.
+    void listFileSurvivesTheRun() {
+        QStringList stored;
+        {
+            auto window = OpenWindow(QStringLiteral("0"));
+            window->listView1_DragDrop(true, Urls({Corpus("test.wem"), Corpus("large.wem"), Corpus("small.wem")}));
+            window->SelectTrack(1, Qt::NoModifier);
+            window->listView1_MouseDoubleClick(2, Qt::LeftButton);
+            window->setPropNameText(QStringLiteral("renamed & <quoted>"));
+            window->setPropVolumeValue(-3);
+            window->setPropOnlyNightChecked(true);
+            window->ButtonDialogProps_Click(QStringLiteral("0"));
+            window->SelectTrack(0, Qt::NoModifier);
+            window->button2_Click();
+            stored = Stored(window->StationList());
+            QCOMPARE(stored.size(), 2);
+            window->Window()->close();
+        }
+        auto again = OpenWindow(QStringLiteral("2"));
+        QCOMPARE(Stored(again->StationList()), stored);
+        QCOMPARE(again->StationList().at(0).Name, "renamed & <quoted>");
+        QCOMPARE(again->StationList().at(0).Condition, "night");
+    }
+
+    // What goes wrong while loading shows in the information overlay; what could not be
+    // loaded is gone from the file after closing.
+    void loadProblemsAreShown_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("heading");
+        // %1: the copy that vanished, %2: the list file, %3: any byte offset
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("loaded");
+
+        QTest::newRow("vanished track")
+            << QStringLiteral(R"(<Files><Music FileName="%1" Volume="-8" Duration="0"/>)"
+                              R"(<Music FileName=")") +
+                   Corpus("test.wem") + QStringLiteral(R"(" Volume="-8" Duration="0"/></Files>)")
+            << QStringLiteral("Add music") << QStringLiteral("File %1 doesn't exist.") << 1;
+        QTest::newRow("unreadable list file")
+            << QStringLiteral("<Files><Music FileName=\"%1\"") << QStringLiteral("Station list")
+            << QStringLiteral("The station list %2 could not be read: it is not well-formed XML (Error parsing "
+                              "start element tag at byte %3). It was kept as %2.bak and the list starts empty.")
+            << 0;
+    }
+    void loadProblemsAreShown() {
+        QFETCH(QString, list);
+        QFETCH(QString, heading);
+        QFETCH(QString, message);
+        QFETCH(int, loaded);
+        const QString vanished = base_->filePath(QStringLiteral("deleted.wem"));
+        QVERIFY(QFile::copy(Corpus("test.wem"), vanished));
+        QVERIFY(QFile::remove(vanished));
+        list.replace(QStringLiteral("%1"), vanished);
+        WriteAll(ListPath(), list);
+        message.replace(QStringLiteral("%1"), vanished).replace(QStringLiteral("%2"), ListPath());
+        const QRegularExpression pattern(QStringLiteral("\\A") +
+                                         QRegularExpression::escape(message).replace(QStringLiteral("\\%3"),
+                                                                                      QStringLiteral("\\d+")) +
+                                         QStringLiteral("\\z"));
+
+        auto window = OpenWindow(QStringLiteral("1"));
+        QCOMPARE(window->StationList().count(), loaded);
+        QVERIFY(window->GridDialogInfo().visible());
+        QCOMPARE(window->dialogInfoNameText(), heading);
+        QVERIFY2(pattern.match(window->dialogInfoLabelText()).hasMatch(), qPrintable(window->dialogInfoLabelText()));
+
+        window->Window()->close();
+        const StationListContents saved = LoadStationList(QFile::encodeName(ListPath()).toStdString(), {});
+        QCOMPARE(int(saved.tracks.size()), loaded);
+        QVERIFY(!ReadAll(ListPath()).contains(vanished));
+    }
+
+    void saveFailureAtClosingStillCloses() {
+        const QString missing = base_->filePath(QStringLiteral("no such folder"));
+        MainWindow window(missing);
+        window.Show();
+        window.buttonSelGame_Click(QStringLiteral("0"));
+        window.listView1_DragDrop(true, Urls({Corpus("test.wem")}));
+        window.Window()->close();
+        QVERIFY(!window.Window()->isVisible());
+        QVERIFY(!QFile::exists(missing));
+    }
+
+    // The row's own pointer handling reaches the handler: a double click on the second
+    // row opens the overlay with that track in the boxes.
+    void doubleClickOnARowOpensProperties() {
+        auto window = OpenWindow(QStringLiteral("0"));
+        window->listView1_DragDrop(true, Urls({Corpus("test.wem"), Corpus("small.wem"), Corpus("test.wem")}));
+        QVERIFY(!window->GridDialogInfo().visible());
+        QQuickWindow* view = window->Window();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY((row = FindItem(view->contentItem(), QStringLiteral("mainListRow1"))) != nullptr);
+        const QPoint centre = row->mapToScene(QPointF(row->width() / 4, row->height() / 2)).toPoint();
+        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, centre);
+
+        QTRY_VERIFY(window->GridDialogProps().visible());
+        QCOMPARE(window->SelectedIndex(), 1);
+        QQuickItem* name = FindItem(view->contentItem(), QStringLiteral("propName"));
+        QQuickItem* maxHour = FindItem(view->contentItem(), QStringLiteral("propMaxHour"));
+        QVERIFY(name && maxHour);
+        QCOMPARE(name->property("text").toString(), QStringLiteral("small"));
+        QCOMPARE(maxHour->property("value").toInt(), 23);
+        QVERIFY(maxHour->isEnabled());
+    }
+};
+
+int main(int argc, char** argv) {
+    App app(argv[0]); // the application the window runs in, with its control style
+    StationListWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "StationListWindowTest.moc"

@@ -1,0 +1,162 @@
+#include "stationlist/StationListFile.h"
+#include "stationlist/StationListModel.h"
+#include "stationlist/TrackAdding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kCorpus = QStringLiteral(WAVELORE_WEM_CORPUS);
+
+QString Corpus(const char* name) { return kCorpus + QLatin1Char('/') + QLatin1String(name); }
+
+// Records what the information overlay was asked to show, in order.
+struct Overlay {
+    InfoDialog Callback() {
+        return [this](const QString& heading, const QString& text) { shown.append({heading, text}); };
+    }
+    QList<QPair<QString, QString>> shown;
+};
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+} // namespace
+
+class TrackAddingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY2(QFile::exists(Corpus("test.wem")), qPrintable(kCorpus)); }
+
+    void messages_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message"); // the one message, as a pattern; empty: none
+        QTest::addColumn<bool>("added");
+
+        const QString missing = QDir::tempPath() + QStringLiteral("/no such file.wem");
+        QTest::newRow("missing file") << missing << QRegularExpression::escape("File " + missing + " doesn't exist.")
+                                      << false;
+        QTest::newRow("not a WEM file")
+            << Corpus("README.md")
+            << QRegularExpression::escape("Error occurred during loading WEM file:" + Corpus("README.md") +
+                                          "\nnot a wem file\n\nThe error can be caused by wrong WEM encoding. "
+                                          "Please convert WEM to correct encoding or select different WEM.")
+            << false;
+        QTest::newRow("refused WEM")
+            << Corpus("919474616.wem")
+            << QRegularExpression::escape("Error occurred during loading WEM file:" + Corpus("919474616.wem") +
+                                          "\nRIFF truncated\n\n") + ".*"
+            << false;
+        QTest::newRow("stereo: warned and added")
+            << Corpus("large.wem")
+            << QRegularExpression::escape("Selected WEM " + Corpus("large.wem") +
+                                          " contains more than 1 channel. Recommended is to use single channel "
+                                          "audio for better 3D sound.")
+            << true;
+        QTest::newRow("mono: added quietly") << Corpus("test.wem") << QString() << true;
+    }
+    void messages() {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        QFETCH(bool, added);
+        StationListModel list;
+        Overlay overlay;
+        AddMusicFiles(list, overlay.Callback(), {path});
+
+        QCOMPARE(list.count(), added ? 1 : 0);
+        if (message.isEmpty()) {
+            QVERIFY(overlay.shown.isEmpty());
+            return;
+        }
+        QCOMPARE(overlay.shown.size(), 1);
+        QCOMPARE(overlay.shown[0].first, QStringLiteral("Add music"));
+        QVERIFY2(QRegularExpression("\\A(?:" + message + ")\\z", QRegularExpression::DotMatchesEverythingOption)
+                     .match(overlay.shown[0].second)
+                     .hasMatch(),
+                 qPrintable(overlay.shown[0].second));
+    }
+
+    void pickedFileGetsTheDefaults() {
+        StationListModel list;
+        Overlay overlay;
+        AddMusicFiles(list, overlay.Callback(), {Corpus("test.wem"), Corpus("small.wem"), Corpus("test.wem")});
+        QCOMPARE(list.count(), 3);
+        const ListEntry& track = list.at(0);
+        QCOMPARE(Text(track.FileName), Corpus("test.wem"));
+        QCOMPARE(track.Name, "test");
+        QCOMPARE(track.Volume, -8.0f);
+        QCOMPARE(track.Duration, 1);
+        QCOMPARE(track.Condition, "0-23");
+        QCOMPARE(track.ConditionR, "From 0h to 23h");
+        QVERIFY2(track.Tooltip.rfind("test\nRIFF WAVE 1 channel 48000 Hz", 0) == 0, track.Tooltip.c_str());
+        QCOMPARE(list.at(1).Duration, 0); // shorter than a second
+        QCOMPARE(list.at(2), list.at(0)); // the same file twice: two tracks
+    }
+
+    // Tracks from the list file keep what the file says; what it leaves out is filled in
+    // as for a picked file.
+    void listFileTrackKeepsItsValues() {
+        QTemporaryDir folder;
+        const QString listPath = folder.filePath(QStringLiteral("Wavelore.xml"));
+        QFile file(listPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString missing = folder.filePath(QStringLiteral("deleted.wem"));
+        file.write(QStringLiteral(R"(<Files>
+  <Music FileName="%1" Name="" Volume="-3.5" Duration="200" Condition="night"/>
+  <Music FileName="%1" Volume="2" Duration="0"/>
+  <Music FileName="%2" Volume="2" Duration="0"/>
+  <Music FileName="%1" Volume="loud" Duration="0"/>
+</Files>)")
+                       .arg(Corpus("large.wem"), missing)
+                       .toUtf8());
+        file.close();
+
+        StationListModel list;
+        Overlay overlay;
+        LoadStationListInto(list, overlay.Callback(), listPath.toStdString(), NumberSymbols{});
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.at(0).Name, "");
+        QCOMPARE(list.at(0).Volume, -3.5f);
+        QCOMPARE(list.at(0).Duration, 200);
+        QCOMPARE(list.at(0).ConditionR, "Only during night time");
+        QCOMPARE(list.at(1).Name, "large");
+        QCOMPARE(list.at(1).Duration, 6);
+        QCOMPARE(list.at(1).Condition, "0-23");
+
+        // Two stereo warnings, the vanished file, then the file's own problem last.
+        QCOMPARE(overlay.shown.size(), 4);
+        QCOMPARE(overlay.shown[2].second, "File " + missing + " doesn't exist.");
+        QCOMPARE(overlay.shown[3].first, QStringLiteral("Station list"));
+        QCOMPARE(overlay.shown[3].second, "Track 4 (" + Corpus("large.wem") +
+                                              ") of the station list was left out: its Volume \"loud\" is not a "
+                                              "number.");
+    }
+
+    void droppedFilesInOrderWithoutFolders() {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("a folder.wem")));
+        const QList<QUrl> dropped = {
+            QUrl::fromLocalFile(Corpus("test.wem")),
+            QUrl::fromLocalFile(folder.filePath(QStringLiteral("a folder.wem"))),
+            QUrl(QStringLiteral("https://example.org/remote.wem")),
+            QUrl::fromLocalFile(Corpus("README.md")),
+            QUrl::fromLocalFile(Corpus("small.wem")),
+        };
+        const QStringList files = DroppedFiles(dropped);
+        QCOMPARE(files, (QStringList{Corpus("test.wem"), Corpus("README.md"), Corpus("small.wem")}));
+
+        StationListModel list;
+        Overlay overlay;
+        AddMusicFiles(list, overlay.Callback(), files);
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.at(0).Name, "test");
+        QCOMPARE(list.at(1).Name, "small");
+        QCOMPARE(overlay.shown.size(), 1);
+        QCOMPARE(overlay.shown[0].second.split(QLatin1Char('\n')).value(1), QStringLiteral("not a wem file"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TrackAddingTest)
+#include "TrackAddingTest.moc"
