@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <minizip/zip.h>
+#include <new>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -149,6 +150,10 @@ void ZipWriter::WriteOldest() {
     archive.pool->Wait(*oldest.chunk);
     DeflateChunk& chunk = *oldest.chunk;
     Entry& entry = *oldest.entry;
+    if (chunk.error == Z_MEM_ERROR) {
+        archive.broken = true;
+        throw std::bad_alloc(); // the caller tells the user memory ran out
+    }
     if (chunk.error != Z_OK) {
         Fail(chunk.error);
     }
