@@ -135,9 +135,17 @@ void ThrowIfCancelled(const BuildControl& control) {
     }
 }
 
-// Copies one track's WEM file into the package, streamed.
-void AddTrackFile(ZipWriter& zip, const ListEntry& track, const std::string& entryName,
-                  std::uint64_t& bytesDone, BuildProgress& progress, const BuildControl& control) {
+// What the progress callbacks of all track entries share; it outlives the entries,
+// whose last pieces may be written after the next track has been read.
+struct ProgressState {
+    const BuildControl* control = nullptr;
+    BuildProgress progress;
+};
+
+// Copies one track's WEM file into the package, streamed. `bytesBefore` is what the
+// earlier track files held together; the file's own size is added to it on return.
+void AddTrackFile(ZipWriter& zip, const ListEntry& track, std::size_t trackNumber,
+                  const std::string& entryName, std::uint64_t& bytesBefore, ProgressState& state) {
     struct stat status {};
     if (::stat(track.FileName.c_str(), &status) != 0) {
         const int cause = errno;
@@ -159,15 +167,22 @@ void AddTrackFile(ZipWriter& zip, const ListEntry& track, const std::string& ent
     info.unixMode = S_IFREG | (status.st_mode & 07777);
     info.expectedSize = static_cast<std::uint64_t>(status.st_size);
 
-    const std::uint64_t before = bytesDone;
-    zip.AddEntry(entryName, info, file, "the music file " + track.FileName, [&](std::uint64_t read) {
-        ThrowIfCancelled(control);
-        bytesDone = before + read;
-        if (control.progress) {
-            progress.bytesWritten = bytesDone;
-            control.progress(progress);
-        }
-    });
+    // Runs when a piece of this track has been written, maybe during a later track's
+    // turn: it holds copies, and names only what lives as long as the build.
+    const std::uint64_t before = bytesBefore;
+    const std::string_view name = track.Name; // the track list outlives the build
+    ProgressState* shared = &state;
+    bytesBefore += zip.AddEntry(entryName, info, file, "the music file " + track.FileName,
+                                [shared, before, trackNumber, name](std::uint64_t written) {
+                                    ThrowIfCancelled(*shared->control);
+                                    BuildProgress& progress = shared->progress;
+                                    progress.track = trackNumber;
+                                    progress.trackName = name;
+                                    progress.bytesWritten = before + written;
+                                    if (shared->control->progress) {
+                                        shared->control->progress(progress);
+                                    }
+                                });
 }
 
 void AddGenerated(ZipWriter& zip, const std::string& name, std::istream& content, std::time_t buildTime,
@@ -199,12 +214,15 @@ void Build(const PackageRequest& request, const BuildControl& control) {
 
     TemporaryFile temporary(CreateTemporaryBeside(request.targetPath));
     {
-        ZipWriter zip(temporary.Path());
+        ZipWriterOptions options;
+        options.threads = control.threads;
+        ZipWriter zip(temporary.Path(), options);
 
-        BuildProgress progress;
-        progress.trackCount = request.tracks.size();
-        progress.bytesTotal = TotalTrackBytes(request.tracks);
-        std::uint64_t bytesDone = 0;
+        ProgressState state;
+        state.control = &control;
+        state.progress.trackCount = request.tracks.size();
+        state.progress.bytesTotal = TotalTrackBytes(request.tracks);
+        std::uint64_t bytesRead = 0;
 
         for (std::size_t index = 0; index < request.tracks.size(); ++index) {
             ThrowIfCancelled(control);
@@ -214,14 +232,7 @@ void Build(const PackageRequest& request, const BuildControl& control) {
             replace.AddTrack(track, ids, *tables, request.symbols);
             const std::string entryName = fs::path(track.FileName).filename().string();
             description.AddTrack(entryName, ids);
-
-            progress.track = index + 1;
-            progress.trackName = track.Name;
-            progress.bytesWritten = bytesDone;
-            if (control.progress) {
-                control.progress(progress);
-            }
-            AddTrackFile(zip, track, entryName, bytesDone, progress, control);
+            AddTrackFile(zip, track, index + 1, entryName, bytesRead, state);
         }
         ThrowIfCancelled(control);
 

@@ -21,9 +21,10 @@ struct PackageRequest {
     std::string targetPath;            // the .qpk to write
 };
 
-// Where a build is, for a progress bar.
+// Where a build is, for a progress bar. It follows the bytes written into the package
+// (reading runs a little ahead of that).
 struct BuildProgress {
-    std::size_t track = 0; // 1-based number of the track being copied
+    std::size_t track = 0; // 1-based number of the track being written
     std::size_t trackCount = 0;
     std::string_view trackName;     // valid during the call only
     std::uint64_t bytesWritten = 0; // of all track files together
@@ -34,6 +35,7 @@ struct BuildProgress {
 struct BuildControl {
     std::function<void(const BuildProgress&)> progress; // called on the building thread
     const std::atomic<bool>* cancel = nullptr;          // set to stop as soon as possible
+    unsigned threads = 0; // threads that compress; 0: one per core. The package is the same either way.
 };
 
 enum class BuildOutcome {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -14,35 +15,60 @@ struct ZipEntryInfo {
     std::uint64_t expectedSize = 0;   // what the source should hold; decides whether Zip64 fields are needed
 };
 
+// The piece size of parallel deflate: big enough that the per-piece costs (a 32 KiB
+// dictionary, a flush marker, a hand-over between threads) vanish, small enough that a
+// 3 MiB track still splits into a piece for every core.
+inline constexpr std::size_t kDefaultDeflateChunk = 256 * 1024;
+
+struct ZipWriterOptions {
+    unsigned threads = 0;                         // compressing threads; 0: one per core
+    std::size_t chunkSize = kDefaultDeflateChunk; // at least 32 KiB
+};
+
 // Writes one zip archive: deflated entries at zlib's default level, UTF-8 names, no
 // folder entries, no comment, Zip64 fields where sizes or offsets need them.
 //
-// Every entry is pulled from a stream to its end, so the way entries are compressed
-// stays inside this class (a later change may compress chunks in parallel here).
-// Failures throw PackageError with a text naming the archive and the cause; an archive
-// that is destroyed without Close() is closed but incomplete, and the caller removes it.
+// Entries are compressed in pieces on all threads at once and written in order, each
+// a single deflate stream that every unzip reads; the archive's bytes do not depend on
+// the thread count. Memory stays within a few pieces per thread, whatever the entries'
+// sizes, because reading waits for the writing to catch up.
+//
+// Failures throw PackageError with a text naming the archive and the cause; after a
+// failure (or a callback that threw) the writer takes no more entries. An archive that
+// is destroyed without Close() is closed but incomplete, and the caller removes it.
 class ZipWriter {
 public:
     // Creates (or truncates) the archive at `path`.
-    explicit ZipWriter(const std::string& path);
+    explicit ZipWriter(const std::string& path, const ZipWriterOptions& options = {});
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
-    // Called after each chunk with the bytes read from the source so far; it may throw
-    // to abandon the entry (cancellation).
-    using ChunkCallback = std::function<void(std::uint64_t bytesRead)>;
+    // Called on the caller's thread each time a piece of the entry has gone into the
+    // archive, with the entry's bytes written so far; it may throw to abandon the archive
+    // (cancellation). Pieces are written in order, so calls for one entry come after
+    // all calls for the entries before it.
+    using ChunkCallback = std::function<void(std::uint64_t bytesWritten)>;
 
-    // Adds `content` from its current position to its end under `name`. A read failure
-    // throws PackageError with `sourceLabel` (what the user knows the source as).
-    void AddEntry(const std::string& name, const ZipEntryInfo& info, std::istream& content,
-                  const std::string& sourceLabel, const ChunkCallback& onChunk = {});
+    // Reads `content` from its current position to its end as the entry `name` and
+    // returns how many bytes it held. The stream is no longer needed when this returns,
+    // but the entry may still be on its way into the archive: its last pieces are
+    // written by later calls or by Close(), which is when `onChunk` (kept as a copy)
+    // hears of them. A read failure throws PackageError with `sourceLabel` (what the
+    // user knows the source as).
+    std::uint64_t AddEntry(const std::string& name, const ZipEntryInfo& info, std::istream& content,
+                           const std::string& sourceLabel, const ChunkCallback& onChunk = {});
 
-    // Writes the central directory and closes the file, flushed to the disk.
+    // Writes what is still pending and the central directory, and closes the file,
+    // flushed to the disk.
     void Close();
 
 private:
     struct Archive;
+    struct Entry;
+    void WriteOldest();
+    [[noreturn]] void Fail(int code);
+
     std::unique_ptr<Archive> archive_;
     std::string path_;
 };

@@ -5,6 +5,7 @@
 #include "ZipReading.h"
 #include "package/GameResources.h"
 #include "package/GameTables.h"
+#include "package/ZipWriter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -272,13 +273,57 @@ TEST(PackageFile, NeverReplacesOneOfItsOwnMusicFiles) {
     EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"a.wem"}));
 }
 
-TEST(PackageProgress, ReportsEveryTrackAndAllBytes) {
+TEST(PackageFile, SameAtEveryThreadCount) {
+    // Pieces end where the input says, never where a thread happened to be: tracks that
+    // span several pieces, end inside one or on its boundary, or are empty.
+    const auto folder = FreshTestFolder();
+    const std::vector<ListEntry> tracks{
+        Track(MakeTrackFile(folder / "m", "long.wem", 4 * kDefaultDeflateChunk + 12345, 1), "long"),
+        Track(MakeTrackFile(folder / "m", "exact.wem", 2 * kDefaultDeflateChunk, 2), "exact"),
+        Track(MakeTrackFile(folder / "m", "empty.wem", 0, 3), "empty"),
+        Track(MakeTrackFile(folder / "m", "short.wem", kDefaultDeflateChunk / 2 + 1, 4), "short"),
+    };
+    BuildControl control;
+    control.threads = 1;
+    ASSERT_EQ(Build(tracks, folder / "one.qpk", kGameFarCry6, PackageType::New, control).outcome,
+              BuildOutcome::Saved);
+    control.threads = 8;
+    ASSERT_EQ(Build(tracks, folder / "eight.qpk", kGameFarCry6, PackageType::New, control).outcome,
+              BuildOutcome::Saved);
+
+    const std::vector<RawZipEntry> one = ReadRawEntries(folder / "one.qpk");
+    const std::vector<RawZipEntry> eight = ReadRawEntries(folder / "eight.qpk");
+    ASSERT_EQ(one.size(), 8u);
+    ASSERT_EQ(eight.size(), one.size());
+    for (std::size_t k = 0; k < one.size(); ++k) {
+        EXPECT_EQ(eight[k].name, one[k].name);
+        EXPECT_EQ(eight[k].crc, one[k].crc) << one[k].name;
+        EXPECT_EQ(eight[k].size, one[k].size) << one[k].name;
+        EXPECT_TRUE(eight[k].compressed == one[k].compressed) << one[k].name;
+    }
+    const ZipArchive zip = ReadZip(folder / "eight.qpk");
+    for (std::size_t k = 0; k < tracks.size(); ++k) {
+        EXPECT_TRUE(zip.entries[k].bytes == ReadFile(tracks[k].FileName)) << tracks[k].Name;
+    }
+}
+
+// Progress and cancellation with compression inline and on a pool of threads.
+class PackageProgress : public testing::TestWithParam<unsigned> {
+protected:
+    BuildControl Control() const {
+        BuildControl control;
+        control.threads = GetParam();
+        return control;
+    }
+};
+
+TEST_P(PackageProgress, ReportsEveryTrackAndAllBytes) {
     const auto folder = FreshTestFolder();
     const auto a = MakeTrackFile(folder, "a.wem", 3 << 20, 1); // several chunks
     const auto b = MakeTrackFile(folder, "b.wem", 1000, 2);
     std::vector<std::pair<std::size_t, std::string>> tracksSeen;
     BuildProgress last;
-    BuildControl control;
+    BuildControl control = Control();
     control.progress = [&](const BuildProgress& progress) {
         if (tracksSeen.empty() || tracksSeen.back().first != progress.track) {
             tracksSeen.emplace_back(progress.track, std::string(progress.trackName));
@@ -296,7 +341,7 @@ TEST(PackageProgress, ReportsEveryTrackAndAllBytes) {
     EXPECT_EQ(last.bytesWritten, last.bytesTotal);
 }
 
-TEST(PackageProgress, CancelStopsAndKeepsTheEarlierPackage) {
+TEST_P(PackageProgress, CancelStopsAndKeepsTheEarlierPackage) {
     const auto folder = FreshTestFolder();
     const auto a = MakeTrackFile(folder, "a.wem", 3 << 20, 1);
     const auto b = MakeTrackFile(folder, "b.wem", 100, 2);
@@ -305,7 +350,7 @@ TEST(PackageProgress, CancelStopsAndKeepsTheEarlierPackage) {
     const std::string earlier = ReadFile(target);
 
     std::atomic<bool> cancel{false};
-    BuildControl control;
+    BuildControl control = Control();
     control.cancel = &cancel;
     control.progress = [&](const BuildProgress& progress) {
         if (progress.bytesWritten > 0) {
@@ -318,5 +363,10 @@ TEST(PackageProgress, CancelStopsAndKeepsTheEarlierPackage) {
     EXPECT_EQ(ReadFile(target), earlier);
     EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"a.wem", "b.wem", "p.qpk"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, PackageProgress, testing::Values(1u, 8u),
+                         [](const testing::TestParamInfo<unsigned>& info) {
+                             return std::to_string(info.param) + "Threads";
+                         });
 
 } // namespace

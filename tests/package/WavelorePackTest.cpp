@@ -23,12 +23,13 @@ struct Outcome {
 };
 
 Outcome Pack(std::vector<std::string> arguments, const NumberSymbols& symbols = kPoint,
-             bool progress = false) {
+             wavelore_pack::ProgressStyle progress = wavelore_pack::ProgressStyle::None) {
     std::ostringstream out;
     std::ostringstream err;
     wavelore_pack::Environment environment;
     environment.symbols = symbols;
-    environment.progressLines = progress;
+    environment.progress = progress;
+    environment.terminalColumns = 60;
     const int status = wavelore_pack::Run(arguments, out, err, environment);
     return {status, out.str(), err.str()};
 }
@@ -85,6 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"build", "--game", "fc5", "--game", "fc6", "--type", "new", "--out", "p", "a.wem"},
                   "--game is given twice"},
         UsageCase{"UnknownOption", {"build", "--games", "fc5"}, "Unknown option --games."},
+        UsageCase{"NoThreads",
+                  {"build", "--game", "fc5", "--type", "new", "--out", "p", "--threads", "0", "a.wem"},
+                  "--threads takes a whole number from 1 to 1024, not 0."},
+        UsageCase{"ThreadsNotANumber",
+                  {"build", "--game", "fc5", "--type", "new", "--out", "p", "--threads=-2", "a.wem"},
+                  "not -2."},
+        UsageCase{"TooManyThreads",
+                  {"build", "--game", "fc5", "--type", "new", "--out", "p", "--threads", "99999", "a.wem"},
+                  "not 99999."},
         UsageCase{"InfoWithoutFiles", {"info"}, "Give one or more WEM files."}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.label); });
 
@@ -243,7 +253,7 @@ TEST_F(WithWemReader, BuildsFromWemFilesWithProgressAndTheStereoWarning) {
     const fs::path out = folder_ / "p.qpk";
     const Outcome outcome = Pack(
         {"build", "--game", "fc5", "--type", "new", "--out", out.string(), small_.string(), large_.string()},
-        kPoint, true);
+        kPoint, wavelore_pack::ProgressStyle::Lines);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "[1/2] small\n[2/2] large\nSuccessfuly saved!\n");
     EXPECT_EQ(outcome.err,
@@ -258,6 +268,26 @@ TEST_F(WithWemReader, BuildsFromWemFilesWithProgressAndTheStereoWarning) {
     EXPECT_NE(FindEntry(zip, "info_replace.xml")
                   ->bytes.find(R"(<Replace find="-8" replace="-8" type="Float32" />)"),
               std::string::npos);
+}
+
+TEST_F(WithWemReader, OnATerminalRedrawsOneLineWithABar) {
+    const fs::path out = folder_ / "p.qpk";
+    const Outcome outcome =
+        Pack({"build", "--game", "fc5", "--type", "new", "--threads", "3", "--out", out.string(),
+              (folder_ / "music" / ".." / "music" / "small.wem").string(), large_.string()},
+             kPoint, wavelore_pack::ProgressStyle::Bar);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    // Every redraw returns to the line's start and clears what a longer one left; the
+    // line fits the 60 columns; the saved message starts on a line of its own.
+    const std::string& text = outcome.out;
+    ASSERT_EQ(text.rfind("\r[1/2] small ", 0), 0u) << text;
+    EXPECT_NE(text.find("\r[2/2] large "), std::string::npos) << text;
+    EXPECT_NE(text.find("[####################] 100%\x1b[K\nSuccessfuly saved!\n"), std::string::npos)
+        << text;
+    for (std::size_t start = 0; (start = text.find('\r', start)) != std::string::npos; ++start) {
+        EXPECT_LE(text.find("\x1b[K", start) - start, 60u) << text; // \r and at most 59 characters
+    }
+    EXPECT_EQ(ReadZip(out).entries.size(), 6u);
 }
 
 TEST_F(WithWemReader, BuildsFromAListFileInTheUsersLocale) {

@@ -45,6 +45,40 @@ ZipArchive ReadZip(const std::filesystem::path& path) {
     return archive;
 }
 
+std::vector<RawZipEntry> ReadRawEntries(const std::filesystem::path& path) {
+    unzFile zip = unzOpen64(path.c_str());
+    if (zip == nullptr) {
+        throw std::runtime_error("not a zip: " + path.string());
+    }
+    std::vector<RawZipEntry> entries;
+    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        char name[4096];
+        unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        RawZipEntry entry;
+        entry.name = name;
+        entry.crc = static_cast<std::uint32_t>(info.crc);
+        entry.size = info.uncompressed_size;
+        if (unzOpenCurrentFile2(zip, nullptr, nullptr, 1) != UNZ_OK) {
+            unzClose(zip);
+            throw std::runtime_error("can't open entry " + entry.name);
+        }
+        char buffer[65536];
+        int got = 0;
+        while ((got = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
+            entry.compressed.append(buffer, static_cast<std::size_t>(got));
+        }
+        unzCloseCurrentFile(zip);
+        if (got < 0) {
+            unzClose(zip);
+            throw std::runtime_error("damaged entry " + entry.name);
+        }
+        entries.push_back(std::move(entry));
+    }
+    unzClose(zip);
+    return entries;
+}
+
 const ZipEntry* FindEntry(const ZipArchive& archive, const std::string& name) {
     for (const ZipEntry& entry : archive.entries) {
         if (entry.name == name) {

@@ -25,6 +25,16 @@ struct ZipArchive {
 // Throws std::runtime_error when the file is no readable zip or an entry fails its CRC.
 ZipArchive ReadZip(const std::filesystem::path& path);
 
+// An entry's deflate data as stored, for comparing how two archives compressed the
+// same content (the entry times of two builds may differ).
+struct RawZipEntry {
+    std::string name;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    std::string compressed;
+};
+std::vector<RawZipEntry> ReadRawEntries(const std::filesystem::path& path);
+
 const ZipEntry* FindEntry(const ZipArchive& archive, const std::string& name);
 
 std::string ReadFile(const std::filesystem::path& path);

@@ -6,6 +6,7 @@
 #include "package/PackageBuilder.h"
 #include "stationlist/TrackLoader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -19,7 +20,8 @@ namespace {
 
 constexpr const char* kHelp =
     R"(Usage:
-  wavelore-pack build --game fc5|fcnd|fc6 --type new|legacy --out FILE.qpk (--list FILE.xml | FILE.wem ...)
+  wavelore-pack build --game fc5|fcnd|fc6 --type new|legacy --out FILE.qpk [--threads N]
+                      (--list FILE.xml | FILE.wem ...)
   wavelore-pack info FILE.wem ...
   wavelore-pack --help
 
@@ -32,6 +34,8 @@ build   Writes a radio station package. The tracks come from a station list file
         packages up to 90 (10 stations, co-op works when both players pick the same
         station). An earlier file at --out is replaced only once the new package is
         complete; the input files are never written.
+        --threads N compresses on N threads (default: one per core); the package
+        is the same for every N.
 info    Prints what the window's tooltip says about each WEM file, or why it is refused.
 
 Numbers in list files and in the package are read and written in the locale of the
@@ -50,6 +54,7 @@ struct BuildOptions {
     std::optional<PackageType> type;
     std::optional<std::string> list;
     std::optional<std::string> out;
+    std::optional<unsigned> threads;
     std::vector<std::string> wemFiles;
 };
 
@@ -74,6 +79,18 @@ PackageType Type(const std::string& text) {
         return PackageType::Legacy;
     }
     throw UsageError{"Unknown package type " + text + ": use new or legacy."};
+}
+
+unsigned Threads(const std::string& text) {
+    constexpr unsigned long kMost = 1024;
+    const bool digits =
+        !text.empty() && text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
+    const unsigned long value = digits ? std::stoul(text) : 0;
+    if (value < 1 || value > kMost) {
+        throw UsageError{"--threads takes a whole number from 1 to " + std::to_string(kMost) + ", not " +
+                         text + "."};
+    }
+    return static_cast<unsigned>(value);
 }
 
 BuildOptions ParseBuild(std::span<const std::string> arguments) {
@@ -118,6 +135,8 @@ BuildOptions ParseBuild(std::span<const std::string> arguments) {
             once(options.list, takeValue());
         } else if (argument == "--out") {
             once(options.out, takeValue());
+        } else if (argument == "--threads") {
+            once(options.threads, Threads(takeValue()));
         } else {
             throw UsageError{"Unknown option " + argument + "."};
         }
@@ -139,6 +158,73 @@ BuildOptions ParseBuild(std::span<const std::string> arguments) {
     }
     return options;
 }
+
+// The progress of a build on one terminal line, redrawn in place:
+//   [12/900] Name of the track   [########------------]  41%
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& out, int columns) : out_(out), columns_(columns) {}
+
+    void Show(const BuildProgress& progress) {
+        const int permille = progress.bytesTotal == 0
+                                 ? 1000
+                                 : static_cast<int>(std::min<std::uint64_t>(
+                                       1000, progress.bytesWritten * 1000 / progress.bytesTotal));
+        // Redraw only when something visible changed: a terminal is slow to scroll text.
+        if (progress.track == track_ && permille / 10 == permille_ / 10) {
+            return;
+        }
+        track_ = progress.track;
+        permille_ = permille;
+        constexpr int kBarWidth = 20;
+        const std::string counter =
+            "[" + std::to_string(progress.track) + "/" + std::to_string(progress.trackCount) + "] ";
+        const int filled = permille * kBarWidth / 1000;
+        std::string tail = "  [" + std::string(static_cast<std::size_t>(filled), '#') +
+                           std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] ";
+        const std::string percent = std::to_string(permille / 10);
+        tail += std::string(3 - percent.size(), ' ') + percent + "%";
+        // The name takes what is left of the line, cut at a whole character.
+        const int room = std::max(8, columns_ - 1 - static_cast<int>(counter.size() + tail.size()));
+        out_ << '\r' << counter << FitName(progress.trackName, static_cast<std::size_t>(room)) << tail
+             << "\x1b[K";
+        out_.flush();
+        drawn_ = true;
+    }
+
+    // Ends the line, so that what is written next starts on its own.
+    void Finish() {
+        if (drawn_) {
+            out_ << "\n";
+            out_.flush();
+            drawn_ = false;
+        }
+    }
+
+private:
+    // Up to `room` characters of UTF-8 text, padded with blanks so the bar stays put.
+    static std::string FitName(std::string_view name, std::size_t room) {
+        std::string fitted;
+        std::size_t characters = 0;
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            const bool starts = (static_cast<unsigned char>(name[k]) & 0xC0) != 0x80;
+            if (starts && ++characters > room) {
+                break;
+            }
+            fitted += name[k];
+        }
+        if (characters < room) {
+            fitted.append(room - characters, ' ');
+        }
+        return fitted;
+    }
+
+    std::ostream& out_;
+    int columns_;
+    std::size_t track_ = 0;
+    int permille_ = -1;
+    bool drawn_ = false;
+};
 
 // True when both names lead to the same file, existing or not.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -231,7 +317,12 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     request.targetPath = *options.out;
     BuildControl control;
     control.cancel = environment.cancel;
-    if (environment.progressLines) {
+    control.threads = options.threads.value_or(0);
+    ProgressLine bar(out, environment.terminalColumns);
+    switch (environment.progress) {
+    case ProgressStyle::None:
+        break;
+    case ProgressStyle::Lines:
         control.progress = [&out, last = std::size_t{0}](const BuildProgress& progress) mutable {
             if (progress.track != last) {
                 last = progress.track;
@@ -240,8 +331,13 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
                 out.flush();
             }
         };
+        break;
+    case ProgressStyle::Bar:
+        control.progress = [&bar](const BuildProgress& progress) { bar.Show(progress); };
+        break;
     }
     const BuildResult result = BuildPackage(request, control);
+    bar.Finish();
     switch (result.outcome) {
     case BuildOutcome::Saved:
         out << result.message << "\n";

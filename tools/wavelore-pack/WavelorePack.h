@@ -9,10 +9,18 @@
 
 namespace wavelore_pack {
 
+// How a build shows its progress on stdout.
+enum class ProgressStyle {
+    None,
+    Lines, // one line per track, for a log or a pipe
+    Bar,   // one line redrawn in place on a terminal: track, name, bar and percentage of the bytes
+};
+
 // What the packer takes from its surroundings; main() fills it from the process.
 struct Environment {
-    NumberSymbols symbols;                     // the user's locale, for list-file numbers and volume texts
-    bool progressLines = false;                // stdout is a terminal: one line per track
+    NumberSymbols symbols; // the user's locale, for list-file numbers and volume texts
+    ProgressStyle progress = ProgressStyle::None;
+    int terminalColumns = 80;                  // width the bar line must fit in
     const std::atomic<bool>* cancel = nullptr; // set by Ctrl+C
 };
 

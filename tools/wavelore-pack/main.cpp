@@ -7,6 +7,7 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,7 +38,15 @@ NumberSymbols SymbolsOfTheEnvironment() {
 int main(int argc, char** argv) {
     wavelore_pack::Environment environment;
     environment.symbols = SymbolsOfTheEnvironment();
-    environment.progressLines = ::isatty(STDOUT_FILENO) == 1;
+    if (::isatty(STDOUT_FILENO) == 1) {
+        environment.progress = wavelore_pack::ProgressStyle::Bar;
+        winsize size{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+            environment.terminalColumns = size.ws_col;
+        }
+    } else {
+        environment.progress = wavelore_pack::ProgressStyle::Lines;
+    }
     environment.cancel = &interrupted;
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);

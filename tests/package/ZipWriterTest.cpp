@@ -1,0 +1,178 @@
+// Parallel deflate inside the zip writer: every piece boundary, every thread count, the
+// same archive; and what a failure in the middle of the pipeline leaves.
+#include "package/ZipWriter.h"
+
+#include "ZipReading.h"
+#include "package/PackageError.h"
+#include "package/ParallelDeflate.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+#include <streambuf>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The smallest piece the writer takes, so that a few hundred KiB cross many boundaries.
+constexpr std::size_t kPiece = kDeflateWindow;
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random() & 0xFF);
+    }
+    return bytes;
+}
+
+// Text that repeats a block with small changes: nearly every match reaches back across
+// a piece boundary, so a piece compressed without the right dictionary inflates to
+// wrong bytes.
+std::string RepeatingBytes(std::size_t size, unsigned seed) {
+    const std::string block = RandomBytes(5000, seed);
+    std::mt19937 random(seed + 1);
+    std::string bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        bytes += block;
+        bytes[bytes.size() - 1 - random() % block.size()] = static_cast<char>(random());
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+struct Content {
+    std::string name;
+    std::string bytes;
+};
+
+// Entries that meet the piece boundaries in every way: empty, one byte, just under and
+// at one piece, one over, many pieces and an odd tail, compressible and not.
+std::vector<Content> AwkwardContents() {
+    return {
+        {"empty", ""},
+        {"one", "x"},
+        {"under", RandomBytes(kPiece - 1, 1)},
+        {"exact", RandomBytes(kPiece, 2)},
+        {"over", RandomBytes(kPiece + 1, 3)},
+        {"two exact", RepeatingBytes(2 * kPiece, 4)},
+        {"many", RepeatingBytes(9 * kPiece + 12345, 5)},
+        {"many random", RandomBytes(5 * kPiece + 77, 6)},
+        {"after many", "tail"},
+    };
+}
+
+void WriteArchive(const fs::path& path, const std::vector<Content>& contents, unsigned threads) {
+    ZipWriterOptions options;
+    options.threads = threads;
+    options.chunkSize = kPiece;
+    ZipWriter zip(path.string(), options);
+    for (const Content& content : contents) {
+        std::istringstream in(content.bytes);
+        ZipEntryInfo info;
+        info.modified = 1600000000;
+        EXPECT_EQ(zip.AddEntry(content.name, info, in, content.name), content.bytes.size());
+    }
+    zip.Close();
+}
+
+TEST(ParallelDeflate, SameArchiveAtEveryThreadCountAndEveryByteBack) {
+    const fs::path folder = FreshTestFolder();
+    const std::vector<Content> contents = AwkwardContents();
+    std::string first;
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+        const fs::path path = folder / ("threads" + std::to_string(threads) + ".qpk");
+        WriteArchive(path, contents, threads);
+        const ZipArchive zip = ReadZip(path); // checks each entry's CRC
+        ASSERT_EQ(zip.entries.size(), contents.size());
+        for (std::size_t k = 0; k < contents.size(); ++k) {
+            EXPECT_EQ(zip.entries[k].name, contents[k].name);
+            EXPECT_EQ(zip.entries[k].method, 8);
+            EXPECT_TRUE(zip.entries[k].bytes == contents[k].bytes) << contents[k].name << ", " << threads;
+        }
+        if (first.empty()) {
+            first = ReadFile(path);
+        } else {
+            EXPECT_TRUE(ReadFile(path) == first) << threads << " threads";
+        }
+    }
+}
+
+TEST(ParallelDeflate, RepeatsStillCompressAcrossPieces) {
+    // Each piece sees the one before it: repeated text shrinks as a single stream would.
+    const fs::path path = FreshTestFolder() / "repeats.qpk";
+    const std::string bytes = RepeatingBytes(40 * kPiece, 7);
+    WriteArchive(path, {{"repeats", bytes}}, 4);
+    EXPECT_LT(fs::file_size(path), bytes.size() / 50);
+}
+
+// A source that breaks after some bytes, as a failing disk would.
+class BrokenSource : public std::streambuf {
+public:
+    explicit BrokenSource(std::string good) : good_(std::move(good)) {
+        setg(good_.data(), good_.data(), good_.data() + good_.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::ios_base::failure("disk gone"); }
+
+private:
+    std::string good_;
+};
+
+TEST(ParallelDeflate, ReadFailureInTheMiddleOfAnEntryAbandonsTheArchive) {
+    for (unsigned threads : {1u, 8u}) {
+        const fs::path path = FreshTestFolder() / ("broken" + std::to_string(threads) + ".zip");
+        ZipWriterOptions options;
+        options.threads = threads;
+        options.chunkSize = kPiece;
+        ZipWriter zip(path.string(), options);
+        std::istringstream before(RandomBytes(20 * kPiece, 8));
+        zip.AddEntry("before", {}, before, "before");
+        BrokenSource source(RandomBytes(6 * kPiece + 5, 9)); // pieces already on their way
+        std::istream in(&source);
+        try {
+            zip.AddEntry("broken", {}, in, "the music file b.wem");
+            FAIL() << "no read error";
+        } catch (const PackageError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("Can't read the music file b.wem: ", 0), 0u)
+                << error.what();
+        }
+        std::istringstream after("more");
+        EXPECT_THROW(zip.AddEntry("after", {}, after, "after"), PackageError);
+        EXPECT_THROW(zip.Close(), PackageError);
+    }
+}
+
+TEST(ParallelDeflate, CallbackThatThrowsStopsTheArchiveCleanly) {
+    for (unsigned threads : {1u, 8u}) {
+        const fs::path path = FreshTestFolder() / ("stopped" + std::to_string(threads) + ".zip");
+        ZipWriterOptions options;
+        options.threads = threads;
+        options.chunkSize = kPiece;
+        ZipWriter zip(path.string(), options);
+        std::vector<std::uint64_t> seen;
+        struct Stop {};
+        const auto stopAtThird = [&](std::uint64_t written) {
+            seen.push_back(written);
+            if (seen.size() == 3) {
+                throw Stop{};
+            }
+        };
+        std::istringstream in(RandomBytes(10 * kPiece, 10));
+        std::istringstream next(RandomBytes(10 * kPiece, 11));
+        EXPECT_THROW(
+            {
+                zip.AddEntry("a", {}, in, "a", stopAtThird);
+                zip.AddEntry("b", {}, next, "b");
+                zip.Close();
+            },
+            Stop);
+        EXPECT_EQ(seen, (std::vector<std::uint64_t>{kPiece, 2 * kPiece, 3 * kPiece}));
+        EXPECT_THROW(zip.Close(), PackageError);
+    }
+}
+
+} // namespace
