@@ -171,7 +171,7 @@ TEST(ReadListFile, TakesWhatTheWindowWrites) {
             R"(<Other FileName="/m/ignored.wem" Volume="1" Duration="1" />)",
             R"(<Music FileName="/m/d.wem" Name="" Volume="2" Duration="-3" Extra="x"><Music /></Music>)",
         }));
-    const wavelore_pack::ListFileContents contents = wavelore_pack::ReadListFile(list, kComma);
+    const StationListContents contents = wavelore_pack::ReadListFile(list, kComma);
     EXPECT_TRUE(contents.problems.empty());
     ASSERT_EQ(contents.tracks.size(), 3u);
     EXPECT_EQ(contents.tracks[0].FileName, "/m/a & b.wem");
@@ -202,7 +202,7 @@ TEST_P(ListProblems, AreReportedAndTheFileIsLeftAlone) {
     if (!GetParam().document.empty()) {
         WriteFile(list, GetParam().document);
     }
-    const wavelore_pack::ListFileContents contents = wavelore_pack::ReadListFile(list, kPoint);
+    const StationListContents contents = wavelore_pack::ReadListFile(list, kPoint);
     EXPECT_EQ(contents.tracks.size(), GetParam().tracks);
     ASSERT_EQ(contents.problems.size(), 1u);
     EXPECT_NE(contents.problems[0].find(GetParam().problem), std::string::npos) << contents.problems[0];
@@ -215,18 +215,18 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ListProblems,
     testing::Values(
         ListProblemCase{"Missing", "", 0, "doesn't exist"},
-        ListProblemCase{"NotXml", "<Files><Music", 0, "is not a station list"},
+        ListProblemCase{"NotXml", "<Files><Music", 0, "is not well-formed XML"},
         ListProblemCase{"WrongRoot", "<List><Music FileName=\"/a.wem\" Volume=\"1\" Duration=\"1\"/></List>",
-                        0, "root element is not Files"},
+                        0, "not <Files>"},
         ListProblemCase{"NoFileName", ListFile({R"(<Music Volume="1" Duration="1" />)", Music("/a.wem")}), 1,
                         "Track 1 of"},
         ListProblemCase{"NoVolume",
                         ListFile({Music("/a.wem"), R"(<Music FileName="/b.wem" Duration="1" />)"}), 1,
-                        "Track 2 of"},
+                        "Track 2 (/b.wem) of the station list was left out: it has no Volume"},
         ListProblemCase{"BadVolume", ListFile({Music("/a.wem", R"(Volume="loud" Duration="1")")}), 0,
-                        "Volume that is not a number: loud"},
+                        "Volume \"loud\" is not a number"},
         ListProblemCase{"BadDuration", ListFile({Music("/a.wem", R"(Volume="1" Duration="1.5")")}), 0,
-                        "Duration that is not a whole number: 1.5"}),
+                        "Duration \"1.5\" is not a whole number"}),
     [](const testing::TestParamInfo<ListProblemCase>& info) { return std::string(info.param.label); });
 
 // The cases below add real WEM files, so they need the WEM reader.

@@ -273,13 +273,13 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     std::size_t refused = 0;
     std::size_t requested = 0;
     if (options.list) {
-        const ListFileContents contents = ReadListFile(*options.list, environment.symbols);
+        const StationListContents contents = ReadListFile(*options.list, environment.symbols);
         for (const std::string& problem : contents.problems) {
             err << problem << "\n";
         }
         refused += contents.problems.size();
         requested += contents.problems.size();
-        for (const ListFileTrack& track : contents.tracks) {
+        for (const TrackRequest& track : contents.tracks) {
             ++requested;
             if (SameFile(*options.out, track.FileName)) {
                 err << "The package can't be written over its input file " << track.FileName << ".\n";
