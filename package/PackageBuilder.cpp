@@ -9,6 +9,7 @@
 #include "package/Resources.h"
 #include "package/XmlDocuments.h"
 #include "package/ZipWriter.h"
+#include "stationlist/DurableRename.h"
 
 #include <cerrno>
 #include <cstring>
@@ -109,23 +110,10 @@ public:
             throw PackageError("Can't save the package as " + target + ": " + error.message() + ".");
         }
         path_.clear();
-        SyncFolder(target);
+        SyncFolderOf(target);
     }
 
 private:
-    // The rename itself must survive a power cut as well.
-    static void SyncFolder(const std::string& target) {
-        fs::path folder = fs::path(target).parent_path();
-        if (folder.empty()) {
-            folder = ".";
-        }
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
-
     std::string path_;
 };
 

@@ -1,5 +1,7 @@
 #include "stationlist/StationListFile.h"
 
+#include "stationlist/DurableRename.h"
+
 #include <pugixml.hpp>
 
 #include <cerrno>
@@ -280,16 +282,7 @@ SaveOutcome SaveStationList(const fs::path& path, const std::vector<ListEntry>& 
             return {false, SaveError(path, ErrnoText(error))};
         }
 
-        // Make the rename itself durable.
-        fs::path folder = target.parent_path();
-        if (folder.empty()) {
-            folder = ".";
-        }
-        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folderFd >= 0) {
-            ::fsync(folderFd);
-            ::close(folderFd);
-        }
+        SyncFolderOf(target);
         return {true, {}};
     } catch (const std::exception& failure) {
         return {false, SaveError(path, failure.what())};
