@@ -2,6 +2,7 @@
 // picker (a stand-in here), the build on its worker thread with the progress overlay,
 // its outcomes, and closing the window while a build runs.
 #include "app/MainWindow.h"
+#include "tests/app/QuickItems.h"
 #include "app/PackageController.h"
 
 #include <QDir>
@@ -25,18 +26,6 @@ Q_IMPORT_QML_PLUGIN(WavelorePlugin)
 namespace {
 
 constexpr int kBigBuildTimeoutMs = 120000;
-
-QQuickItem* FindItem(QQuickItem* root, QLatin1String name) {
-    if (root->objectName() == name) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = FindItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 QString Text(QQuickItem* item) {
     return item ? item->property("text").toString() : QStringLiteral("<missing>");

@@ -1,6 +1,7 @@
 // The window on Qt's offscreen platform: start-up, game selection, overlays, the fade,
 // the title bar, the help link and the style rules a user can see.
 #include "app/App.h"
+#include "tests/app/QuickItems.h"
 #include "app/Fade.h"
 #include "app/Fonts.h"
 #include "app/MainWindow.h"
@@ -22,18 +23,6 @@
 Q_IMPORT_QML_PLUGIN(WavelorePlugin)
 
 namespace {
-
-QQuickItem* FindItem(QQuickItem* root, QLatin1String name) {
-    if (root->objectName() == name) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = FindItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 QString ReadFile(const QString& path) {
     QFile file(path);

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "tests/app/QuickItems.h"
 #include "app/MainWindow.h"
 #include "stationlist/StationListFile.h"
 
@@ -40,19 +41,6 @@ QStringList Stored(const StationListModel& list) {
 QString ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Rows of a list view are items, not QObject children: search the item tree.
-QQuickItem* FindItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) {
-        return root;
-    }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = FindItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 void WriteAll(const QString& path, const QString& text) {
