@@ -36,6 +36,9 @@ sleep 1
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 for game in 0 1 2; do
+  # Each run starts without a station list; the tracks of a shot live only for that run.
+  rm -f "$out/Wavelore.xml"
   QT_QPA_PLATFORM=xcb timeout 60 build/tests/app/wavelore_test_app screenshots "$out" "$game"
 done
+rm -f "$out/Wavelore.xml"
 ls -1 "$out"/*.png

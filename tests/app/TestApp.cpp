@@ -86,14 +86,12 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
         {QStringLiteral("question-overlay.png"),
          [&window] {
              window.ButtonDialogInfoClose_Click();
-             window.OpenAskDialog(
-                 QStringLiteral("Package type"),
-                 QStringLiteral("Which type of package do you want to create?"), QStringLiteral("New"),
-                 QStringLiteral("Legacy"), [] {}, [] {});
+             window.button1_Click(); // the real question, as "Create package" asks it
          }},
         {QStringLiteral("properties-overlay.png"),
          [&window] {
-             window.ButtonDialogAskClose_Click(QStringLiteral("1"));
+             // A tag that is neither answer closes the question without building anything.
+             window.ButtonDialogAskClose_Click(QStringLiteral("-"));
              window.setPropNameText(QStringLiteral("county fair"));
              window.setPropVolumeValue(-5);
              window.setPropLengthValue(224);
