@@ -88,19 +88,14 @@ DeflatePool::DeflatePool(unsigned threads) : threads_(threads < 1 ? 1 : threads)
             workers_.emplace_back([this] { Work(); });
         }
     } catch (...) {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        workAvailable_.notify_all();
-        for (std::thread& worker : workers_) {
-            worker.join();
-        }
+        StopWorkers();
         throw;
     }
 }
 
-DeflatePool::~DeflatePool() {
+DeflatePool::~DeflatePool() { StopWorkers(); }
+
+void DeflatePool::StopWorkers() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

@@ -62,6 +62,8 @@ public:
 private:
     struct Stream;
     void Work();
+    // Tells the workers started so far to finish and waits for them.
+    void StopWorkers();
 
     unsigned threads_;
     std::unique_ptr<Stream> inlineStream_;
