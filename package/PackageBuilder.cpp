@@ -14,10 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
@@ -57,35 +55,19 @@ void CheckTargetIsNotATrack(const PackageRequest& request) {
     }
 }
 
-// A new, empty file beside the target that nobody else uses; the archive grows there.
-// Its name is cut so that a long package name still leaves room for the suffix.
-std::string CreateTemporaryBeside(const std::string& target) {
-    const fs::path targetPath(target);
-    fs::path folder = targetPath.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    int lastError = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::ostringstream name;
-        name << '.' << targetPath.filename().string().substr(0, 128) << '.' << std::hex
-             << (random() & 0xFFFFFFFFFFull) << ".part";
-        const fs::path candidate = folder / name.str();
-        // 0666 under the user's umask: the package gets the permissions a new file would.
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate.string();
+// A new, empty file beside the target; the archive grows there.
+std::string CreatePackageTemporary(const std::string& target) {
+    const TemporaryBeside temporary = CreateTemporaryBeside(target);
+    if (temporary.fd < 0) {
+        fs::path folder = fs::path(target).parent_path();
+        if (folder.empty()) {
+            folder = ".";
         }
-        lastError = errno;
-        if (lastError != EEXIST) {
-            break;
-        }
+        throw PackageError("Can't create the package in the folder " + folder.string() + ": " +
+                           std::strerror(temporary.error) + ".");
     }
-    throw PackageError("Can't create the package in the folder " + folder.string() + ": " +
-                       std::strerror(lastError) + ".");
+    ::close(temporary.fd);
+    return temporary.path.string();
 }
 
 // Removes the temporary file on every way out except a completed rename.
@@ -200,7 +182,7 @@ void Build(const PackageRequest& request, const BuildControl& control) {
     const StationIds station = MakeStationIds(request.type);
     ReplaceInstructions replace(replaceDocument, station, request.gameCode);
 
-    TemporaryFile temporary(CreateTemporaryBeside(request.targetPath));
+    TemporaryFile temporary(CreatePackageTemporary(request.targetPath));
     {
         ZipWriterOptions options;
         options.threads = control.threads;

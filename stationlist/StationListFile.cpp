@@ -245,19 +245,12 @@ SaveOutcome SaveStationList(const fs::path& path, const std::vector<ListEntry>& 
         struct stat old {};
         const bool hadFile = ::stat(target.c_str(), &old) == 0;
 
-        fs::path temporary;
-        int fd = -1;
-        for (int n = 0; n < 100 && fd < 0; ++n) {
-            temporary = target;
-            temporary += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(n);
-            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST) {
-                break;
-            }
+        const TemporaryBeside created = CreateTemporaryBeside(target);
+        if (created.fd < 0) {
+            return {false, SaveError(path, ErrnoText(created.error))};
         }
-        if (fd < 0) {
-            return {false, SaveError(path, ErrnoText(errno))};
-        }
+        const int fd = created.fd;
+        const fs::path& temporary = created.path;
 
         // Every step can fail on a full disk or a network share; the old list stays until
         // the new one is complete on disk.
