@@ -1,7 +1,8 @@
 #include "app/MainWindow.h"
 
-#include "app/ResourceImages.h"
-#include "stationlist/StationListFile.h"
+#include "app/HeaderPictures.h"
+#include "package/Games.h"
+#include "stationlist/core/StationListFile.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -26,18 +27,9 @@ const QString MainWindow::kDefaultPackageFileName = QStringLiteral("Wavelore.qpk
 
 namespace {
 
-struct GameRow {
-    const char* tag;
-    int code;
-    const char* titlePrefix;
-    const char* picture;
-};
-
-constexpr GameRow kGames[] = {
-    {"0", 6, "FC5 ", "hdr"},
-    {"1", 7, "FCND ", "hdr_nd"},
-    {"2", 8, "FC6 ", "hdr_6"},
-};
+QLatin1String Latin1(std::string_view text) {
+    return QLatin1String(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Each window has its own engine; the engine tells the layout's singleton which window it is.
 constexpr const char* kEngineProperty = "waveloreMainWindow";
@@ -56,7 +48,7 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     : QObject(parent), baseDirectoryOverride_(std::move(baseDirectory)),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
     engine_->setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
-    engine_->addImageProvider(QLatin1String(ResourceImages::kProviderId), new ResourceImages);
+    engine_->addImageProvider(QLatin1String(HeaderPictures::kProviderId), new HeaderPictures);
     using Editor = TrackPropertiesEditor;
     connect(&propsEditor_, &Editor::nameChanged, this, &MainWindow::propNameTextChanged);
     connect(&propsEditor_, &Editor::volumeChanged, this, &MainWindow::propVolumeValueChanged);
@@ -118,10 +110,10 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
     if (gameCode_ != -1) {
         return;
     }
-    const GameRow* chosen = nullptr;
-    for (const GameRow& row : kGames) {
-        if (tag == QLatin1String(row.tag)) {
-            chosen = &row;
+    const Game* chosen = nullptr;
+    for (const Game& game : Games()) {
+        if (tag == Latin1(game.selectionTag)) {
+            chosen = &game;
         }
     }
     if (!chosen) {
@@ -129,10 +121,9 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
     }
     gameCode_ = chosen->code;
     emit gameCodeChanged();
-    SetWindowTitle(QLatin1String(chosen->titlePrefix) + kProductTitle);
-    headerPicture_ =
-        QUrl(QStringLiteral("image://%1/%2.jpg")
-                 .arg(QLatin1String(ResourceImages::kProviderId), QLatin1String(chosen->picture)));
+    SetWindowTitle(Latin1(chosen->shortName) + QLatin1Char(' ') + kProductTitle);
+    headerPicture_ = QUrl(QStringLiteral("image://%1/%2")
+                              .arg(QLatin1String(HeaderPictures::kProviderId), Latin1(chosen->picture)));
     emit headerPictureChanged();
     SetWndTitleText(windowTitle_);
     LoadStationList();
@@ -161,7 +152,8 @@ void MainWindow::LoadStationList() {
 void MainWindow::SaveStationList() {
     // Closing goes on whatever happens: the file keeps the previous list, and the reason
     // goes to the terminal.
-    const SaveOutcome outcome = ::SaveStationList(StationListPath(), stationList_.entries(), SystemNumberSymbols());
+    const SaveOutcome outcome =
+        WriteStationList(StationListPath(), stationList_.entries(), SystemNumberSymbols());
     if (!outcome.saved) {
         std::fprintf(stderr, "%s\n", outcome.error.c_str());
     }
@@ -389,11 +381,6 @@ InfoDialog MainWindow::Inform() {
     return [this](const QString& heading, const QString& text) { OpenInfoDialog(heading, text); };
 }
 
-void MainWindow::AddMusic(const std::string& path, const std::optional<std::string>& name,
-                          const std::optional<std::string>& condition, std::int32_t duration, float volume) {
-    ::AddMusic(stationList_, Inform(), path, name, condition, duration, volume);
-}
-
 void MainWindow::button3_Click() {
     // The picker runs its own event loop, so the window keeps drawing meanwhile.
     AddMusicFiles(stationList_, Inform(), PickMusicFiles(nullptr));
@@ -437,19 +424,20 @@ void MainWindow::copyVolumeToAllMusicFilesToolStripMenuItem_Click() {
 }
 
 void MainWindow::button1_Click() {
-    OpenAskDialog(QStringLiteral("Package type"),
-                  QStringLiteral("Use new or legacy package type?\n"
-                                 "\n"
-                                 "New\n"
-                                 "Allows up to 900 music files and 30 stations\n"
-                                 "DOES NOT WORK IN COOP\n"
-                                 "\n"
-                                 "Legacy\n"
-                                 "Allows up to 90 music files and 10 stations\n"
-                                 "WORKS IN COOP (but both players must have selected same station number for "
-                                 "the package)"),
-                  QStringLiteral("New"), QStringLiteral("Legacy"), [this] { MakePackage(false, 900); },
-                  [this] { MakePackage(true, 90); });
+    OpenAskDialog(
+        QStringLiteral("Package type"),
+        QStringLiteral("Use new or legacy package type?\n"
+                       "\n"
+                       "New\n"
+                       "Allows up to 900 music files and 30 stations\n"
+                       "DOES NOT WORK IN COOP\n"
+                       "\n"
+                       "Legacy\n"
+                       "Allows up to 90 music files and 10 stations\n"
+                       "WORKS IN COOP (but both players must have selected same station number for "
+                       "the package)"),
+        QStringLiteral("New"), QStringLiteral("Legacy"), [this] { MakePackage(false, 900); },
+        [this] { MakePackage(true, 90); });
 }
 
 void MainWindow::MakePackage(bool legacy, int trackLimit) {

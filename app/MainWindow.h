@@ -2,9 +2,9 @@
 
 #include "app/Fade.h"
 #include "app/PackageController.h"
-#include "stationlist/StationListModel.h"
-#include "stationlist/TrackAdding.h"
-#include "stationlist/TrackPropertiesEditor.h"
+#include "stationlist/qt/StationListModel.h"
+#include "stationlist/qt/TrackAdding.h"
+#include "stationlist/qt/TrackPropertiesEditor.h"
 
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
@@ -113,11 +113,6 @@ public:
     // The station list file beside the executable.
     std::filesystem::path StationListPath() const;
 
-    // Adds one track at the end of the station list, or tells why not in the information
-    // overlay. name: none means the file name; condition: none means every hour;
-    // duration: 0 or less means the length in the WEM header.
-    void AddMusic(const std::string& path, const std::optional<std::string>& name,
-                  const std::optional<std::string>& condition, std::int32_t duration, float volume);
     // The track the list reports as selected: the topmost selected row, or -1.
     int SelectedIndex() const;
 

@@ -1,7 +1,7 @@
 #include "app/PackageController.h"
 
 #include "app/MainWindow.h"
-#include "stationlist/StationListModel.h"
+#include "stationlist/qt/StationListModel.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/Fade.h"
-#include "package/BuildChecks.h"
 #include "package/PackageBuilder.h"
+#include "package/PackageType.h"
 
 #include <QObject>
 #include <QString>

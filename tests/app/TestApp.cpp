@@ -8,16 +8,16 @@
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
 #include "app/MainWindow.h"
 #include "app/Program.h"
-#include "stationlist/ListEntry.h"
+#include "stationlist/core/ListEntry.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <csignal>

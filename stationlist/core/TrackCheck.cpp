@@ -1,13 +1,13 @@
-#include "stationlist/TrackLoader.h"
+#include "stationlist/core/TrackCheck.h"
 
 #include "wem/WEMFile.h"
 
 #include <filesystem>
 #include <system_error>
 
-PreparedTrack PrepareTrack(const std::string& path, const std::optional<std::string>& name,
-                           const std::optional<std::string>& condition, std::int32_t duration, float volume) {
-    PreparedTrack result;
+CheckedTrack CheckTrack(const TrackRequest& request) {
+    CheckedTrack result;
+    const std::string& path = request.FileName;
 
     // Only a regular file counts: a folder is no music, and reading a named pipe or a
     // device (a hand-edited list file can name one) would block or never end.
@@ -34,12 +34,12 @@ PreparedTrack PrepareTrack(const std::string& path, const std::optional<std::str
     }
 
     ListEntry entry;
-    entry.Name = name ? *name : std::filesystem::path(path).stem().string();
-    entry.Condition = condition ? *condition : std::string(kDefaultCondition);
+    entry.Name = request.Name ? *request.Name : std::filesystem::path(path).stem().string();
+    entry.Condition = request.Condition ? *request.Condition : std::string(kDefaultCondition);
     entry.Tooltip = entry.Name + "\n" + wem.PrintInfo();
     entry.FileName = path;
-    entry.Volume = volume;
-    entry.Duration = duration > 0 ? duration : wem.AudioLength();
+    entry.Volume = request.Volume;
+    entry.Duration = request.Duration > 0 ? request.Duration : wem.AudioLength();
     entry.ConditionR = TextCond(entry.Condition);
     result.entry = std::move(entry);
     return result;

@@ -1,6 +1,6 @@
-#include "package/Resources.h"
+#include "package/TemplateFiles.h"
 
-#include "package/ResourceIndex.h"
+#include "package/TemplateFileIndex.h"
 
 #include <algorithm>
 #include <streambuf>

@@ -1,10 +1,8 @@
-#include "stationlist/TrackLoader.h"
-
-#include <gtest/gtest.h>
+#include "stationlist/core/TrackCheck.h"
 
 #include <filesystem>
 #include <fstream>
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TrackLoaderTest : public ::testing::Test {
+class TrackCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/wavelore-tracks-XXXXXX";
@@ -27,24 +25,25 @@ protected:
     fs::path folder;
 };
 
-TEST_F(TrackLoaderTest, RefusesWhatIsNoFile) {
+TEST_F(TrackCheckTest, RefusesWhatIsNoFile) {
     const fs::path folderPath = folder / "a folder.wem";
     const fs::path pipe = folder / "pipe.wem";
     fs::create_directory(folderPath);
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
     for (const fs::path& path : {folder / "missing.wem", folderPath, pipe}) {
-        const PreparedTrack prepared = PrepareTrack(path.string(), std::nullopt, std::nullopt, -1, kDefaultVolume);
+        const CheckedTrack prepared =
+            CheckTrack({path.string(), std::nullopt, std::nullopt, -1, kDefaultVolume});
         EXPECT_FALSE(prepared.entry.has_value()) << path;
         EXPECT_EQ(prepared.messages, std::vector<std::string>{"File " + path.string() + " doesn't exist."});
     }
 }
 
-TEST_F(TrackLoaderTest, FileThatIsNoWEMGivesTheLoadingError) {
+TEST_F(TrackCheckTest, FileThatIsNoWEMGivesTheLoadingError) {
     const fs::path text = folder / "notes.txt";
     std::ofstream(text) << "just some text\n";
 
-    const PreparedTrack prepared = PrepareTrack(text.string(), std::nullopt, std::nullopt, -1, kDefaultVolume);
+    const CheckedTrack prepared = CheckTrack({text.string(), std::nullopt, std::nullopt, -1, kDefaultVolume});
     EXPECT_FALSE(prepared.entry.has_value());
     EXPECT_EQ(prepared.messages,
               std::vector<std::string>{"Error occurred during loading WEM file:" + text.string() +

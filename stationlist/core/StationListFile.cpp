@@ -1,17 +1,16 @@
-#include "stationlist/StationListFile.h"
+#include "stationlist/core/StationListFile.h"
 
-#include "stationlist/DurableRename.h"
-
-#include <pugixml.hpp>
+#include "fileio/SafeReplace.h"
+#include "fileio/XmlText.h"
 
 #include <cerrno>
 #include <exception>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <system_error>
-
-#include <fcntl.h>
+#include <pugixml.hpp>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -111,8 +110,8 @@ void ReadDocument(const fs::path& path, const NumberSymbols& symbols, UnusableLi
         return; // the first run: nothing kept yet
     }
     if (ec) {
-        contents.problems.push_back("The station list " + path.string() + " could not be read: " + ec.message() +
-                                    ". The list starts empty.");
+        contents.problems.push_back("The station list " + path.string() +
+                                    " could not be read: " + ec.message() + ". The list starts empty.");
         return;
     }
     if (status.type() != fs::file_type::regular) {
@@ -133,10 +132,11 @@ void ReadDocument(const fs::path& path, const NumberSymbols& symbols, UnusableLi
     const pugi::xml_parse_result parsed =
         doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
     if (!parsed) {
-        contents.problems.push_back(UnusableFileProblem(
-            path, std::string("it is not well-formed XML (") + parsed.description() + " at byte " +
-                      std::to_string(parsed.offset) + ")",
-            unusable));
+        contents.problems.push_back(UnusableFileProblem(path,
+                                                        std::string("it is not well-formed XML (") +
+                                                            parsed.description() + " at byte " +
+                                                            std::to_string(parsed.offset) + ")",
+                                                        unusable));
         return;
     }
     const pugi::xml_node root = doc.document_element();
@@ -165,13 +165,6 @@ void ReadDocument(const fs::path& path, const NumberSymbols& symbols, UnusableLi
     }
 }
 
-struct StringWriter : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, std::size_t size) override {
-        text.append(static_cast<const char*>(data), size);
-    }
-};
-
 bool WriteAll(int fd, const std::string& text) {
     const char* next = text.data();
     std::size_t left = text.size();
@@ -195,14 +188,15 @@ std::string SaveError(const fs::path& path, const std::string& why) {
 
 } // namespace
 
-StationListContents LoadStationList(const fs::path& path, const NumberSymbols& symbols, UnusableListFile unusable) {
+StationListContents ReadStationList(const fs::path& path, const NumberSymbols& symbols,
+                                    UnusableListFile unusable) {
     StationListContents contents;
     try {
         ReadDocument(path, symbols, unusable, contents);
     } catch (const std::exception& failure) {
         contents.tracks.clear();
-        contents.problems.push_back("The station list " + path.string() + " could not be read: " +
-                                    failure.what() + ". The list starts empty.");
+        contents.problems.push_back("The station list " + path.string() +
+                                    " could not be read: " + failure.what() + ". The list starts empty.");
     }
     return contents;
 }
@@ -222,13 +216,11 @@ std::string StationListXml(const std::vector<ListEntry>& tracks, const NumberSym
         music.append_attribute("Duration") = std::to_string(track.Duration).c_str();
         music.append_attribute("Condition") = track.Condition.c_str();
     }
-    StringWriter writer;
-    doc.save(writer, "  ", pugi::format_indent | pugi::format_write_bom, pugi::encoding_utf8);
-    return std::move(writer.text);
+    return XmlToString(doc);
 }
 
-SaveOutcome SaveStationList(const fs::path& path, const std::vector<ListEntry>& tracks,
-                            const NumberSymbols& symbols) {
+SaveOutcome WriteStationList(const fs::path& path, const std::vector<ListEntry>& tracks,
+                             const NumberSymbols& symbols) {
     try {
         const std::string text = StationListXml(tracks, symbols);
 
@@ -245,12 +237,11 @@ SaveOutcome SaveStationList(const fs::path& path, const std::vector<ListEntry>& 
         struct stat old {};
         const bool hadFile = ::stat(target.c_str(), &old) == 0;
 
-        const TemporaryBeside created = CreateTemporaryBeside(target);
-        if (created.fd < 0) {
-            return {false, SaveError(path, ErrnoText(created.error))};
+        TemporaryFile temporary(target);
+        if (temporary.Error() != 0) {
+            return {false, SaveError(path, ErrnoText(temporary.Error()))};
         }
-        const int fd = created.fd;
-        const fs::path& temporary = created.path;
+        const int fd = temporary.Descriptor();
 
         // Every step can fail on a full disk or a network share; the old list stays until
         // the new one is complete on disk.
@@ -264,18 +255,15 @@ SaveOutcome SaveStationList(const fs::path& path, const std::vector<ListEntry>& 
         if (error == 0 && ::fsync(fd) != 0) {
             error = errno;
         }
-        if (::close(fd) != 0 && error == 0) {
-            error = errno;
+        if (const int closeError = temporary.Close(); closeError != 0 && error == 0) {
+            error = closeError;
         }
-        if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
-            error = errno;
+        if (error == 0) {
+            error = temporary.Replace();
         }
         if (error != 0) {
-            ::unlink(temporary.c_str());
             return {false, SaveError(path, ErrnoText(error))};
         }
-
-        SyncFolderOf(target);
         return {true, {}};
     } catch (const std::exception& failure) {
         return {false, SaveError(path, failure.what())};

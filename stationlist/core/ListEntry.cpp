@@ -1,4 +1,4 @@
-#include "stationlist/ListEntry.h"
+#include "stationlist/core/ListEntry.h"
 
 std::vector<std::string> SplitCondition(std::string_view condition) {
     std::vector<std::string> pieces;

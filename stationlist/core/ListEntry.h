@@ -8,13 +8,13 @@
 // One track of the station list. A plain record: changing a field notifies no one,
 // so whoever edits a track already in the list stores it again in its slot.
 struct ListEntry {
-    std::string FileName;   // full local path of the WEM file
-    std::string Name;       // name of the track in the package
-    float Volume = 0.0f;    // dB
+    std::string FileName;      // full local path of the WEM file
+    std::string Name;          // name of the track in the package
+    float Volume = 0.0f;       // dB
     std::int32_t Duration = 0; // whole seconds
-    std::string Condition;  // "night" or "<min>-<max>"
-    std::string ConditionR; // Condition as the list shows it (TextCond)
-    std::string Tooltip;    // name at the time of adding, a line feed, the WEM info text
+    std::string Condition;     // "night" or "<min>-<max>"
+    std::string ConditionR;    // Condition as the list shows it (TextCond)
+    std::string Tooltip;       // name at the time of adding, a line feed, the WEM info text
 
     bool operator==(const ListEntry&) const = default;
 };

@@ -1,4 +1,4 @@
-#include "stationlist/StationListModel.h"
+#include "stationlist/qt/StationListModel.h"
 
 #include <QLocale>
 
@@ -37,8 +37,9 @@ QVariant StationListModel::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> StationListModel::roleNames() const {
     return {
-        {NameRole, "name"},           {VolumeRole, "volume"},     {DurationRole, "duration"},
-        {ConditionRRole, "conditionR"}, {TooltipRole, "tooltip"}, {FileNameRole, "fileName"},
+        {NameRole, "name"},           {VolumeRole, "volume"},
+        {DurationRole, "duration"},   {ConditionRRole, "conditionR"},
+        {TooltipRole, "tooltip"},     {FileNameRole, "fileName"},
         {ConditionRole, "condition"},
     };
 }

@@ -1,8 +1,8 @@
-#include "stationlist/TrackAdding.h"
+#include "stationlist/qt/TrackAdding.h"
 
-#include "stationlist/StationListFile.h"
-#include "stationlist/StationListModel.h"
-#include "stationlist/TrackLoader.h"
+#include "stationlist/core/StationListFile.h"
+#include "stationlist/core/TrackCheck.h"
+#include "stationlist/qt/StationListModel.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -20,7 +20,7 @@ std::string LocalPath(const QString& path) {
 void AddMusic(StationListModel& list, const InfoDialog& inform, const std::string& path,
               const std::optional<std::string>& name, const std::optional<std::string>& condition,
               std::int32_t duration, float volume) {
-    PreparedTrack prepared = PrepareTrack(path, name, condition, duration, volume);
+    CheckedTrack prepared = CheckTrack({path, name, condition, duration, volume});
     for (const std::string& message : prepared.messages) {
         inform(QStringLiteral("Add music"), QString::fromStdString(message));
     }
@@ -57,7 +57,7 @@ QStringList PickMusicFiles(QWidget* parent) {
 
 void LoadStationListInto(StationListModel& list, const InfoDialog& inform, const std::filesystem::path& path,
                          const NumberSymbols& symbols) {
-    const StationListContents contents = LoadStationList(path, symbols);
+    const StationListContents contents = ReadStationList(path, symbols);
     for (const TrackRequest& track : contents.tracks) {
         AddMusic(list, inform, track.FileName, track.Name, track.Condition, track.Duration, track.Volume);
     }

@@ -1,8 +1,8 @@
-#include "package/Resources.h"
+#include "package/TemplateFiles.h"
 
 #include "ZipReading.h"
-#include "package/BuildChecks.h"
-#include "package/GameResources.h"
+#include "package/GameTemplates.h"
+#include "package/PackageType.h"
 
 #include <gtest/gtest.h>
 #include <iterator>
@@ -93,10 +93,10 @@ TEST(Resources, TemplateEncodings) {
 struct ChoiceCase {
     int game;
     PackageType type;
-    GameResources expected;
+    GameTemplates expected;
 };
 
-TEST(GameResources, ChosenByGameAndType) {
+TEST(GameTemplates, ChosenByGameAndType) {
     const std::vector<ChoiceCase> cases{
         {6, PackageType::New, {"FC5", "info.xml", "info_replace.xml", "sample.bnk", "hdr.jpg"}},
         {7, PackageType::New, {"FCND", "info.xml", "info_replace.xml", "sample_nd.bnk", "hdr_nd.jpg"}},
@@ -112,7 +112,7 @@ TEST(GameResources, ChosenByGameAndType) {
          {"FC6", "LEGACY_info.xml", "LEGACY_info_replace_6.xml", "sample_6.bnk", "hdr_6.jpg"}},
     };
     for (const ChoiceCase& c : cases) {
-        const GameResources got = ResourcesFor(c.game, c.type);
+        const GameTemplates got = TemplatesFor(c.game, c.type);
         EXPECT_EQ(got.gameText, c.expected.gameText) << c.game;
         EXPECT_EQ(got.descriptionTemplate, c.expected.descriptionTemplate) << c.game;
         EXPECT_EQ(got.replaceTemplate, c.expected.replaceTemplate) << c.game;

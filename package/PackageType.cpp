@@ -1,4 +1,4 @@
-#include "package/BuildChecks.h"
+#include "package/PackageType.h"
 
 std::int32_t TrackLimit(PackageType type) {
     return type == PackageType::New ? 900 : 90;

@@ -3,7 +3,7 @@
 // and the volume offset must bring the sound the game plays to the track's volume.
 
 #include "BankReader.h"
-#include "package/GameTables.h"
+#include "package/Games.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -29,13 +29,13 @@ void PrintTo(const GameBank& game, std::ostream* os) {
     *os << game.fileName;
 }
 
-class GameTablesBankTest : public ::testing::TestWithParam<GameBank> {
+class BankPatchTablesTest : public ::testing::TestWithParam<GameBank> {
 protected:
     void SetUp() override {
         bytes_ = ReadFileBytes(std::filesystem::path(WAVELORE_RESOURCES_DIR) / GetParam().fileName);
         ASSERT_NO_THROW(bank_ = ParseBank(bytes_));
         ASSERT_FALSE(bank_.objects.empty());
-        tables_ = TablesForGame(GetParam().gameCode);
+        tables_ = BankPatchTablesFor(GetParam().gameCode);
         ASSERT_NE(tables_, nullptr);
     }
 
@@ -57,7 +57,7 @@ protected:
 
     std::vector<std::uint8_t> bytes_;
     ParsedBank bank_;
-    const GameTables* tables_ = nullptr;
+    const BankPatchTables* tables_ = nullptr;
 };
 
 // Sound body: source (u32 plugin, u8 stream type, u32 media, u32 size, u8 bits), then
@@ -103,7 +103,7 @@ std::uint32_t DefaultChild(const HircObject& container, std::size_t childCount) 
     return 0;
 }
 
-TEST_P(GameTablesBankTest, SoundIdsStandWhereTheListSays) {
+TEST_P(BankPatchTablesTest, SoundIdsStandWhereTheListSays) {
     const auto ids = tables_->soundIds;
     ASSERT_GE(ids.size(), 3u);
 
@@ -140,7 +140,7 @@ TEST_P(GameTablesBankTest, SoundIdsStandWhereTheListSays) {
     EXPECT_EQ(std::vector<std::uint32_t>(ids.begin() + 3, ids.end()), expected);
 }
 
-TEST_P(GameTablesBankTest, VolumeOffsetBringsThePlayedSoundToTheTrackVolume) {
+TEST_P(BankPatchTablesTest, VolumeOffsetBringsThePlayedSoundToTheTrackVolume) {
     for (float level : tables_->volumes) {
         EXPECT_FALSE(WindowOffsets(bytes_, level).empty()) << "listed level " << level << " not in the bank";
     }
@@ -166,7 +166,7 @@ TEST_P(GameTablesBankTest, VolumeOffsetBringsThePlayedSoundToTheTrackVolume) {
     EXPECT_EQ(*volume + static_cast<float>(tables_->volumeOffset), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, GameTablesBankTest,
+INSTANTIATE_TEST_SUITE_P(Games, BankPatchTablesTest,
                          ::testing::Values(GameBank{"FarCry5", kGameFarCry5, "sample.bnk", true},
                                            GameBank{"FarCryNewDawn", kGameFarCryNewDawn, "sample_nd.bnk",
                                                     true},

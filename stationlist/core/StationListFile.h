@@ -1,7 +1,8 @@
 #pragma once
 
-#include "stationlist/ListEntry.h"
-#include "stationlist/NumberText.h"
+#include "stationlist/core/ListEntry.h"
+#include "stationlist/core/NumberText.h"
+#include "stationlist/core/TrackCheck.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,17 +15,6 @@
 // all three games. It stores what is needed to add each track again; the condition
 // text and the tooltip are rebuilt when the track is added.
 inline constexpr std::string_view kStationListFileName = "Wavelore.xml";
-
-// One track as the list file names it, to be added again (checked, its WEM header read).
-struct TrackRequest {
-    std::string FileName;
-    std::optional<std::string> Name;      // none: the file name without its extension
-    std::optional<std::string> Condition; // none: every hour of the day
-    std::int32_t Duration = 0;            // 0 or less: the length in the WEM header
-    float Volume = 0.0f;
-
-    bool operator==(const TrackRequest&) const = default;
-};
 
 struct StationListContents {
     std::vector<TrackRequest> tracks;  // in document order
@@ -43,10 +33,10 @@ enum class UnusableListFile {
 // closing cannot destroy it. A track element that lacks a required attribute or holds a
 // number that does not parse is skipped and reported; the other tracks still load.
 // Never throws.
-StationListContents LoadStationList(const std::filesystem::path& path, const NumberSymbols& symbols,
+StationListContents ReadStationList(const std::filesystem::path& path, const NumberSymbols& symbols,
                                     UnusableListFile unusable = UnusableListFile::MoveAside);
 
-// The document that SaveStationList writes: a UTF-8 byte-order mark, the declaration,
+// The document that WriteStationList writes: a UTF-8 byte-order mark, the declaration,
 // and <Files> holding one empty <Music> per track with FileName, Name, Volume, Duration
 // and Condition in that order.
 std::string StationListXml(const std::vector<ListEntry>& tracks, const NumberSymbols& symbols);
@@ -60,5 +50,5 @@ struct SaveOutcome {
 // beside it, which is flushed to disk and then renamed over the old one, so a crash or
 // a full disk leaves either the old list or the new one, never a half-written file.
 // Never throws.
-SaveOutcome SaveStationList(const std::filesystem::path& path, const std::vector<ListEntry>& tracks,
-                            const NumberSymbols& symbols);
+SaveOutcome WriteStationList(const std::filesystem::path& path, const std::vector<ListEntry>& tracks,
+                             const NumberSymbols& symbols);

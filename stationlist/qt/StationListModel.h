@@ -1,10 +1,9 @@
 #pragma once
 
-#include "stationlist/ListEntry.h"
-#include "stationlist/NumberText.h"
+#include "stationlist/core/ListEntry.h"
+#include "stationlist/core/NumberText.h"
 
 #include <QAbstractListModel>
-
 #include <vector>
 
 // The station list: the ordered tracks the window shows, saves and packages.

@@ -1,11 +1,12 @@
-#include "stationlist/DurableRename.h"
+#include "fileio/SafeReplace.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <random>
 #include <sstream>
-
-#include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 TemporaryBeside CreateTemporaryBeside(const std::filesystem::path& target) {
     std::filesystem::path folder = target.parent_path();
@@ -44,4 +45,42 @@ void SyncFolderOf(const std::filesystem::path& file) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+TemporaryFile::TemporaryFile(std::filesystem::path target) : target_(std::move(target)) {
+    TemporaryBeside created = CreateTemporaryBeside(target_);
+    fd_ = created.fd;
+    path_ = std::move(created.path);
+    error_ = created.error;
+}
+
+TemporaryFile::~TemporaryFile() {
+    Close();
+    if (!path_.empty()) {
+        ::unlink(path_.c_str());
+    }
+}
+
+int TemporaryFile::Close() {
+    if (fd_ < 0) {
+        return 0;
+    }
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+}
+
+int TemporaryFile::Replace() {
+    if (path_.empty()) {
+        return error_ != 0 ? error_ : ENOENT;
+    }
+    if (const int closeError = Close(); closeError != 0) {
+        return closeError;
+    }
+    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+        return errno;
+    }
+    path_.clear();
+    SyncFolderOf(target_);
+    return 0;
 }

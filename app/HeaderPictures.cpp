@@ -1,10 +1,10 @@
-#include "app/ResourceImages.h"
+#include "app/HeaderPictures.h"
 
-#include "package/Resources.h"
+#include "package/TemplateFiles.h"
 
-ResourceImages::ResourceImages() : QQuickImageProvider(QQuickImageProvider::Image) {}
+HeaderPictures::HeaderPictures() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
-QImage ResourceImages::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+QImage HeaderPictures::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
     QImage image;
     try {
         const std::span<const std::byte> bytes = ResourceBytes(id.toStdString());

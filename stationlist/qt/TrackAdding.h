@@ -1,12 +1,11 @@
 #pragma once
 
-#include "stationlist/NumberText.h"
+#include "stationlist/core/NumberText.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "stationlist/NumberText.h"
+#include "stationlist/core/NumberText.h"
 
 #include <charconv>
 #include <cmath>
@@ -72,7 +72,8 @@ std::optional<float> ParseFloat(std::string_view text, const NumberSymbols& symb
     // Rewrite into the plain ASCII form from_chars understands.
     std::string ascii;
     ascii.reserve(text.size());
-    const bool groupsDiffer = !symbols.groupSeparator.empty() && symbols.groupSeparator != symbols.decimalPoint;
+    const bool groupsDiffer =
+        !symbols.groupSeparator.empty() && symbols.groupSeparator != symbols.decimalPoint;
     bool seenExponent = false;
     while (!text.empty()) {
         if (!seenExponent && StartsWith(text, symbols.decimalPoint)) {
@@ -104,8 +105,8 @@ std::optional<float> ParseFloat(std::string_view text, const NumberSymbols& symb
     }
 
     float value = 0.0f;
-    const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value,
-                                        std::chars_format::general);
+    const auto result =
+        std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::general);
     if (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
@@ -124,7 +125,8 @@ std::optional<std::int32_t> ParseInt32(std::string_view text, const NumberSymbol
         return std::nullopt;
     }
     const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(value);

@@ -1,6 +1,6 @@
-#include "stationlist/TrackPropertiesEditor.h"
+#include "stationlist/qt/TrackPropertiesEditor.h"
 
-#include "stationlist/StationListModel.h"
+#include "stationlist/qt/StationListModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,8 +127,8 @@ void TrackPropertiesEditor::Close(const QString& tag, int selected) {
     track.Name = name_.toStdString();
     track.Volume = static_cast<float>(volume_);
     track.Duration = length_;
-    track.Condition = onlyNight_ ? std::string(kNightCondition)
-                                 : std::to_string(minHour_) + "-" + std::to_string(maxHour_);
+    track.Condition =
+        onlyNight_ ? std::string(kNightCondition) : std::to_string(minHour_) + "-" + std::to_string(maxHour_);
     track.ConditionR = TextCond(track.Condition);
     list_.StoreAt(selected, std::move(track));
 }
