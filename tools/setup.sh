@@ -12,7 +12,7 @@ packages=(
   qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtqml
   qml6-module-qtqml-models qt6-gtk-platformtheme xdg-utils libgl1-mesa-dri libglx-mesa0
   # window tests, screenshots and the package checks
-  xvfb xauth imagemagick openbox zip unzip python3
+  xvfb xauth imagemagick openbox zip unzip python3 libxml2-utils
   # benchmarks (bench/)
   libbenchmark-dev
 )

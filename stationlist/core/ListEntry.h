@@ -15,6 +15,9 @@ struct ListEntry {
     std::string Condition;     // "night" or "<min>-<max>"
     std::string ConditionR;    // Condition as the list shows it (TextCond)
     std::string Tooltip;       // name at the time of adding, a line feed, the WEM info text
+    // The length the WEM header gave when the track was added: a build compares it with
+    // what the file says then, so a file re-exported or cut short meanwhile is noticed.
+    std::int32_t AudioLength = 0;
 
     bool operator==(const ListEntry&) const = default;
 };

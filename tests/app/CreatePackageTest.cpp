@@ -2,8 +2,10 @@
 // picker (a stand-in here), the build on its worker thread with the progress overlay,
 // its outcomes, and closing the window while a build runs.
 #include "app/MainWindow.h"
-#include "tests/app/QuickItems.h"
 #include "app/PackageController.h"
+#include "stationlist/core/TrackCheck.h"
+#include "tests/app/QuickItems.h"
+#include "tests/wem/WemBuilder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,7 +66,26 @@ qint64 RunQueueWaitMs() {
     return fields.size() >= 2 ? fields[1].toLongLong() / 1000000 : 0;
 }
 
+// The first bytes of a WEM file of `size` bytes in all that the track check accepts; the
+// audio that follows may be anything.
+QByteArray WemHeader(qint64 size) {
+    wemtest::FmtFields format;
+    format.size = 0x42;
+    format.avgBytesPerSecond = 16000;
+    wemtest::RiffFields riff;
+    riff.riffSize = static_cast<std::uint32_t>(size - 8);
+    const wemtest::Bytes bytes =
+        wemtest::Riff({wemtest::Fmt(format), {"data", {}, static_cast<std::uint32_t>(size - 94)}}, riff);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// As adding makes the track when its file passes the check; listed as it is otherwise.
 ListEntry Track(const QString& path, const QString& name) {
+    CheckedTrack checked =
+        CheckTrack({QFile::encodeName(path).toStdString(), name.toStdString(), "0-23", 60, -3.5f});
+    if (checked.entry) {
+        return *checked.entry;
+    }
     ListEntry entry;
     entry.FileName = QFile::encodeName(path).toStdString();
     entry.Name = name.toStdString();
@@ -109,11 +130,12 @@ struct Fixture {
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 
-    // Tiny stand-ins for WEM files: the builder copies bytes and never parses them.
+    // Tiny WEM files: a header the build checks again, and a few bytes of audio.
     void AddTracks(int count) {
         for (int i = 0; i < count; ++i) {
             const QString path = music.filePath(QStringLiteral("track%1.wem").arg(i));
-            WriteAll(path, QByteArray("RIFF") + QByteArray::number(i));
+            const QByteArray audio = QByteArray::number(i);
+            WriteAll(path, WemHeader(94 + audio.size()) + audio);
             window->StationList().Append(Track(path, QStringLiteral("Track number %1").arg(i)));
         }
     }
@@ -168,6 +190,8 @@ void CreatePackageTest::initTestCase() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     std::mt19937_64 random(7);
     std::vector<quint64> block(1 << 17); // 1 MiB
+    const QByteArray header = WemHeader(qint64(100) * block.size() * 8 + 94);
+    QCOMPARE(file.write(header), header.size());
     for (int mb = 0; mb < 100; ++mb) {
         for (quint64& word : block) {
             word = random();
@@ -314,7 +338,7 @@ void CreatePackageTest::failedBuildKeepsEarlierPackage() {
     QSignalSpy finished(&f.Build(), &PackageController::finished);
     f.CreatePackage("dialogAskBtnNo");
     QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Failed);
+    QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Refused);
     QVERIFY(f.InfoShown());
     QCOMPARE(Text(f.Find("dialogInfoName")), QStringLiteral("Create package"));
     QCOMPARE(f.InfoText(),

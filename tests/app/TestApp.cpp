@@ -9,6 +9,8 @@
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "stationlist/core/ListEntry.h"
+#include "stationlist/core/TrackCheck.h"
+#include "tests/wem/WemBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,18 +118,27 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
                  if (!file.open(QIODevice::WriteOnly)) {
                      continue;
                  }
+                 // A header the build checks again, then random audio.
+                 wemtest::FmtFields format;
+                 format.size = 0x42;
+                 wemtest::RiffFields riff;
+                 const std::uint32_t size = 60u * (1u << 20) + 94u;
+                 riff.riffSize = size - 8;
+                 const wemtest::Bytes header =
+                     wemtest::Riff({wemtest::Fmt(format), {"data", {}, size - 94u}}, riff);
+                 file.write(reinterpret_cast<const char*>(header.data()), qint64(header.size()));
                  for (int mb = 0; mb < 60; ++mb) {
                      for (quint64& word : block) {
                          word = random();
                      }
                      file.write(reinterpret_cast<const char*>(block.data()), qint64(block.size() * 8));
                  }
-                 ListEntry entry;
-                 entry.FileName = QFile::encodeName(path).toStdString();
-                 entry.Name = name;
-                 entry.Condition = "0-23";
-                 entry.ConditionR = TextCond(entry.Condition);
-                 window.StationList().Append(entry);
+                 file.close();
+                 CheckedTrack checked =
+                     CheckTrack({QFile::encodeName(path).toStdString(), name, std::nullopt, -1, -8.0f});
+                 if (checked.entry) {
+                     window.StationList().Append(*checked.entry);
+                 }
              }
              window.packageBuild()->SetSavePicker(
                  [](const SavePickerRequest&) { return music.filePath(QStringLiteral("Wavelore.qpk")); });

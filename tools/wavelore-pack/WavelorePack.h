@@ -26,9 +26,10 @@ struct Environment {
 
 // Exit statuses.
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1; // a check refused, a track or the package failed
-inline constexpr int kExitUsage = 2;   // the command line itself is wrong
-inline constexpr int kExitCancelled = 130;
+inline constexpr int kExitFailure = 1;      // a check refused, a track or the package failed
+inline constexpr int kExitUsage = 2;        // the command line itself is wrong
+inline constexpr int kExitCancelled = 130;  // Ctrl+C (128 + SIGINT)
+inline constexpr int kExitTerminated = 143; // SIGTERM (128 + SIGTERM)
 
 // Runs one command line (without the program name). Results go to `out`, messages and
 // errors to `err`.
