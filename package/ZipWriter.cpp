@@ -182,21 +182,10 @@ void ZipWriter::FailWithErrno() {
     Fail(cause != 0 ? std::strerror(cause) : "write error");
 }
 
+// Appends to the archive: through pwrite at a known offset, as the header patches.
 void ZipWriter::Write(const unsigned char* data, std::size_t size) {
-    Archive& archive = *archive_;
-    while (size > 0) {
-        errno = 0;
-        const ssize_t done = ::write(archive.fd, data, size);
-        if (done <= 0) {
-            if (done < 0 && errno == EINTR) {
-                continue;
-            }
-            FailWithErrno();
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
-        archive.position += static_cast<std::uint64_t>(done);
-    }
+    WriteAt(archive_->position, data, size);
+    archive_->position += size;
 }
 
 void ZipWriter::WriteAt(std::uint64_t offset, const unsigned char* data, std::size_t size) {
