@@ -11,6 +11,7 @@
 #                                       packed by the package's zip writer alone
 #                                       (build/bench/deflate_chunk_bench): that many
 #                                       short files are more than a station holds
+#   bench/pack_bench.sh all [COUNT [MIB [MB]]]   both sets, one after the other
 #
 # Environment: BUILD (build folder, default build), WORK (folder for the files and the
 # archives, default a new one from mktemp that is removed at the end; a folder given here
@@ -19,6 +20,12 @@
 # archive with unzip -t and python's zipfile), KEEP=1 (keep the mktemp folder and say
 # where it is).
 set -euo pipefail
+
+if [ "${1:-}" = all ]; then
+  WORK=${WORK:+$WORK/random} bash "$0" "${2:-900}" "${3:-3}"
+  echo
+  WORK=${WORK:+$WORK/corpus} exec bash "$0" corpus "${4:-1000}"
+fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
