@@ -24,6 +24,13 @@ class TrackPropertiesEditor : public QObject {
     Q_PROPERTY(int minHour READ minHour WRITE setMinHour NOTIFY minHourChanged)
     Q_PROPERTY(int maxHour READ maxHour WRITE setMaxHour NOTIFY maxHourChanged)
     Q_PROPERTY(bool hoursEnabled READ hoursEnabled NOTIFY hoursEnabledChanged)
+    // The boxes' ranges.
+    Q_PROPERTY(int volumeFrom READ volumeFrom CONSTANT)
+    Q_PROPERTY(int volumeTo READ volumeTo CONSTANT)
+    Q_PROPERTY(int lengthFrom READ lengthFrom CONSTANT)
+    Q_PROPERTY(int lengthTo READ lengthTo CONSTANT)
+    Q_PROPERTY(int hourFrom READ hourFrom CONSTANT)
+    Q_PROPERTY(int hourTo READ hourTo CONSTANT)
 public:
     static constexpr int kMinVolume = -20;
     static constexpr int kMaxVolume = 20;
@@ -33,6 +40,13 @@ public:
     static constexpr int kMaxHour = 23;
 
     explicit TrackPropertiesEditor(StationListModel& list, QObject* parent = nullptr);
+
+    int volumeFrom() const { return kMinVolume; }
+    int volumeTo() const { return kMaxVolume; }
+    int lengthFrom() const { return kMinLength; }
+    int lengthTo() const { return kMaxLength; }
+    int hourFrom() const { return kMinHour; }
+    int hourTo() const { return kMaxHour; }
 
     QString name() const { return name_; }
     void setName(const QString& name);

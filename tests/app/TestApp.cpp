@@ -94,11 +94,11 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
          [&window] {
              // A tag that is neither answer closes the question without building anything.
              window.ButtonDialogAskClose_Click(QStringLiteral("-"));
-             window.setPropNameText(QStringLiteral("county fair"));
-             window.setPropVolumeValue(-5);
-             window.setPropLengthValue(224);
-             window.setPropMinHourValue(7);
-             window.setPropMaxHourValue(12);
+             window.properties()->setName(QStringLiteral("county fair"));
+             window.properties()->setVolume(-5);
+             window.properties()->setLength(224);
+             window.properties()->setMinHour(7);
+             window.properties()->setMaxHour(12);
              window.Animation(true, window.GridDialogProps());
          }},
         {QStringLiteral("progress-overlay.png"),
@@ -140,7 +140,7 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
                      window.StationList().Append(*checked.entry);
                  }
              }
-             window.packageBuild()->SetSavePicker(
+             window.packageController()->SetSavePicker(
                  [](const SavePickerRequest&) { return music.filePath(QStringLiteral("Wavelore.qpk")); });
              window.MakePackage(false, 900);
          }},

@@ -78,9 +78,9 @@ private slots:
                                        Urls({Corpus("test.wem"), Corpus("large.wem"), Corpus("small.wem")}));
             window->SelectTrack(1, Qt::NoModifier);
             window->listView1_MouseDoubleClick(2, Qt::LeftButton);
-            window->setPropNameText(QStringLiteral("renamed & <quoted>"));
-            window->setPropVolumeValue(-3);
-            window->setPropOnlyNightChecked(true);
+            window->properties()->setName(QStringLiteral("renamed & <quoted>"));
+            window->properties()->setVolume(-3);
+            window->properties()->setOnlyNight(true);
             window->ButtonDialogProps_Click(QStringLiteral("0"));
             window->SelectTrack(0, Qt::NoModifier);
             window->button2_Click();
@@ -134,9 +134,9 @@ private slots:
         auto window = OpenWindow(QStringLiteral("1"));
         QCOMPARE(window->StationList().count(), loaded);
         QVERIFY(window->GridDialogInfo().visible());
-        QCOMPARE(window->dialogInfoNameText(), heading);
-        QVERIFY2(pattern.match(window->dialogInfoLabelText()).hasMatch(),
-                 qPrintable(window->dialogInfoLabelText()));
+        QCOMPARE(window->overlays()->infoHeading(), heading);
+        QVERIFY2(pattern.match(window->overlays()->infoText()).hasMatch(),
+                 qPrintable(window->overlays()->infoText()));
 
         window->Window()->close();
         const StationListContents saved = ReadStationList(QFile::encodeName(ListPath()).toStdString(), {});
