@@ -308,5 +308,9 @@ void MainWindow::MakePackage(bool legacy, int trackLimit) {
     const PackageType type = legacy ? PackageType::Legacy : PackageType::New;
     Q_ASSERT(trackLimit == TrackLimit(type)); // the type alone decides the limit
     (void)trackLimit;
+    // A drive connected since the list was loaded brings its tracks back.
+    if (!packageController_.busy()) {
+        RetryUnavailableTracks(stationList_);
+    }
     packageController_.MakePackage(gameCode_, type, windowTitle_);
 }

@@ -87,6 +87,20 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     return result;
 }
 
+ListEntry UnavailableTrack(const TrackRequest& request, const std::string& why) {
+    ListEntry entry;
+    entry.FileName = request.FileName;
+    entry.Name = request.Name ? CleanTrackName(*request.Name)
+                              : std::filesystem::path(request.FileName).stem().string();
+    entry.Volume = request.Volume;
+    entry.Duration = request.Duration;
+    entry.Condition = request.Condition ? *request.Condition : std::string(kDefaultCondition);
+    entry.ConditionR = TextCond(entry.Condition);
+    entry.Tooltip = why;
+    entry.Unavailable = why;
+    return entry;
+}
+
 std::optional<std::string> RecheckHeader(const ListEntry& track, std::istream& file,
                                          std::uint64_t fileLength) {
     WEMFile wem;

@@ -34,6 +34,11 @@ inline constexpr float kDefaultVolume = -8.0f;
 // in the request (from a list file or a tag) loses its control characters.
 CheckedTrack CheckTrack(const TrackRequest& request);
 
+// A track of the list file whose file can't be used now, kept as the file has it: its
+// name (or the file name), volume, stored length and hours, and `why` as its reason and
+// tooltip.
+ListEntry UnavailableTrack(const TrackRequest& request, const std::string& why);
+
 // The same checks again for a track already in the list, as a build starts: why its
 // file can no longer go into a package (gone, unreadable, no longer a usable WEM, or of
 // another length than when it was added), or nothing when it still can.

@@ -174,6 +174,7 @@ private slots:
     void pickerCancelledWritesNothing();
     void closingRightAfterTheAnswerShowsNoPicker();
     void failedBuildKeepsEarlierPackage();
+    void unavailableTracksAreNamedAndNoPickerShown();
     void windowStaysResponsiveDuringLargeBuild();
     void closingDuringBuildStopsItWithoutFile();
 
@@ -345,6 +346,29 @@ void CreatePackageTest::failedBuildKeepsEarlierPackage() {
              QStringLiteral("The music file %1 doesn't exist anymore.").arg(QString::fromStdString(gone)));
     QCOMPARE(ReadAll(f.pickerAnswer), QByteArray("the earlier package"));
     QCOMPARE(f.TargetFiles(), QStringList{"station.qpk"});
+}
+
+void CreatePackageTest::unavailableTracksAreNamedAndNoPickerShown() {
+    Fixture f;
+    f.AddTracks(2);
+    const QString away = f.music.filePath(QStringLiteral("away.wem"));
+    f.window->StationList().Append(UnavailableTrack(
+        {QFile::encodeName(away).toStdString(), "Away", "7-12", 184, -6.5f}, "File away doesn't exist."));
+    f.CreatePackage("dialogAskBtnYes");
+    QTRY_VERIFY(f.InfoShown());
+    QVERIFY(f.pickerCalls.empty());
+    QCOMPARE(Text(f.Find("dialogInfoName")), QStringLiteral("Create package"));
+    QVERIFY2(f.InfoText().contains(QStringLiteral("Away (%1)").arg(away)), qPrintable(f.InfoText()));
+    QVERIFY(!f.InfoText().contains(QStringLiteral("Track number")));
+
+    // Once the file is back, the same answer builds the package with the track.
+    QVERIFY(QFile::copy(f.music.filePath(QStringLiteral("track0.wem")), away));
+    f.window->ButtonDialogInfoClose_Click();
+    QSignalSpy finished(&f.Build(), &PackageController::finished);
+    f.CreatePackage("dialogAskBtnYes");
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Saved);
+    QCOMPARE(ZipEntryCount(f.pickerAnswer), 3 + 4);
 }
 
 void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
