@@ -113,6 +113,7 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
     emit headerPictureChanged();
     SetWndTitleText(windowTitle_);
     LoadStationList();
+    autosave_.Start();
     Animation(false, selGameGrid_);
     Animation(true, mainGrid_);
 }

@@ -174,6 +174,10 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     Program::Options options;
     options.baseDirectory = QString::fromLocal8Bit(argv[2]);
+    options.alreadyRunning = [](const QString& message) {
+        std::printf("%s\n", message.toUtf8().constData());
+        std::fflush(stdout);
+    };
     int rest = 3;
     if (mode == "crash") {
         const std::string message = argc > 3 ? argv[3] : "test failure";
@@ -202,6 +206,21 @@ int main(int argc, char** argv) {
                 std::printf("%s\n", window.windowTitle().toUtf8().constData());
                 std::fflush(stdout);
                 window.Window()->close();
+            });
+        };
+    } else if (mode == "edit") {
+        // A game chosen and a track listed; then it waits for a signal or a close.
+        options.afterShow = [](MainWindow& window) {
+            QTimer::singleShot(0, &window, [&window] {
+                window.buttonSelGame_Click(QStringLiteral("0"));
+                ListEntry entry;
+                entry.FileName = "/music/edited.wem";
+                entry.Name = "edited";
+                entry.Condition = "0-23";
+                entry.ConditionR = TextCond(entry.Condition);
+                window.StationList().Append(entry);
+                std::printf("ready\n");
+                std::fflush(stdout);
             });
         };
     } else if (mode == "screenshots") {

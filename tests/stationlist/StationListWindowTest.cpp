@@ -148,6 +148,17 @@ private slots:
         QCOMPARE(ReadAll(ListPath()).contains(QFile::encodeName(vanished)), loaded == 2);
     }
 
+    // Every change reaches the file shortly after, without closing: a killed or logged-out
+    // window loses at most the last moment.
+    void changesAreSavedWhileTheWindowRuns() {
+        auto window = OpenWindow(QStringLiteral("0"));
+        window->listView1_DragDrop(true, Urls({Corpus("test.wem"), Corpus("small.wem")}));
+        QTRY_VERIFY_WITH_TIMEOUT(ReadAll(ListPath()).contains(QFile::encodeName(Corpus("small.wem"))), 5000);
+        window->StationList().RemoveAt(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!ReadAll(ListPath()).contains(QFile::encodeName(Corpus("test.wem"))), 5000);
+        window->Window()->close();
+    }
+
     void saveFailureAtClosingStillCloses() {
         const QString missing = base_->filePath(QStringLiteral("no such folder"));
         MainWindow window(missing);
