@@ -75,6 +75,10 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
                  entry.Tooltip = entry.Name;
                  window.StationList().Append(entry);
              }
+             // A track whose drive is not mounted: dimmed, its tooltip says why.
+             window.StationList().Append(
+                 UnavailableTrack({"/media/usb/radio/campfire.wem", "campfire", "night", 201, -6.5f},
+                                  "File /media/usb/radio/campfire.wem doesn't exist."));
              window.SelectTrack(2, Qt::NoModifier);
          }},
         {QStringLiteral("info-overlay.png"),
@@ -84,6 +88,21 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
                  QStringLiteral("Selected WEM /home/player/music/night drive.wem contains more "
                                 "than 1 channel. Recommended is to use single channel audio "
                                 "for better 3D sound."));
+         }},
+        {QStringLiteral("batch-message.png"),
+         [&window] {
+             // One drop, three problems, one message.
+             static QTemporaryDir music;
+             const QString text = music.filePath(QStringLiteral("notes.wem"));
+             QFile file(text);
+             if (file.open(QIODevice::WriteOnly)) {
+                 file.write("just some notes\n");
+             }
+             file.close();
+             window.listView1_DragDrop(
+                 true, {QUrl::fromLocalFile(QStringLiteral("/home/player/music/moved away.wem")),
+                        QUrl::fromLocalFile(text),
+                        QUrl::fromLocalFile(music.filePath(QString::fromUtf8("tab\there.wem")))});
          }},
         {QStringLiteral("question-overlay.png"),
          [&window] {
