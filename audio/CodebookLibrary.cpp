@@ -1,8 +1,10 @@
 #include "audio/CodebookLibrary.h"
 
 #include "audio/CodebookLibraryData.h"
+#include "audio/VorbisBits.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace CodebookLibrary {
@@ -35,7 +37,56 @@ int Compare(const CodebookLibraryData::BookEntry& entry, std::span<const std::ui
     return 0;
 }
 
+int Ilog(std::uint32_t value) {
+    int bits = 0;
+    for (; value != 0; value >>= 1) {
+        ++bits;
+    }
+    return bits;
+}
+
+// Reads a book as a standard Vorbis setup writes it, as far as its lookup type.
+BookShape ParseShape(int index) {
+    const auto& entry = CodebookLibraryData::kBooks[index];
+    BitReader bits(BytesOf(entry));
+    BookShape shape;
+    bits.Read(24); // sync pattern
+    shape.dimensions = static_cast<int>(bits.Read(16));
+    shape.entries = static_cast<int>(bits.Read(24));
+    if (bits.Read(1) == 0) {
+        const bool sparse = bits.Read(1) != 0;
+        for (int i = 0; i < shape.entries; ++i) {
+            if (!sparse || bits.Read(1) != 0) {
+                bits.Read(5);
+                ++shape.usedEntries;
+            }
+        }
+    } else {
+        bits.Read(5);
+        for (int done = 0; done < shape.entries;) {
+            done += static_cast<int>(bits.Read(Ilog(static_cast<std::uint32_t>(shape.entries - done))));
+        }
+        shape.usedEntries = shape.entries;
+    }
+    shape.lookupType = static_cast<int>(bits.Read(4));
+    return shape;
+}
+
 } // namespace
+
+std::optional<BookShape> Shape(int index) {
+    if (index < 0 || index >= kBookCount) {
+        return std::nullopt;
+    }
+    static const std::array<BookShape, kBookCount> shapes = [] {
+        std::array<BookShape, kBookCount> all;
+        for (int i = 0; i < kBookCount; ++i) {
+            all[static_cast<std::size_t>(i)] = ParseShape(i);
+        }
+        return all;
+    }();
+    return shapes[static_cast<std::size_t>(index)];
+}
 
 std::optional<StandardBook> Book(int index) {
     if (index < 0 || index >= kBookCount) {

@@ -34,6 +34,17 @@ std::optional<int> IndexOf(std::span<const std::uint8_t> bytes, std::size_t bitC
 // The lowest index holding the same book as `index` (`index` itself for most books).
 int LowestEqual(int index);
 
+// What a book is, as far as the roles it can play go.
+struct BookShape {
+    int dimensions = 0;
+    int entries = 0;
+    int usedEntries = 0; // entries with a code
+    int lookupType = 0;  // 0: no values (entropy only), 1 or 2: vector values
+};
+
+// The shape of the book at `index`, or nothing outside the library.
+std::optional<BookShape> Shape(int index);
+
 // libvorbis' name for the table at `index`, e.g. "huff_book_line_256x7_0sub1"; empty outside.
 std::string_view SourceTable(int index);
 
