@@ -1,5 +1,6 @@
 #include "audio/AudioConverter.h"
 
+#include "audio/Loudness.h"
 #include "audio/Sha256.h"
 #include "audio/WemSetup.h"
 #include "audio/WemWriter.h"
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <ebur128.h>
 #include <fstream>
 #include <memory>
 #include <sndfile.h>
@@ -242,10 +242,6 @@ struct SoxrDeleter {
     void operator()(soxr* resampler) const { soxr_delete(resampler); }
 };
 
-struct Ebur128Deleter {
-    void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
-};
-
 // libvorbis' encoder state for one stream.
 class VorbisEncoder {
 public:
@@ -386,11 +382,7 @@ public:
                 Fail("can't be resampled: " + std::string(error != nullptr ? error : "out of memory"));
             }
         }
-        std::unique_ptr<ebur128_state, Ebur128Deleter> meter(
-            ebur128_init(static_cast<unsigned>(channels), result.sampleRate, EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM));
-        if (!meter) {
-            Fail("can't be measured: out of memory");
-        }
+        LoudnessMeter meter(channels, result.sampleRate);
 
         std::vector<float> input(static_cast<std::size_t>(kChunkFrames * info.channels));
         std::vector<float> mixed(static_cast<std::size_t>(kChunkFrames) * outChannels);
@@ -408,7 +400,7 @@ public:
             if (count == 0) {
                 return;
             }
-            ebur128_add_frames_float(meter.get(), frames, count);
+            meter.Add(frames, count);
             float** buffer = vorbis_analysis_buffer(&encoder.dsp_, static_cast<int>(count));
             for (std::size_t f = 0; f < count; ++f) {
                 for (std::size_t c = 0; c < outChannels; ++c) {
@@ -493,10 +485,7 @@ public:
         }
         MoveIntoPlace(wem, target_, control_.replace);
 
-        double loudness = 0.0;
-        if (ebur128_loudness_global(meter.get(), &loudness) == EBUR128_SUCCESS && std::isfinite(loudness)) {
-            result.loudness = loudness;
-        }
+        result.loudness = meter.IntegratedLoudness();
         result.frames = encoded_;
         result.outcome = ConversionOutcome::Converted;
         if (control_.progress) {

@@ -2,6 +2,9 @@
 // libsndfile reads, broken inputs, loudness, names and the converted-file names.
 
 #include "audio/AudioConverter.h"
+#include "audio/Loudness.h"
+#include "audio/WemDecoder.h"
+#include "audio/WemToVorbis.h"
 #include "audio/WemSetup.h"
 #include "wem/WEMFile.h"
 
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <vorbis/codec.h>
 
 using namespace audiotest;
 namespace fs = std::filesystem;
@@ -45,6 +49,49 @@ struct Tap {
         return control;
     }
 };
+
+// libvorbis' decode of its own headers and packets, with nothing trimmed: total + extra frames.
+std::vector<float> DecodeOriginal(const Tap& tap, int channels) {
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    std::vector<float> samples;
+    for (std::size_t k = 0; k < 3; ++k) {
+        ogg_packet packet{};
+        packet.packet = const_cast<unsigned char*>(tap.headers[k].data());
+        packet.bytes = static_cast<long>(tap.headers[k].size());
+        packet.b_o_s = k == 0;
+        EXPECT_EQ(vorbis_synthesis_headerin(&info, &comment, &packet), 0);
+    }
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_synthesis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    for (const auto& audio : tap.audio) {
+        ogg_packet packet{};
+        packet.packet = const_cast<unsigned char*>(audio.data());
+        packet.bytes = static_cast<long>(audio.size());
+        packet.granulepos = -1;
+        EXPECT_EQ(vorbis_synthesis(&block, &packet), 0);
+        vorbis_synthesis_blockin(&dsp, &block);
+        float** pcm = nullptr;
+        int frames = 0;
+        while ((frames = vorbis_synthesis_pcmout(&dsp, &pcm)) > 0) {
+            for (int f = 0; f < frames; ++f) {
+                for (int c = 0; c < channels; ++c) {
+                    samples.push_back(pcm[c][f]);
+                }
+            }
+            vorbis_synthesis_read(&dsp, frames);
+        }
+    }
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return samples;
+}
 
 unsigned Bit(const std::vector<std::uint8_t>& bytes, std::size_t k) {
     return (bytes[k / 8] >> (k % 8)) & 1u;
@@ -165,6 +212,28 @@ TEST_P(WemLayout, FieldsSeekTableAndPacketsFollowTheirRules) {
         EXPECT_EQ(sampleSum, expected[e].first) << "entry " << e;
         EXPECT_EQ(byteSum, expected[e].second) << "entry " << e;
     }
+
+    // The round trip: the headers rebuilt from our file are libvorbis' own, and our decoder
+    // gives libvorbis' decode of the original packets sample for sample, cut at the length.
+    const StandardVorbisHeaders rebuilt =
+        RebuildVorbisHeaders({c.channels, c.rate, 8, 11}, wem.setup);
+    EXPECT_EQ(rebuilt.setup, tap.headers[2]);
+    const std::vector<float> original = DecodeOriginal(tap, c.channels);
+    EXPECT_EQ(original.size(), granule * static_cast<std::uint64_t>(c.channels));
+    WemDecoder decoder = DecodeWem((folder / "out.wem").string());
+    ASSERT_TRUE(decoder.Ok()) << decoder.Error();
+    std::vector<float> decoded;
+    std::vector<float> block(1000 * static_cast<std::size_t>(c.channels));
+    while (const std::size_t frames = decoder.Read(block.data(), 1000)) {
+        decoded.insert(decoded.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(frames * c.channels));
+    }
+    ASSERT_TRUE(decoder.Ok()) << decoder.Error();
+    ASSERT_EQ(decoded.size(), result.frames * static_cast<std::uint64_t>(c.channels));
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < decoded.size(); ++k) {
+        differing += decoded[k] != original[k];
+    }
+    EXPECT_EQ(differing, 0U);
 
     // Our own reader takes it as it takes a Wwise file.
     WEMFile reader;
@@ -338,7 +407,11 @@ TEST(AudioConverter, MeasuresLoudnessWhileConverting) {
     }
     // A stereo 1 kHz sine measures its level in dBFS as LUFS.
     EXPECT_NEAR(loudness[0], -20.0, 0.5);
-    EXPECT_NEAR(loudness[1] - loudness[0], 14.0, 0.5);
+    // The quieter track is suggested 14 dB more volume: -8 + (-14 - -20) = -2 dB.
+    const float quiet = SuggestedVolume(loudness[0], -8.0f, -20.0f, 20.0f);
+    const float loud = SuggestedVolume(loudness[1], -8.0f, -20.0f, 20.0f);
+    EXPECT_NEAR(quiet, -2.0f, 0.5f);
+    EXPECT_NEAR(quiet - loud, 14.0f, 0.5f);
 }
 
 TEST(AudioConverter, NamesTracksFromTheirTags) {
