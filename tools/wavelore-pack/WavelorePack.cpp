@@ -1,5 +1,6 @@
 #include "WavelorePack.h"
 
+#include "AudioCommands.h"
 #include "ListFileReader.h"
 #include "package/BuildChecks.h"
 #include "package/GameTables.h"
@@ -23,6 +24,7 @@ constexpr const char* kHelp =
   wavelore-pack build --game fc5|fcnd|fc6 --type new|legacy --out FILE.qpk [--threads N]
                       (--list FILE.xml | FILE.wem ...)
   wavelore-pack info FILE.wem ...
+  wavelore-pack decode FILE.wem [-o OUT.wav] [--float] [--force]
   wavelore-pack --help
 
 build   Writes a radio station package. The tracks come from a station list file
@@ -36,7 +38,11 @@ build   Writes a radio station package. The tracks come from a station list file
         complete; the input files are never written.
         --threads N compresses on N threads (default: one per core); the package
         is the same for every N.
-info    Prints what the window's tooltip says about each WEM file, or why it is refused.
+info    Prints what the window's tooltip says about each WEM file, or why it is refused,
+        then whether the file can be decoded and its loudness (EBU R128).
+decode  Writes the audio of a WEM file as a WAV file: 16-bit, or 32-bit float with
+        --float. -o names the WAV file (default: the WEM's name with .wav); an existing
+        file is replaced only with --force.
 
 Numbers in list files and in the package are read and written in the locale of the
 environment (LC_ALL, LC_NUMERIC, LANG), as the window does.
@@ -44,10 +50,6 @@ environment (LC_ALL, LC_NUMERIC, LANG), as the window does.
 Exit status: 0 on success, 1 when a check or the build fails, 2 for a wrong command
 line, 130 when interrupted.
 )";
-
-struct UsageError {
-    std::string text;
-};
 
 struct BuildOptions {
     std::optional<int> gameCode;
@@ -353,7 +355,7 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     return kExitFailure;
 }
 
-int Info(std::span<const std::string> files, std::ostream& out, std::ostream& err) {
+int Info(std::span<const std::string> files, std::ostream& out, std::ostream& err, const NumberSymbols& symbols) {
     if (files.empty()) {
         throw UsageError{"Give one or more WEM files."};
     }
@@ -376,6 +378,7 @@ int Info(std::span<const std::string> files, std::ostream& out, std::ostream& er
         if (!prepared.entry->Tooltip.empty() && prepared.entry->Tooltip.back() != '\n') {
             out << "\n";
         }
+        out << AudioInfoLines(file, symbols);
     }
     return status;
 }
@@ -386,7 +389,7 @@ int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream&
         const Environment& environment) {
     try {
         if (arguments.empty()) {
-            throw UsageError{"Say what to do: build, info or --help."};
+            throw UsageError{"Say what to do: build, info, decode or --help."};
         }
         const std::string& command = arguments[0];
         if (command == "--help" || command == "-h" || command == "help") {
@@ -397,7 +400,10 @@ int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream&
             return Build(arguments.subspan(1), out, err, environment);
         }
         if (command == "info") {
-            return Info(arguments.subspan(1), out, err);
+            return Info(arguments.subspan(1), out, err, environment.symbols);
+        }
+        if (command == "decode") {
+            return Decode(arguments.subspan(1), out, err);
         }
         throw UsageError{"Unknown command " + command + "."};
     } catch (const UsageError& usage) {
