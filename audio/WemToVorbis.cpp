@@ -27,14 +27,6 @@ constexpr std::array<int, 4> kFloorRange = {256, 128, 86, 64};
     throw WemFormatError(text);
 }
 
-int Ilog(std::uint32_t value) {
-    int bits = 0;
-    for (; value != 0; value >>= 1) {
-        ++bits;
-    }
-    return bits;
-}
-
 void WritePacketStart(BitWriter& out, int type) {
     out.Write(static_cast<std::uint32_t>(type), 8);
     for (const std::uint8_t letter : kVorbisTag) {
