@@ -101,3 +101,10 @@ private:
     std::vector<std::uint8_t> bytes_;
     std::size_t bitCount_ = 0;
 };
+
+// Reads a field and writes it unchanged: the parts of a setup both forms share.
+inline std::uint32_t PassBits(BitReader& in, BitWriter& out, int bits) {
+    const std::uint32_t value = in.Read(bits);
+    out.Write(value, bits);
+    return value;
+}
