@@ -37,14 +37,6 @@ int Compare(const CodebookLibraryData::BookEntry& entry, std::span<const std::ui
     return 0;
 }
 
-int Ilog(std::uint32_t value) {
-    int bits = 0;
-    for (; value != 0; value >>= 1) {
-        ++bits;
-    }
-    return bits;
-}
-
 // Reads a book as a standard Vorbis setup writes it, as far as its lookup type.
 BookShape ParseShape(int index) {
     const auto& entry = CodebookLibraryData::kBooks[index];

@@ -10,6 +10,15 @@
 // Vorbis bit fields: packed least-significant bit first, a field's lowest bit first (libvorbis'
 // oggpack order). Shared by the setup and packet transforms in both directions.
 
+// The number of bits needed to write `value`: Ilog(0) = 0, Ilog(1) = 1, Ilog(4) = 3.
+inline int Ilog(std::uint32_t value) {
+    int bits = 0;
+    for (; value != 0; value >>= 1) {
+        ++bits;
+    }
+    return bits;
+}
+
 // Reading past the end of the bytes.
 class BitsExhausted : public std::runtime_error {
 public:
@@ -92,3 +101,10 @@ private:
     std::vector<std::uint8_t> bytes_;
     std::size_t bitCount_ = 0;
 };
+
+// Reads a field and writes it unchanged: the parts of a setup both forms share.
+inline std::uint32_t PassBits(BitReader& in, BitWriter& out, int bits) {
+    const std::uint32_t value = in.Read(bits);
+    out.Write(value, bits);
+    return value;
+}

@@ -138,7 +138,7 @@ struct WemDecoder::State {
     std::int64_t packetNumber = 0;
     std::uint64_t produced = 0; // frames of the file passed (handed out or skipped)
     std::uint64_t skip = 0;     // frames still to drop after a seek
-    std::uint64_t position = 0; // frames handed out, counted from the seek target
+    std::uint64_t position = 0; // the frame the next Read starts at
     bool finished = false;
     std::vector<std::uint8_t> restored;
 
@@ -495,7 +495,7 @@ bool WemDecoder::Seek(std::uint64_t frame) {
         return false;
     }
     s.skip = frame - from.granule;
-    s.position = 0;
+    s.position = frame;
     if (frame >= s.totalFrames) {
         s.finished = true;
     }

@@ -42,7 +42,8 @@ public:
     std::uint32_t SampleRate() const;
     // The file's length in frames: what a complete decode gives.
     std::uint64_t TotalFrames() const;
-    // Frames handed out so far (counted from the seek target after a Seek).
+    // The frame the next Read starts at: frames handed out so far, or the seek target plus
+    // those read since.
     std::uint64_t Position() const;
 
     // Decodes up to `maxFrames` frames into `out` (Channels() × maxFrames floats, interleaved,

@@ -2,6 +2,7 @@
 
 #include "audio/CodebookLibrary.h"
 #include "audio/VorbisBits.h"
+#include "audio/VorbisSetupBodies.h"
 
 #include <algorithm>
 #include <string>
@@ -11,15 +12,6 @@ namespace {
 
 constexpr std::uint32_t kCodebookSync = 0x564342;
 constexpr std::uint32_t kSetupPacketType = 5;
-
-// Bits needed to write `value`: ILog(0) = 0, ILog(1) = 1, ILog(4) = 3.
-constexpr int ILog(std::uint32_t value) {
-    int bits = 0;
-    for (; value != 0; value >>= 1) {
-        ++bits;
-    }
-    return bits;
-}
 
 // Bits [first, last) of `bytes`, repacked from bit 0.
 std::vector<std::uint8_t> BitsBetween(std::span<const std::uint8_t> bytes, std::size_t first, std::size_t last) {
@@ -75,17 +67,17 @@ std::uint32_t BookTableBytes(std::uint32_t entries, std::uint32_t dimensions, st
                              std::uint32_t valueBits, std::uint32_t lookupValues) {
     std::uint32_t leaf = 0;
     if (lookupType == 0) {
-        leaf = static_cast<std::uint32_t>(ILog(entries)) / 8 + 1;
+        leaf = static_cast<std::uint32_t>(Ilog(entries)) / 8 + 1;
     } else {
         const std::uint32_t t1 = (valueBits * dimensions + 8) / 8;
         const std::uint32_t t2 =
-            (static_cast<std::uint32_t>(ILog(lookupValues - 1)) * dimensions + 8) / 8 + (valueBits + 7) / 8;
+            (static_cast<std::uint32_t>(Ilog(lookupValues - 1)) * dimensions + 8) / 8 + (valueBits + 7) / 8;
         Require(t1 <= 4 && t1 <= t2, "a codebook is packed in a way the game's decoder sizes differently");
         leaf = t1;
     }
     Require(used >= 2, "a codebook has fewer than two used entries");
     const std::uint32_t width = leaf == 3 ? 4 : leaf;
-    const std::uint32_t node = static_cast<std::uint32_t>(ILog(3 * used - 6)) + 1 <= 4 * width
+    const std::uint32_t node = static_cast<std::uint32_t>(Ilog(3 * used - 6)) + 1 <= 4 * width
                                    ? std::max<std::uint32_t>(1, width / 2)
                                    : width;
     const std::uint32_t leafWords = leaf > node ? 2 : 1;
@@ -102,7 +94,7 @@ void StripCodebook(BitReader& in, BitWriter& out, StrippedSetup& setup, Allocati
         std::uint32_t entry = 0;
         std::uint32_t length = in.Read(5) + 1;
         while (entry < entries) {
-            const std::uint32_t run = in.Read(ILog(entries - entry));
+            const std::uint32_t run = in.Read(Ilog(entries - entry));
             Require(run <= entries - entry && length <= 32, "a codebook has broken code lengths");
             entry += run;
             ++length;
@@ -145,110 +137,29 @@ void StripCodebook(BitReader& in, BitWriter& out, StrippedSetup& setup, Allocati
     ++allocation.books;
 }
 
-// Floor 1 body, copied unchanged.
-void CopyFloor(BitReader& in, BitWriter& out, Allocation& allocation) {
-    const std::size_t start = in.Position();
-    const std::uint32_t partitions = in.Read(5);
-    std::vector<std::uint32_t> partitionClass(partitions);
-    int highestClass = -1;
-    for (std::uint32_t& value : partitionClass) {
-        value = in.Read(4);
-        highestClass = std::max(highestClass, static_cast<int>(value));
-    }
-    std::vector<std::uint32_t> classDimensions(static_cast<std::size_t>(highestClass + 1));
-    for (std::uint32_t& dimensions : classDimensions) {
-        dimensions = in.Read(3) + 1;
-        const std::uint32_t subclassBits = in.Read(2);
-        if (subclassBits > 0) {
-            in.Read(8); // master book
-        }
-        for (std::uint32_t k = 0; k < (1u << subclassBits); ++k) {
-            in.Read(8); // subclass book + 1
-        }
-    }
-    in.Read(2); // multiplier - 1
-    const int rangeBits = static_cast<int>(in.Read(4));
-    std::uint32_t xValues = 0;
-    for (const std::uint32_t value : partitionClass) {
-        for (std::uint32_t k = 0; k < classDimensions[value]; ++k) {
-            in.Read(rangeBits);
-            ++xValues;
-        }
-    }
-    const std::size_t end = in.Position();
-    out.Append(BitsBetween(in.Bytes(), start, end), end - start);
-
-    allocation.variable += RoundUp4(partitions) + RoundUp4(11 * static_cast<std::uint32_t>(highestClass + 1)) +
-                           RoundUp4(2 * (xValues + 2)) + RoundUp4(xValues + 2) + 2 * RoundUp4(xValues);
+// Per-part sizes of the game's setup structures, from the bodies as they are copied.
+void CountFloor(const Floor1Body& floor, Allocation& allocation) {
+    const auto partitions = static_cast<std::uint32_t>(floor.partitionClasses.size());
+    const auto classes = static_cast<std::uint32_t>(floor.classes.size());
+    const std::uint32_t x = floor.xValues;
+    allocation.variable += RoundUp4(partitions) + RoundUp4(11 * classes) + RoundUp4(2 * (x + 2)) + RoundUp4(x + 2) +
+                           2 * RoundUp4(x);
     ++allocation.floors;
 }
 
-// Residue body (types 0 to 2), copied unchanged.
-void CopyResidue(BitReader& in, BitWriter& out, Allocation& allocation) {
-    const std::size_t start = in.Position();
-    in.Read(24); // begin
-    in.Read(24); // end
-    in.Read(24); // partition size - 1
-    const std::uint32_t classifications = in.Read(6) + 1;
-    in.Read(8); // class book
-    std::vector<std::uint32_t> cascade(classifications);
-    for (std::uint32_t& bits : cascade) {
-        bits = in.Read(3);
-        if (in.Read(1) != 0) {
-            bits |= in.Read(5) << 3;
-        }
-    }
-    for (const std::uint32_t bits : cascade) {
-        for (int k = 0; k < 8; ++k) {
-            if ((bits >> k) & 1u) {
-                in.Read(8);
-            }
-        }
-    }
-    const std::size_t end = in.Position();
-    out.Append(BitsBetween(in.Bytes(), start, end), end - start);
-
-    allocation.variable += RoundUp4(classifications) + RoundUp4(8 * classifications);
+void CountResidue(const ResidueBody& residue, Allocation& allocation) {
+    allocation.variable += RoundUp4(residue.classifications) + RoundUp4(8 * residue.classifications);
     ++allocation.residues;
 }
 
-// Mapping 0 body, copied unchanged.
-void CopyMapping(BitReader& in, BitWriter& out, int channels, Allocation& allocation) {
-    const std::size_t start = in.Position();
-    std::uint32_t submaps = 1;
-    if (in.Read(1) != 0) {
-        submaps = in.Read(4) + 1;
+void CountMapping(const MappingBody& mapping, int channels, Allocation& allocation) {
+    if (!mapping.coupling.empty()) {
+        allocation.variable += RoundUp4(2 * static_cast<std::uint32_t>(mapping.coupling.size()));
     }
-    std::uint32_t couplingSteps = 0;
-    if (in.Read(1) != 0) {
-        couplingSteps = in.Read(8) + 1;
-        const int channelBits = ILog(static_cast<std::uint32_t>(channels - 1));
-        for (std::uint32_t k = 0; k < couplingSteps; ++k) {
-            in.Read(channelBits); // magnitude
-            in.Read(channelBits); // angle
-        }
-    }
-    Require(in.Read(2) == 0, "a mapping has its reserved bits set");
-    if (submaps > 1) {
-        for (int k = 0; k < channels; ++k) {
-            in.Read(4);
-        }
-    }
-    for (std::uint32_t k = 0; k < submaps; ++k) {
-        in.Read(8); // unused
-        in.Read(8); // floor
-        in.Read(8); // residue
-    }
-    const std::size_t end = in.Position();
-    out.Append(BitsBetween(in.Bytes(), start, end), end - start);
-
-    if (couplingSteps > 0) {
-        allocation.variable += RoundUp4(2 * couplingSteps);
-    }
-    if (submaps > 1) {
+    if (mapping.submaps > 1) {
         allocation.variable += RoundUp4(static_cast<std::uint32_t>(channels));
     }
-    allocation.variable += RoundUp4(2 * submaps);
+    allocation.variable += RoundUp4(2 * mapping.submaps);
     ++allocation.mappings;
 }
 
@@ -280,7 +191,7 @@ StrippedSetup StripSetup(std::span<const std::uint8_t> setupHeader, int channels
         out.Write(floors - 1, 6);
         for (std::uint32_t k = 0; k < floors; ++k) {
             Require(in.Read(16) == 1, "the setup has a floor of a type other than 1");
-            CopyFloor(in, out, allocation);
+            CountFloor(CopyFloor1Body(in, out), allocation);
         }
 
         const std::uint32_t residues = in.Read(6) + 1;
@@ -289,14 +200,16 @@ StrippedSetup StripSetup(std::span<const std::uint8_t> setupHeader, int channels
             const std::uint32_t type = in.Read(16);
             Require(type <= 2, "the setup has a residue of a type above 2");
             out.Write(type, 2);
-            CopyResidue(in, out, allocation);
+            CountResidue(CopyResidueBody(in, out), allocation);
         }
 
         const std::uint32_t mappings = in.Read(6) + 1;
         out.Write(mappings - 1, 6);
         for (std::uint32_t k = 0; k < mappings; ++k) {
             Require(in.Read(16) == 0, "the setup has a mapping of a type other than 0");
-            CopyMapping(in, out, channels, allocation);
+            const MappingBody mapping = CopyMappingBody(in, out, channels);
+            Require(mapping.reserved == 0, "a mapping has its reserved bits set");
+            CountMapping(mapping, channels, allocation);
         }
 
         const std::uint32_t modes = in.Read(6) + 1;

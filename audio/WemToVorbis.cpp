@@ -2,6 +2,7 @@
 
 #include "audio/CodebookLibrary.h"
 #include "audio/VorbisBits.h"
+#include "audio/VorbisSetupBodies.h"
 
 #include <algorithm>
 #include <array>
@@ -27,26 +28,11 @@ constexpr std::array<int, 4> kFloorRange = {256, 128, 86, 64};
     throw WemFormatError(text);
 }
 
-int Ilog(std::uint32_t value) {
-    int bits = 0;
-    for (; value != 0; value >>= 1) {
-        ++bits;
-    }
-    return bits;
-}
-
 void WritePacketStart(BitWriter& out, int type) {
     out.Write(static_cast<std::uint32_t>(type), 8);
     for (const std::uint8_t letter : kVorbisTag) {
         out.Write(letter, 8);
     }
-}
-
-// Reads a field of the stripped setup and copies it to the standard one.
-std::uint32_t Pass(BitReader& in, BitWriter& out, int bits) {
-    const std::uint32_t value = in.Read(bits);
-    out.Write(value, bits);
-    return value;
 }
 
 std::string BookText(int index) {
@@ -67,54 +53,20 @@ CodebookLibrary::BookShape ShapeOf(const std::vector<int>& books, std::uint32_t 
     Refuse("made with an older Wwise codebook library that cannot be decoded (" + what + ")");
 }
 
-void CopyFloor(BitReader& in, BitWriter& out, const std::vector<int>& books) {
-    const std::uint32_t partitions = Pass(in, out, 5);
-    std::vector<std::uint32_t> partitionClass(partitions);
-    int highestClass = -1;
-    for (auto& cls : partitionClass) {
-        cls = Pass(in, out, 4);
-        highestClass = std::max(highestClass, static_cast<int>(cls));
-    }
-    std::vector<std::uint32_t> classDimensions(static_cast<std::size_t>(highestClass + 1));
-    struct ClassBooks {
-        std::uint32_t subclassBits = 0;
-        std::optional<std::uint32_t> master;
-        std::vector<std::uint32_t> subclasses; // book + 1; 0 = none
-    };
-    std::vector<ClassBooks> classBooks(classDimensions.size());
-    for (std::size_t c = 0; c < classDimensions.size(); ++c) {
-        classDimensions[c] = Pass(in, out, 3) + 1;
-        auto& cls = classBooks[c];
-        cls.subclassBits = Pass(in, out, 2);
-        if (cls.subclassBits > 0) {
-            cls.master = Pass(in, out, 8);
-        }
-        for (std::uint32_t k = 0; k < (1U << cls.subclassBits); ++k) {
-            cls.subclasses.push_back(Pass(in, out, 8));
-        }
-    }
-    const std::uint32_t multiplier = Pass(in, out, 2) + 1;
-    const int rangeBits = static_cast<int>(Pass(in, out, 4));
-    for (const std::uint32_t cls : partitionClass) {
-        for (std::uint32_t i = 0; i < classDimensions[cls]; ++i) {
-            Pass(in, out, rangeBits);
-        }
-    }
-
+void CheckFloor(const Floor1Body& floor, const std::vector<int>& books) {
     // A class's master book picks one of 2^subclass-bits books for each of its dimensions, so it
     // cannot have more entries than those choices; a subclass book gives a Y value, so it cannot
     // have more entries than the floor's range.
-    const int range = kFloorRange[multiplier - 1];
-    for (std::size_t c = 0; c < classBooks.size(); ++c) {
-        const auto& cls = classBooks[c];
-        if (cls.master) {
-            const auto shape = ShapeOf(books, *cls.master, "floor book");
-            const std::uint64_t choices = std::uint64_t{1} << (cls.subclassBits * classDimensions[c]);
+    const int range = kFloorRange[floor.multiplier - 1];
+    for (const auto& cls : floor.classes) {
+        if (cls.masterBook) {
+            const auto shape = ShapeOf(books, *cls.masterBook, "floor book");
+            const std::uint64_t choices = std::uint64_t{1} << (cls.subclassBits * cls.dimensions);
             if (static_cast<std::uint64_t>(shape.entries) > choices) {
-                RefuseRole(BookText(books[*cls.master]) + " is too large for a floor class");
+                RefuseRole(BookText(books[*cls.masterBook]) + " is too large for a floor class");
             }
         }
-        for (const std::uint32_t sub : cls.subclasses) {
+        for (const std::uint32_t sub : cls.subclassBooks) {
             if (sub == 0) {
                 continue;
             }
@@ -126,87 +78,42 @@ void CopyFloor(BitReader& in, BitWriter& out, const std::vector<int>& books) {
     }
 }
 
-void CopyResidue(BitReader& in, BitWriter& out, const std::vector<int>& books) {
-    const std::uint32_t type = in.Read(2);
-    if (type > 2) {
-        Refuse("the setup has an unknown residue type");
-    }
-    out.Write(type, 16);
-    Pass(in, out, 24); // begin
-    Pass(in, out, 24); // end
-    const std::uint32_t partitionSize = Pass(in, out, 24) + 1;
-    const std::uint32_t classifications = Pass(in, out, 6) + 1;
-    const std::uint32_t classBook = Pass(in, out, 8);
-    std::vector<std::uint32_t> cascades(classifications);
-    for (auto& cascade : cascades) {
-        cascade = Pass(in, out, 3);
-        if (Pass(in, out, 1) != 0) {
-            cascade |= Pass(in, out, 5) << 3;
-        }
-    }
-    std::vector<std::uint32_t> valueBooks;
-    for (const std::uint32_t cascade : cascades) {
-        for (int bit = 0; bit < 8; ++bit) {
-            if ((cascade >> bit) & 1U) {
-                valueBooks.push_back(Pass(in, out, 8));
-            }
-        }
-    }
-
+void CheckResidue(const ResidueBody& residue, const std::vector<int>& books) {
     // The class book spells out one classification per dimension in each codeword.
-    const auto classShape = ShapeOf(books, classBook, "residue book");
+    const auto classShape = ShapeOf(books, residue.classBook, "residue book");
     std::uint64_t combinations = 1;
-    for (int d = 0; d < classShape.dimensions && combinations <= static_cast<std::uint64_t>(classShape.entries); ++d) {
-        combinations *= classifications;
+    for (int d = 0; d < classShape.dimensions && combinations <= static_cast<std::uint64_t>(classShape.entries);
+         ++d) {
+        combinations *= residue.classifications;
     }
     if (classShape.dimensions < 1 || combinations > static_cast<std::uint64_t>(classShape.entries)) {
-        RefuseRole(BookText(books[classBook]) + " cannot classify a residue");
+        RefuseRole(BookText(books[residue.classBook]) + " cannot classify a residue");
     }
     // The others give vectors of values that tile a partition.
-    for (const std::uint32_t number : valueBooks) {
+    for (const std::uint32_t number : residue.valueBooks) {
         const auto shape = ShapeOf(books, number, "residue book");
         if (shape.lookupType == 0) {
             RefuseRole(BookText(books[number]) + " has no values for a residue");
         }
-        if (shape.dimensions < 1 || partitionSize % static_cast<std::uint32_t>(shape.dimensions) != 0) {
+        if (shape.dimensions < 1 || residue.partitionSize % static_cast<std::uint32_t>(shape.dimensions) != 0) {
             RefuseRole(BookText(books[number]) + " does not fit a residue partition");
         }
     }
 }
 
-void CopyMapping(BitReader& in, BitWriter& out, int channels, std::uint32_t floors, std::uint32_t residues) {
-    out.Write(0, 16); // mapping type 0, the only one
-    std::uint32_t submaps = 1;
-    if (Pass(in, out, 1) != 0) {
-        submaps = Pass(in, out, 4) + 1;
-    }
-    if (Pass(in, out, 1) != 0) {
-        const std::uint32_t steps = Pass(in, out, 8) + 1;
-        const int channelBits = Ilog(static_cast<std::uint32_t>(channels - 1));
-        for (std::uint32_t s = 0; s < steps; ++s) {
-            const std::uint32_t magnitude = Pass(in, out, channelBits);
-            const std::uint32_t angle = Pass(in, out, channelBits);
-            if (magnitude == angle || magnitude >= static_cast<std::uint32_t>(channels) ||
-                angle >= static_cast<std::uint32_t>(channels)) {
-                Refuse("the setup couples channels the file does not have");
-            }
+void CheckMapping(const MappingBody& mapping, int channels, std::uint32_t floors, std::uint32_t residues) {
+    const auto channelCount = static_cast<std::uint32_t>(channels);
+    for (const auto& step : mapping.coupling) {
+        if (step.magnitude == step.angle || step.magnitude >= channelCount || step.angle >= channelCount) {
+            Refuse("the setup couples channels the file does not have");
         }
     }
-    if (Pass(in, out, 2) != 0) {
+    const auto beyond = [](const std::vector<std::uint32_t>& numbers, std::uint32_t count) {
+        return std::any_of(numbers.begin(), numbers.end(), [count](std::uint32_t n) { return n >= count; });
+    };
+    if (mapping.reserved != 0 || beyond(mapping.muxes, mapping.submaps) || beyond(mapping.floors, floors) ||
+        beyond(mapping.residues, residues)) {
         Refuse("the setup has a damaged mapping");
-    }
-    if (submaps > 1) {
-        for (int c = 0; c < channels; ++c) {
-            if (Pass(in, out, 4) >= submaps) {
-                Refuse("the setup has a damaged mapping");
-            }
-        }
-    }
-    for (std::uint32_t s = 0; s < submaps; ++s) {
-        Pass(in, out, 8); // unused time configuration
-        if (Pass(in, out, 8) >= floors || Pass(in, out, 8) >= residues) {
-            Refuse("the setup has a damaged mapping");
-        }
     }
 }
 
@@ -261,7 +168,7 @@ StandardVorbisHeaders RebuildVorbisHeaders(const VorbisStreamFormat& format,
     BitWriter out;
     try {
         WritePacketStart(out, kSetupType);
-        const std::uint32_t bookCount = Pass(in, out, 8) + 1;
+        const std::uint32_t bookCount = PassBits(in, out, 8) + 1;
         for (std::uint32_t b = 0; b < bookCount; ++b) {
             const int index = static_cast<int>(in.Read(CodebookLibrary::kIndexBits));
             const auto book = CodebookLibrary::Book(index);
@@ -275,25 +182,31 @@ StandardVorbisHeaders RebuildVorbisHeaders(const VorbisStreamFormat& format,
         out.Write(0, 6); // one time-domain transform...
         out.Write(0, 16); // ...of type 0
 
-        const std::uint32_t floors = Pass(in, out, 6) + 1;
+        const std::uint32_t floors = PassBits(in, out, 6) + 1;
         for (std::uint32_t f = 0; f < floors; ++f) {
             out.Write(1, 16); // floor type 1, the only one a stripped setup holds
-            CopyFloor(in, out, headers.bookIndices);
+            CheckFloor(CopyFloor1Body(in, out), headers.bookIndices);
         }
-        const std::uint32_t residues = Pass(in, out, 6) + 1;
+        const std::uint32_t residues = PassBits(in, out, 6) + 1;
         for (std::uint32_t r = 0; r < residues; ++r) {
-            CopyResidue(in, out, headers.bookIndices);
+            const std::uint32_t type = in.Read(2);
+            if (type > 2) {
+                Refuse("the setup has an unknown residue type");
+            }
+            out.Write(type, 16);
+            CheckResidue(CopyResidueBody(in, out), headers.bookIndices);
         }
-        const std::uint32_t mappings = Pass(in, out, 6) + 1;
+        const std::uint32_t mappings = PassBits(in, out, 6) + 1;
         for (std::uint32_t m = 0; m < mappings; ++m) {
-            CopyMapping(in, out, format.channels, floors, residues);
+            out.Write(0, 16); // mapping type 0, the only one
+            CheckMapping(CopyMappingBody(in, out, format.channels), format.channels, floors, residues);
         }
-        const std::uint32_t modes = Pass(in, out, 6) + 1;
+        const std::uint32_t modes = PassBits(in, out, 6) + 1;
         for (std::uint32_t m = 0; m < modes; ++m) {
-            const std::uint32_t blockFlag = Pass(in, out, 1);
+            const std::uint32_t blockFlag = PassBits(in, out, 1);
             out.Write(0, 16); // window type
             out.Write(0, 16); // transform type
-            if (Pass(in, out, 8) >= mappings) {
+            if (PassBits(in, out, 8) >= mappings) {
                 Refuse("the setup has a damaged mode");
             }
             headers.modeIsLong.push_back(blockFlag != 0);

@@ -15,6 +15,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -176,9 +177,33 @@ TEST(WemDecoderSeek, GivesTheSamplesOfAReadThrough) {
             ASSERT_EQ(frames, expected);
             EXPECT_TRUE(std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(frames * channels),
                                    reference.begin() + static_cast<std::ptrdiff_t>(target * channels)));
-            EXPECT_EQ(decoder.Position(), frames);
+            EXPECT_EQ(decoder.Position(), target + frames);
         }
     }
+}
+
+// A file cut short on disk while it plays (another program rewriting it) ends the audio
+// there with a reason, after the samples that were still intact.
+TEST(WemDecoderTruncation, AFileCutWhilePlayingStopsCleanly) {
+    const auto folder = std::filesystem::temp_directory_path() / ("wem_decoder_cut_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "large.wem";
+    std::filesystem::copy_file(CorpusFile("large.wem"), path, std::filesystem::copy_options::overwrite_existing);
+    WemDecoder whole = DecodeWem(path.string());
+    const std::vector<float> reference = ReadAll(whole);
+
+    WemDecoder decoder = DecodeWem(path.string());
+    ASSERT_TRUE(decoder.Ok());
+    std::vector<float> samples(1000 * 2);
+    ASSERT_EQ(decoder.Read(samples.data(), 1000), 1000U);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    const std::vector<float> rest = ReadAll(decoder);
+    samples.insert(samples.end(), rest.begin(), rest.end());
+    EXPECT_FALSE(decoder.Ok());
+    EXPECT_EQ(decoder.Error(), "the file cannot be read");
+    ASSERT_LT(samples.size(), reference.size());
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), reference.begin()));
+    std::filesystem::remove_all(folder);
 }
 
 // Packet boundaries (offsets of each packet's size prefix) of a decodable corpus file.

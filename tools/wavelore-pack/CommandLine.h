@@ -1,13 +1,10 @@
 #pragma once
 
+#include "WavelorePack.h"
+
 #include <string>
 
 namespace wavelore_pack {
-
-// A wrong command line: Run prints the text and exits with kExitUsage.
-struct UsageError {
-    std::string text;
-};
 
 // The value of --threads.
 inline unsigned Threads(const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "ConvertCommand.h"
+#include "AudioCommands.h"
 #include "ListFileReader.h"
 #include "ProgressLine.h"
 #include "package/BuildChecks.h"
@@ -29,6 +30,7 @@ constexpr const char* kHelp =
                       [--no-level] (--list FILE.xml | FILE ...)
   wavelore-pack convert FILE ... [--out-dir DIR] [--quality Q] [--mono] [--threads N] [--force]
   wavelore-pack info FILE.wem ...
+  wavelore-pack decode FILE.wem [-o OUT.wav] [--float] [--force]
   wavelore-pack --help
 
 build   Writes a radio station package. The tracks come from a station list file
@@ -54,7 +56,11 @@ convert Converts audio files (WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus) to WEM fil
         1.0 (default 0.6 for stereo, 0.9 for mono). Existing files are replaced only
         with --force, and two inputs that would get the same output name are
         refused before anything is converted.
-info    Prints what the window's tooltip says about each WEM file, or why it is refused.
+info    Prints what the window's tooltip says about each WEM file, or why it is refused,
+        then whether the file can be decoded and its loudness (EBU R128).
+decode  Writes the audio of a WEM file as a WAV file: 16-bit, or 32-bit float with
+        --float. -o names the WAV file (default: the WEM's name with .wav); an existing
+        file is replaced only with --force.
 
 Numbers in list files and in the package are read and written in the locale of the
 environment (LC_ALL, LC_NUMERIC, LANG), as the window does.
@@ -392,7 +398,7 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     return kExitFailure;
 }
 
-int Info(std::span<const std::string> files, std::ostream& out, std::ostream& err) {
+int Info(std::span<const std::string> files, std::ostream& out, std::ostream& err, const NumberSymbols& symbols) {
     if (files.empty()) {
         throw UsageError{"Give one or more WEM files."};
     }
@@ -415,6 +421,7 @@ int Info(std::span<const std::string> files, std::ostream& out, std::ostream& er
         if (!prepared.entry->Tooltip.empty() && prepared.entry->Tooltip.back() != '\n') {
             out << "\n";
         }
+        out << AudioInfoLines(file, symbols);
     }
     return status;
 }
@@ -439,7 +446,7 @@ int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream&
         const Environment& environment) {
     try {
         if (arguments.empty()) {
-            throw UsageError{"Say what to do: build, convert, info or --help."};
+            throw UsageError{"Say what to do: build, convert, info, decode or --help."};
         }
         const std::string& command = arguments[0];
         if (command == "--help" || command == "-h" || command == "help") {
@@ -453,7 +460,10 @@ int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream&
             return Convert(arguments.subspan(1), out, err, environment);
         }
         if (command == "info") {
-            return Info(arguments.subspan(1), out, err);
+            return Info(arguments.subspan(1), out, err, environment.symbols);
+        }
+        if (command == "decode") {
+            return Decode(arguments.subspan(1), out, err);
         }
         throw UsageError{"Unknown command " + command + "."};
     } catch (const UsageError& usage) {

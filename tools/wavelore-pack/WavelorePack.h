@@ -37,6 +37,11 @@ inline constexpr int kExitFailure = 1; // a check refused, a track or the packag
 inline constexpr int kExitUsage = 2;   // the command line itself is wrong
 inline constexpr int kExitCancelled = 130;
 
+// A wrong command line; Run prints the text with a pointer to --help.
+struct UsageError {
+    std::string text;
+};
+
 // Runs one command line (without the program name). Results go to `out`, messages and
 // errors to `err`.
 int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
