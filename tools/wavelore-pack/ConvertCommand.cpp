@@ -39,57 +39,24 @@ float Quality(const std::string& text) {
 
 ConvertOptions ParseConvert(std::span<const std::string> arguments) {
     ConvertOptions options;
-    bool onlyFiles = false;
-    for (std::size_t k = 0; k < arguments.size(); ++k) {
-        std::string argument = arguments[k];
-        if (onlyFiles || argument.empty() || argument[0] != '-' || argument == "-") {
-            options.inputs.emplace_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            onlyFiles = true;
-            continue;
-        }
-        std::optional<std::string> value;
-        if (const auto equals = argument.find('='); equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-            argument.resize(equals);
-        }
-        const auto takeValue = [&]() -> std::string {
-            if (value) {
-                return *value;
+    WalkArguments(
+        arguments, [&](const std::string& file) { options.inputs.emplace_back(file); },
+        [&](Option& option) {
+            const std::string& name = option.Name();
+            if (name == "--out-dir") {
+                option.Once(options.outDir, fs::path(option.Value()));
+            } else if (name == "--quality") {
+                option.Once(options.quality, Quality(option.Value()));
+            } else if (name == "--threads") {
+                option.Once(options.threads, Threads(option.Value()));
+            } else if (name == "--mono") {
+                option.Flag(options.mono);
+            } else if (name == "--force") {
+                option.Flag(options.force);
+            } else {
+                option.Unknown();
             }
-            if (k + 1 >= arguments.size()) {
-                throw UsageError{argument + " needs a value."};
-            }
-            return arguments[++k];
-        };
-        const auto once = [&](auto& slot, auto parsed) {
-            if (slot) {
-                throw UsageError{argument + " is given twice."};
-            }
-            slot = parsed;
-        };
-        const auto flag = [&](bool& slot) {
-            if (value) {
-                throw UsageError{argument + " takes no value."};
-            }
-            slot = true;
-        };
-        if (argument == "--out-dir") {
-            once(options.outDir, fs::path(takeValue()));
-        } else if (argument == "--quality") {
-            once(options.quality, Quality(takeValue()));
-        } else if (argument == "--threads") {
-            once(options.threads, Threads(takeValue()));
-        } else if (argument == "--mono") {
-            flag(options.mono);
-        } else if (argument == "--force") {
-            flag(options.force);
-        } else {
-            throw UsageError{"Unknown option " + argument + "."};
-        }
-    }
+        });
     if (options.inputs.empty()) {
         throw UsageError{"Give one or more audio files to convert."};
     }

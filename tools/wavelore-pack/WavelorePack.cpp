@@ -102,57 +102,28 @@ PackageType Type(const std::string& text) {
     throw UsageError{"Unknown package type " + text + ": use new or legacy."};
 }
 
-
 BuildOptions ParseBuild(std::span<const std::string> arguments) {
     BuildOptions options;
-    bool onlyFiles = false;
-    for (std::size_t k = 0; k < arguments.size(); ++k) {
-        std::string argument = arguments[k];
-        if (onlyFiles || argument.empty() || argument[0] != '-' || argument == "-") {
-            options.wemFiles.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            onlyFiles = true;
-            continue;
-        }
-        // Both "--game fc5" and "--game=fc5".
-        std::optional<std::string> value;
-        if (const auto equals = argument.find('='); equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-            argument.resize(equals);
-        }
-        const auto takeValue = [&]() -> std::string {
-            if (value) {
-                return *value;
+    WalkArguments(
+        arguments, [&](const std::string& file) { options.wemFiles.push_back(file); },
+        [&](Option& option) {
+            const std::string& name = option.Name();
+            if (name == "--game") {
+                option.Once(options.gameCode, GameCode(option.Value()));
+            } else if (name == "--type") {
+                option.Once(options.type, Type(option.Value()));
+            } else if (name == "--list") {
+                option.Once(options.list, option.Value());
+            } else if (name == "--out") {
+                option.Once(options.out, option.Value());
+            } else if (name == "--threads") {
+                option.Once(options.threads, Threads(option.Value()));
+            } else if (name == "--no-level") {
+                option.Flag(options.noLevel);
+            } else {
+                option.Unknown();
             }
-            if (k + 1 >= arguments.size()) {
-                throw UsageError{argument + " needs a value."};
-            }
-            return arguments[++k];
-        };
-        const auto once = [&](auto& slot, auto parsed) {
-            if (slot) {
-                throw UsageError{argument + " is given twice."};
-            }
-            slot = parsed;
-        };
-        if (argument == "--game") {
-            once(options.gameCode, GameCode(takeValue()));
-        } else if (argument == "--type") {
-            once(options.type, Type(takeValue()));
-        } else if (argument == "--list") {
-            once(options.list, takeValue());
-        } else if (argument == "--out") {
-            once(options.out, takeValue());
-        } else if (argument == "--threads") {
-            once(options.threads, Threads(takeValue()));
-        } else if (argument == "--no-level" && !value) {
-            options.noLevel = true;
-        } else {
-            throw UsageError{"Unknown option " + argument + "."};
-        }
-    }
+        });
     if (!options.gameCode) {
         throw UsageError{"Say which game the package is for: --game fc5, fcnd or fc6."};
     }
