@@ -2,9 +2,11 @@
 // libsndfile reads, broken inputs, loudness, names and the converted-file names.
 
 #include "audio/AudioConverter.h"
+#include "audio/ConvertedFiles.h"
 #include "audio/Loudness.h"
 #include "audio/WemDecoder.h"
 #include "audio/WemToVorbis.h"
+#include "audio/WemWriter.h"
 #include "audio/WemSetup.h"
 #include "wem/WEMFile.h"
 
@@ -464,6 +466,82 @@ TEST(AudioConverter, OffersTheUsualAudioExtensions) {
     for (const char* name : {"a.wem", "b", "c.txt", "wav"}) {
         EXPECT_FALSE(HasAudioExtension(name)) << name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The folder of converted files: the same song is found again, a changed song is converted
+// anew, and a copy without its loudness companion is made again.
+TEST(ConvertedFiles, ReusesTheSameSongAndRedoesWhatChangedOrIsIncomplete) {
+    TempFolder folder;
+    const fs::path song = folder / "song.wav";
+    const fs::path converted = folder / "data" / "converted";
+    ASSERT_TRUE(WriteAudio(song, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100, Sine(-12, 1000, 44100), "Title"));
+    const ConvertedTrack first = ConvertToFolder(song, converted, {});
+    ASSERT_EQ(first.result.outcome, ConversionOutcome::Converted) << first.result.message;
+    EXPECT_FALSE(first.reused);
+    EXPECT_EQ(first.wemPath.parent_path(), converted);
+    ASSERT_TRUE(first.result.loudness);
+
+    const ConvertedTrack again = ConvertToFolder(song, converted, {});
+    EXPECT_TRUE(again.reused);
+    EXPECT_EQ(again.wemPath, first.wemPath);
+    EXPECT_EQ(again.result.trackName, "Title");
+    EXPECT_EQ(again.result.loudness, first.result.loudness);
+    EXPECT_EQ(again.result.frames, first.result.frames);
+    EXPECT_EQ(again.result.channels, 2);
+    EXPECT_EQ(again.result.sampleRate, 44100U);
+
+    fs::path companion = first.wemPath;
+    companion.replace_extension(".loudness");
+    fs::remove(companion);
+    const ConvertedTrack redone = ConvertToFolder(song, converted, {});
+    EXPECT_FALSE(redone.reused);
+    EXPECT_TRUE(fs::exists(companion));
+
+    ASSERT_TRUE(WriteAudio(song, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100, Sine(-6, 1000, 44100), "Title"));
+    const ConvertedTrack changed = ConvertToFolder(song, converted, {});
+    EXPECT_FALSE(changed.reused);
+    EXPECT_NE(changed.wemPath, first.wemPath);
+    EXPECT_NEAR(*changed.result.loudness - *first.result.loudness, 6.0, 0.5);
+    EXPECT_EQ(FolderNames(converted).size(), 4U);
+
+    const ConvertedTrack bad = ConvertToFolder(folder / "missing.wav", converted, {});
+    EXPECT_EQ(bad.result.outcome, ConversionOutcome::Failed);
+    EXPECT_EQ(bad.result.message, "doesn't exist");
+    EXPECT_TRUE(bad.wemPath.empty());
+}
+
+// Packets so large that S samples span more than a 16-bit byte step: the seek table takes an
+// entry earlier rather than overflow the step.
+TEST(WemWriter, KeepsEverySeekStepInsideItsField) {
+    StrippedSetup setup;
+    setup.bytes = {1, 2, 3};
+    setup.modeBlockFlags = {false, true};
+    std::stringstream spill;
+    WemWriter writer(spill, 2, 48000, 8, 11, setup);
+    const std::vector<std::uint8_t> shortPacket(9000, 0); // type bit 0, mode 0: a short block
+    for (int k = 0; k < 400; ++k) {
+        writer.AddPacket(shortPacket.data(), shortPacket.size());
+    }
+    std::ostringstream file;
+    writer.Finish(writer.DecodedSamples() - 100, file);
+    const std::string text = file.str();
+    const std::vector<std::uint8_t> b(text.begin(), text.end());
+    const std::uint32_t seekSize = U32(b, 20 + 0x28);
+    ASSERT_GT(seekSize, 0U);
+    std::uint64_t offset = 0;
+    for (std::uint32_t at = 0; at < seekSize; at += 4) {
+        const std::uint32_t bytes = U16(b, 94 + at + 2);
+        EXPECT_GT(bytes, 0U);
+        offset += bytes;
+        // Every entry lands on a packet's size prefix: the setup's 5 bytes, then 9002 per packet.
+        EXPECT_EQ((offset - 5) % 9002, 0U) << "entry " << at / 4;
+    }
+    EXPECT_EQ(U16(b, 20 + 0x32), 100U);
+    EXPECT_EQ(U16(b, 20 + 0x30), 9000U);
 }
 
 } // namespace
