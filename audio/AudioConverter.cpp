@@ -78,7 +78,11 @@ std::string TagText(const char* raw) {
     bool valid = true;
     for (std::size_t k = 0; k < text.size() && valid;) {
         const auto byte = static_cast<unsigned char>(text[k]);
-        const std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+        const std::size_t length = byte < 0x80         ? 1
+                                   : (byte >> 5) == 6  ? 2
+                                   : (byte >> 4) == 14 ? 3
+                                   : (byte >> 3) == 30 ? 4
+                                                       : 0;
         if (length == 0 || k + length > text.size()) {
             valid = false;
             break;
@@ -103,7 +107,8 @@ std::string TagText(const char* raw) {
         }
     }
     // Control characters and surrounding blanks would only confuse a track name.
-    std::replace_if(result.begin(), result.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    std::replace_if(
+        result.begin(), result.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
     const auto first = result.find_first_not_of(' ');
     if (first == std::string::npos) {
         return {};
@@ -165,13 +170,27 @@ std::vector<int> DefaultPositions(int channels, bool vorbisOrder) {
     const int BC = SF_CHANNEL_MAP_REAR_CENTER, SL = SF_CHANNEL_MAP_SIDE_LEFT, SR = SF_CHANNEL_MAP_SIDE_RIGHT;
     P positions;
     switch (channels) {
-    case 3: positions = vorbisOrder ? P{L, C, R} : P{L, R, C}; break;
-    case 4: positions = P{L, R, BL, BR}; break;
-    case 5: positions = vorbisOrder ? P{L, C, R, BL, BR} : P{L, R, C, BL, BR}; break;
-    case 6: positions = vorbisOrder ? P{L, C, R, BL, BR, LFE} : P{L, R, C, LFE, BL, BR}; break;
-    case 7: positions = vorbisOrder ? P{L, C, R, SL, SR, BC, LFE} : P{L, R, C, LFE, BC, SL, SR}; break;
-    case 8: positions = vorbisOrder ? P{L, C, R, SL, SR, BL, BR, LFE} : P{L, R, C, LFE, BL, BR, SL, SR}; break;
-    default: positions.assign(static_cast<std::size_t>(channels), SF_CHANNEL_MAP_INVALID); break;
+    case 3:
+        positions = vorbisOrder ? P{L, C, R} : P{L, R, C};
+        break;
+    case 4:
+        positions = P{L, R, BL, BR};
+        break;
+    case 5:
+        positions = vorbisOrder ? P{L, C, R, BL, BR} : P{L, R, C, BL, BR};
+        break;
+    case 6:
+        positions = vorbisOrder ? P{L, C, R, BL, BR, LFE} : P{L, R, C, LFE, BL, BR};
+        break;
+    case 7:
+        positions = vorbisOrder ? P{L, C, R, SL, SR, BC, LFE} : P{L, R, C, LFE, BC, SL, SR};
+        break;
+    case 8:
+        positions = vorbisOrder ? P{L, C, R, SL, SR, BL, BR, LFE} : P{L, R, C, LFE, BL, BR, SL, SR};
+        break;
+    default:
+        positions.assign(static_cast<std::size_t>(channels), SF_CHANNEL_MAP_INVALID);
+        break;
     }
     return positions;
 }
@@ -200,7 +219,8 @@ public:
         // Scaled so that the same full-scale signal in every channel stays at full scale.
         for (auto& gain : gains_) {
             for (int side = 0; side < 2; ++side) {
-                gain[static_cast<std::size_t>(side)] /= sums[static_cast<std::size_t>(side)] > 0 ? sums[static_cast<std::size_t>(side)] : 1.0f;
+                gain[static_cast<std::size_t>(side)] /=
+                    sums[static_cast<std::size_t>(side)] > 0 ? sums[static_cast<std::size_t>(side)] : 1.0f;
             }
         }
     }
@@ -269,7 +289,8 @@ public:
 
 std::string SettingText(int channels, std::uint32_t rate, float quality) {
     char text[64];
-    std::snprintf(text, sizeof text, "%s, %u Hz, quality %.1f", channels == 1 ? "mono" : "stereo", rate, quality);
+    std::snprintf(text, sizeof text, "%s, %u Hz, quality %.1f", channels == 1 ? "mono" : "stereo", rate,
+                  quality);
     return text;
 }
 
@@ -336,7 +357,8 @@ public:
         result.channels = settings_.mono ? 1 : std::min(info.channels, 2);
         const auto inputRate = static_cast<std::uint32_t>(info.samplerate);
         result.sampleRate = inputRate == 44100 || inputRate == 48000 ? inputRate : kTargetRate;
-        result.quality = settings_.quality.value_or(result.channels == 1 ? kDefaultMonoQuality : kDefaultStereoQuality);
+        result.quality =
+            settings_.quality.value_or(result.channels == 1 ? kDefaultMonoQuality : kDefaultStereoQuality);
         if (const auto problem = QualityProblem(result.quality)) {
             Fail("can't be converted: " + *problem);
         }
@@ -357,14 +379,16 @@ public:
                 setup = StripSetup({headers[2].packet, static_cast<std::size_t>(headers[2].bytes)}, channels);
             } catch (const SetupError& error) {
                 vorbis_comment_clear(&comment);
-                Fail("can't be converted with the setting " + SettingText(channels, result.sampleRate, result.quality) +
+                Fail("can't be converted with the setting " +
+                     SettingText(channels, result.sampleRate, result.quality) +
                      ", which the game could not play: " + error.what());
             }
             vorbis_comment_clear(&comment);
         }
 
         TemporaryFile spillFile(target_);
-        std::fstream spill(spillFile.Path(), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+        std::fstream spill(spillFile.Path(),
+                           std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
         if (!spill) {
             Fail("can't be converted: " + spillFile.Path().string() + " can't be written");
         }
@@ -376,8 +400,8 @@ public:
             soxr_error_t error = nullptr;
             const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
             const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-            resampler.reset(soxr_create(inputRate, result.sampleRate, static_cast<unsigned>(channels), &error, &io,
-                                        &quality, nullptr));
+            resampler.reset(soxr_create(inputRate, result.sampleRate, static_cast<unsigned>(channels), &error,
+                                        &io, &quality, nullptr));
             if (error != nullptr || !resampler) {
                 Fail("can't be resampled: " + std::string(error != nullptr ? error : "out of memory"));
             }
@@ -390,7 +414,8 @@ public:
         std::vector<float> resampled(static_cast<std::size_t>(kChunkFrames) * 8 * outChannels);
         const Mixer mixer(file.get(), info, channels);
         ConversionProgress progress;
-        progress.framesTotal = info.frames > 0 && info.frames != SF_COUNT_MAX ? static_cast<std::uint64_t>(info.frames) : 0;
+        progress.framesTotal =
+            info.frames > 0 && info.frames != SF_COUNT_MAX ? static_cast<std::uint64_t>(info.frames) : 0;
         std::uint64_t reportedPermille = 0;
         if (control_.progress) {
             control_.progress(progress);
@@ -421,9 +446,10 @@ public:
                 std::size_t taken = 0;
                 std::size_t made = 0;
                 const std::size_t room = resampled.size() / outChannels;
-                soxr_error_t error = last ? soxr_process(resampler.get(), nullptr, 0, nullptr, resampled.data(), room, &made)
-                                          : soxr_process(resampler.get(), frames + used * outChannels, count - used,
-                                                         &taken, resampled.data(), room, &made);
+                soxr_error_t error =
+                    last ? soxr_process(resampler.get(), nullptr, 0, nullptr, resampled.data(), room, &made)
+                         : soxr_process(resampler.get(), frames + used * outChannels, count - used, &taken,
+                                        resampled.data(), room, &made);
                 if (error != nullptr) {
                     Fail("can't be resampled: " + std::string(error));
                 }
@@ -542,7 +568,8 @@ bool HasAudioExtension(const fs::path& path) {
     extension.erase(0, 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), extension) != std::end(kAudioExtensions);
+    return std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), extension) !=
+           std::end(kAudioExtensions);
 }
 
 std::optional<std::string> QualityProblem(float quality) {
@@ -553,8 +580,8 @@ std::optional<std::string> QualityProblem(float quality) {
     return std::nullopt;
 }
 
-ConversionResult ConvertToWem(const fs::path& source, const fs::path& target, const ConversionSettings& settings,
-                              const ConversionControl& control) {
+ConversionResult ConvertToWem(const fs::path& source, const fs::path& target,
+                              const ConversionSettings& settings, const ConversionControl& control) {
     try {
         return Conversion(source, target, settings, control).Run();
     } catch (const ConversionError& error) {
@@ -603,7 +630,8 @@ std::optional<std::string> ConvertedFileName(const fs::path& source, const Conve
     std::vector<char> buffer(1 << 16);
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        bytes.Add({reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(in.gcount())});
+        bytes.Add(
+            {reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(in.gcount())});
     }
     if (in.bad()) {
         return std::nullopt;

@@ -37,7 +37,9 @@ struct ConversionProgress {
     std::uint64_t framesRead = 0;
     std::uint64_t framesTotal = 0; // what the file's header announces; 0 when it does not say
     double Fraction() const {
-        return framesTotal == 0 ? 0.0 : std::min(1.0, static_cast<double>(framesRead) / static_cast<double>(framesTotal));
+        return framesTotal == 0
+                   ? 0.0
+                   : std::min(1.0, static_cast<double>(framesRead) / static_cast<double>(framesTotal));
     }
 };
 
@@ -56,9 +58,9 @@ enum class ConversionOutcome { Converted, Cancelled, Failed };
 
 struct ConversionResult {
     ConversionOutcome outcome = ConversionOutcome::Failed;
-    std::string message; // why it failed, as a sentence about the file (without its name)
-    std::string trackName;       // from the tags; see AudioTrackName
-    int channels = 0;            // of the WEM: 1 or 2
+    std::string message;          // why it failed, as a sentence about the file (without its name)
+    std::string trackName;        // from the tags; see AudioTrackName
+    int channels = 0;             // of the WEM: 1 or 2
     std::uint32_t sampleRate = 0; // of the WEM: 32000, 44100 or 48000
     std::uint64_t frames = 0;     // the WEM's length in frames
     float quality = 0.0f;
@@ -83,4 +85,5 @@ std::optional<std::string> AudioReadProblem(const std::filesystem::path& source)
 // a hash of the source's bytes and of the settings, so that the same song converted again
 // finds its earlier copy and two songs never share one. Reads the whole file; none when it
 // cannot be read.
-std::optional<std::string> ConvertedFileName(const std::filesystem::path& source, const ConversionSettings& settings);
+std::optional<std::string> ConvertedFileName(const std::filesystem::path& source,
+                                             const ConversionSettings& settings);

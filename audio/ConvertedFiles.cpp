@@ -96,8 +96,8 @@ bool ReadOwnFormat(const fs::path& wem, ConversionResult& result) {
 
 } // namespace
 
-ConvertedTrack ConvertToFolder(const fs::path& source, const fs::path& folder, const ConversionSettings& settings,
-                               const ConversionControl& control) {
+ConvertedTrack ConvertToFolder(const fs::path& source, const fs::path& folder,
+                               const ConversionSettings& settings, const ConversionControl& control) {
     ConvertedTrack track;
     if (const auto problem = AudioReadProblem(source)) {
         track.result.message = *problem;
@@ -111,8 +111,8 @@ ConvertedTrack ConvertToFolder(const fs::path& source, const fs::path& folder, c
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
-        track.result.message = "can't be converted: the folder " + folder.string() + " can't be made (" +
-                               error.message() + ")";
+        track.result.message =
+            "can't be converted: the folder " + folder.string() + " can't be made (" + error.message() + ")";
         return track;
     }
     track.wemPath = folder / *name;
@@ -126,7 +126,8 @@ ConvertedTrack ConvertToFolder(const fs::path& source, const fs::path& folder, c
         found.outcome = ConversionOutcome::Converted;
         found.trackName = AudioTrackName(source);
         found.loudness = *loudness;
-        found.quality = settings.quality.value_or(found.channels == 1 ? kDefaultMonoQuality : kDefaultStereoQuality);
+        found.quality =
+            settings.quality.value_or(found.channels == 1 ? kDefaultMonoQuality : kDefaultStereoQuality);
         track.result = found;
         track.reused = true;
         return true;

@@ -14,7 +14,8 @@ constexpr std::uint32_t kCodebookSync = 0x564342;
 constexpr std::uint32_t kSetupPacketType = 5;
 
 // Bits [first, last) of `bytes`, repacked from bit 0.
-std::vector<std::uint8_t> BitsBetween(std::span<const std::uint8_t> bytes, std::size_t first, std::size_t last) {
+std::vector<std::uint8_t> BitsBetween(std::span<const std::uint8_t> bytes, std::size_t first,
+                                      std::size_t last) {
     BitReader reader(bytes);
     while (reader.Position() + 32 <= first) {
         reader.Read(32);
@@ -58,13 +59,17 @@ struct Allocation {
     std::uint32_t variable = 0;
     std::uint32_t books = 0, floors = 0, residues = 0, mappings = 0;
 
-    std::uint32_t Bytes32() const { return variable + 64 * books + 36 * floors + 28 * residues + 20 * mappings + 56; }
-    std::uint32_t Bytes64() const { return variable + 72 * books + 56 * floors + 40 * residues + 40 * mappings + 96; }
+    std::uint32_t Bytes32() const {
+        return variable + 64 * books + 36 * floors + 28 * residues + 20 * mappings + 56;
+    }
+    std::uint32_t Bytes64() const {
+        return variable + 72 * books + 56 * floors + 40 * residues + 40 * mappings + 96;
+    }
 };
 
 // Bytes of one book's decoding tables.
-std::uint32_t BookTableBytes(std::uint32_t entries, std::uint32_t dimensions, std::uint32_t used, std::uint32_t lookupType,
-                             std::uint32_t valueBits, std::uint32_t lookupValues) {
+std::uint32_t BookTableBytes(std::uint32_t entries, std::uint32_t dimensions, std::uint32_t used,
+                             std::uint32_t lookupType, std::uint32_t valueBits, std::uint32_t lookupValues) {
     std::uint32_t leaf = 0;
     if (lookupType == 0) {
         leaf = static_cast<std::uint32_t>(Ilog(entries)) / 8 + 1;
@@ -142,8 +147,8 @@ void CountFloor(const Floor1Body& floor, Allocation& allocation) {
     const auto partitions = static_cast<std::uint32_t>(floor.partitionClasses.size());
     const auto classes = static_cast<std::uint32_t>(floor.classes.size());
     const std::uint32_t x = floor.xValues;
-    allocation.variable += RoundUp4(partitions) + RoundUp4(11 * classes) + RoundUp4(2 * (x + 2)) + RoundUp4(x + 2) +
-                           2 * RoundUp4(x);
+    allocation.variable += RoundUp4(partitions) + RoundUp4(11 * classes) + RoundUp4(2 * (x + 2)) +
+                           RoundUp4(x + 2) + 2 * RoundUp4(x);
     ++allocation.floors;
 }
 
@@ -173,7 +178,8 @@ StrippedSetup StripSetup(std::span<const std::uint8_t> setupHeader, int channels
         BitReader in(setupHeader);
         Require(in.Read(8) == kSetupPacketType, "the third header packet is not a setup header");
         for (const char letter : std::string_view("vorbis")) {
-            Require(in.Read(8) == static_cast<unsigned char>(letter), "the setup header has no Vorbis signature");
+            Require(in.Read(8) == static_cast<unsigned char>(letter),
+                    "the setup header has no Vorbis signature");
         }
 
         const std::uint32_t books = in.Read(8) + 1;
@@ -218,7 +224,8 @@ StrippedSetup StripSetup(std::span<const std::uint8_t> setupHeader, int channels
         out.Write(modes - 1, 6);
         for (std::uint32_t k = 0; k < modes; ++k) {
             const std::uint32_t blockFlag = in.Read(1);
-            Require(in.Read(16) == 0 && in.Read(16) == 0, "a mode has a window or transform type other than 0");
+            Require(in.Read(16) == 0 && in.Read(16) == 0,
+                    "a mode has a window or transform type other than 0");
             const std::uint32_t mapping = in.Read(8);
             Require(mapping < mappings, "a mode names a mapping that does not exist");
             out.Write(blockFlag, 1);

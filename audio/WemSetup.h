@@ -11,7 +11,7 @@
 // format fixes (packet header, time domain, floor/mapping types, window and transform
 // types, framing bit) left out.
 struct StrippedSetup {
-    std::vector<std::uint8_t> bytes;     // the setup packet's payload, padded with zero bits
+    std::vector<std::uint8_t> bytes;      // the setup packet's payload, padded with zero bits
     std::vector<unsigned> libraryIndices; // one per codebook, in setup order
     std::vector<bool> modeBlockFlags;     // per mode: true for a long block
     std::uint32_t hash = 0;               // FNV-1 of `bytes` (fmt 0x3C)

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
 #include <istream>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -100,7 +100,8 @@ void WemWriter::AddPacket(const std::uint8_t* data, std::size_t size) {
 
     // A seek entry at the first packet S samples past the previous entry; earlier when the
     // byte step would not fit its 16 bits.
-    if (packets_ > 0 && current.offset - lastEntry_.offset > kMaxU16 && previousPacket_.offset > lastEntry_.offset) {
+    if (packets_ > 0 && current.offset - lastEntry_.offset > kMaxU16 &&
+        previousPacket_.offset > lastEntry_.offset) {
         seekTable_.push_back(previousPacket_);
         lastEntry_ = previousPacket_;
     }
@@ -137,11 +138,14 @@ void WemWriter::Finish(std::uint64_t totalFrames, std::ostream& out) {
 
     const std::uint32_t seekSize = Checked32(seekBytes.size(), "the seek table is too large");
     const std::uint32_t setupSize = static_cast<std::uint32_t>(setup_.bytes.size());
-    const std::uint32_t vorbisSize = Checked32(nextOffset_, "the converted track is too large for a WEM file");
-    const std::uint32_t dataSize = Checked32(std::uint64_t{seekSize} + vorbisSize, "the converted track is too large");
+    const std::uint32_t vorbisSize =
+        Checked32(nextOffset_, "the converted track is too large for a WEM file");
+    const std::uint32_t dataSize =
+        Checked32(std::uint64_t{seekSize} + vorbisSize, "the converted track is too large");
     const std::uint32_t frames = Checked32(totalFrames, "the track is too long for a WEM file");
     const std::uint32_t extra = static_cast<std::uint32_t>(granule_ - totalFrames);
-    const std::uint32_t riffSize = Checked32(4 + 8 + kFmtSize + 8 + std::uint64_t{dataSize}, "the converted track is too large");
+    const std::uint32_t riffSize =
+        Checked32(4 + 8 + kFmtSize + 8 + std::uint64_t{dataSize}, "the converted track is too large");
 
     std::vector<std::uint8_t> head;
     PutTag(head, "RIFF");
@@ -159,11 +163,11 @@ void WemWriter::Finish(std::uint64_t totalFrames, std::ostream& out) {
     Put16(head, 0); // samples per block
     Put32(head, channels_ == 1 ? kMonoConfiguration : kStereoConfiguration);
     Put32(head, frames);
-    Put32(head, 2 + setupSize);      // loop start: the first audio packet
-    Put32(head, vorbisSize);         // loop end: the end of the data
-    Put16(head, 0);                  // loop begin extra
-    Put16(head, extra);              // loop end extra
-    Put32(head, seekSize);           // where the setup starts in `data`
+    Put32(head, 2 + setupSize);            // loop start: the first audio packet
+    Put32(head, vorbisSize);               // loop end: the end of the data
+    Put16(head, 0);                        // loop begin extra
+    Put16(head, extra);                    // loop end extra
+    Put32(head, seekSize);                 // where the setup starts in `data`
     Put32(head, seekSize + 2 + setupSize); // where the first audio packet starts
     Put16(head, largestPacket_);
     Put16(head, extra);

@@ -3,9 +3,9 @@
 // every file, so that the encoder does the work a song gives it (neither silence nor white noise).
 //
 //   make_bench_wavs FOLDER COUNT SECONDS [RATE]
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <sndfile.h>

@@ -2,15 +2,15 @@
 // libsndfile reads, broken inputs, loudness, names and the converted-file names.
 
 #include "audio/AudioConverter.h"
+
+#include "AudioTestFiles.h"
 #include "audio/ConvertedFiles.h"
 #include "audio/Loudness.h"
 #include "audio/WemDecoder.h"
+#include "audio/WemSetup.h"
 #include "audio/WemToVorbis.h"
 #include "audio/WemWriter.h"
-#include "audio/WemSetup.h"
 #include "wem/WEMFile.h"
-
-#include "AudioTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -122,7 +122,8 @@ TEST_P(WemLayout, FieldsSeekTableAndPacketsFollowTheirRules) {
     ConversionSettings settings;
     settings.mono = c.mono;
     settings.quality = c.quality;
-    const ConversionResult result = ConvertToWem(folder / "in.wav", folder / "out.wem", settings, tap.Control());
+    const ConversionResult result =
+        ConvertToWem(folder / "in.wav", folder / "out.wem", settings, tap.Control());
     ASSERT_EQ(result.outcome, ConversionOutcome::Converted) << result.message;
     EXPECT_EQ(result.channels, c.channels);
     EXPECT_EQ(result.sampleRate, c.rate);
@@ -217,8 +218,7 @@ TEST_P(WemLayout, FieldsSeekTableAndPacketsFollowTheirRules) {
 
     // The round trip: the headers rebuilt from our file are libvorbis' own, and our decoder
     // gives libvorbis' decode of the original packets sample for sample, cut at the length.
-    const StandardVorbisHeaders rebuilt =
-        RebuildVorbisHeaders({c.channels, c.rate, 8, 11}, wem.setup);
+    const StandardVorbisHeaders rebuilt = RebuildVorbisHeaders({c.channels, c.rate, 8, 11}, wem.setup);
     EXPECT_EQ(rebuilt.setup, tap.headers[2]);
     const std::vector<float> original = DecodeOriginal(tap, c.channels);
     EXPECT_EQ(original.size(), granule * static_cast<std::uint64_t>(c.channels));
@@ -227,7 +227,8 @@ TEST_P(WemLayout, FieldsSeekTableAndPacketsFollowTheirRules) {
     std::vector<float> decoded;
     std::vector<float> block(1000 * static_cast<std::size_t>(c.channels));
     while (const std::size_t frames = decoder.Read(block.data(), 1000)) {
-        decoded.insert(decoded.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(frames * c.channels));
+        decoded.insert(decoded.end(), block.begin(),
+                       block.begin() + static_cast<std::ptrdiff_t>(frames * c.channels));
     }
     ASSERT_TRUE(decoder.Ok()) << decoder.Error();
     ASSERT_EQ(decoded.size(), result.frames * static_cast<std::uint64_t>(c.channels));
@@ -262,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, WemLayout,
 // The info text of a converted file has the lines a Wwise file of the same kind has.
 TEST(AudioConverter, InfoTextReadsLikeAWwiseFile) {
     TempFolder folder;
-    ASSERT_TRUE(WriteAudio(folder / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000, Sine(-12, 440, 48000)));
+    ASSERT_TRUE(WriteAudio(folder / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000,
+                           Sine(-12, 440, 48000)));
     ASSERT_EQ(ConvertToWem(folder / "in.wav", folder / "out.wem", {}).outcome, ConversionOutcome::Converted);
     WEMFile ours;
     WEMFile theirs;
@@ -295,7 +297,8 @@ TEST_P(AudioInputs, ConvertToAFileOurReaderAccepts) {
     TempFolder folder;
     const auto frames = static_cast<std::int64_t>(c.seconds * c.rate);
     const fs::path input = folder / c.name;
-    const Signal signal = c.silent ? Signal([](std::int64_t, int) { return 0.0f; }) : SweepAndNoise(c.rate, frames);
+    const Signal signal =
+        c.silent ? Signal([](std::int64_t, int) { return 0.0f; }) : SweepAndNoise(c.rate, frames);
     if (!WriteAudio(input, c.format, c.channels, c.rate, frames, signal)) {
         GTEST_SKIP() << "this libsndfile cannot write " << c.name << ": " << sf_strerror(nullptr);
     }
@@ -314,16 +317,17 @@ TEST_P(AudioInputs, ConvertToAFileOurReaderAccepts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, AudioInputs,
-    ::testing::Values(InputCase{"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.0, false, 2, 44100, 0},
-                      InputCase{"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000, 1.0, false, 2, 48000, 0},
-                      InputCase{"in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 44100, 1.0, false, 1, 44100, 0},
-                      InputCase{"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 1.0, false, 2, 44100, 0},
-                      InputCase{"in.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, 1.0, false, 2, 48000, 960},
-                      InputCase{"in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, 1.0, false, 2, 44100, 2304},
-                      InputCase{"six.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 48000, 1.0, false, 2, 48000, 0},
-                      InputCase{"low.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 1.0, false, 1, 48000, 1},
-                      InputCase{"short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 0.1, false, 2, 48000, 0},
-                      InputCase{"silence.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.0, true, 2, 44100, 0}),
+    ::testing::Values(
+        InputCase{"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.0, false, 2, 44100, 0},
+        InputCase{"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000, 1.0, false, 2, 48000, 0},
+        InputCase{"in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 44100, 1.0, false, 1, 44100, 0},
+        InputCase{"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 1.0, false, 2, 44100, 0},
+        InputCase{"in.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, 1.0, false, 2, 48000, 960},
+        InputCase{"in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, 1.0, false, 2, 44100, 2304},
+        InputCase{"six.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 48000, 1.0, false, 2, 48000, 0},
+        InputCase{"low.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 1.0, false, 1, 48000, 1},
+        InputCase{"short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 0.1, false, 2, 48000, 0},
+        InputCase{"silence.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.0, true, 2, 44100, 0}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '.', '_');
@@ -338,8 +342,10 @@ TEST(AudioConverter, RefusesWhatIsNotUsableAudio) {
         std::ofstream corrupt(folder / "broken.wav", std::ios::binary);
         corrupt << "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00garbage-garbage";
     }
-    ASSERT_TRUE(WriteAudio(folder / "empty.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0, Sine(-6, 1, 1)));
-    const std::string unreadable = "is not an audio file Wavelore can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus)";
+    ASSERT_TRUE(
+        WriteAudio(folder / "empty.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0, Sine(-6, 1, 1)));
+    const std::string unreadable =
+        "is not an audio file Wavelore can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus)";
     const struct {
         const char* name;
         std::string message;
@@ -358,9 +364,11 @@ TEST(AudioConverter, RefusesWhatIsNotUsableAudio) {
     EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"broken.wav", "empty.wav", "notes.mp3"}));
     ConversionSettings between;
     between.quality = 0.65f;
-    ASSERT_TRUE(WriteAudio(folder / "ok.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 4410, Sine(-6, 440, 44100)));
+    ASSERT_TRUE(WriteAudio(folder / "ok.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 4410,
+                           Sine(-6, 440, 44100)));
     EXPECT_EQ(AudioReadProblem(folder / "ok.wav"), std::nullopt);
-    EXPECT_NE(ConvertToWem(folder / "ok.wav", folder / "out.wem", between).message.find("quality"), std::string::npos);
+    EXPECT_NE(ConvertToWem(folder / "ok.wav", folder / "out.wem", between).message.find("quality"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(folder / "out.wem"));
 }
 
@@ -368,7 +376,8 @@ TEST(AudioConverter, RefusesWhatIsNotUsableAudio) {
 // leaves nothing behind.
 TEST(AudioConverter, KeepsExistingFilesAndCleansUpWhenCancelled) {
     TempFolder folder;
-    ASSERT_TRUE(WriteAudio(folder / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100, Sine(-6, 440, 44100)));
+    ASSERT_TRUE(WriteAudio(folder / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100,
+                           Sine(-6, 440, 44100)));
     std::ofstream(folder / "out.wem") << "keep me";
     const ConversionResult kept = ConvertToWem(folder / "in.wav", folder / "out.wem", {});
     EXPECT_EQ(kept.outcome, ConversionOutcome::Failed);
@@ -377,7 +386,8 @@ TEST(AudioConverter, KeepsExistingFilesAndCleansUpWhenCancelled) {
 
     ConversionControl replace;
     replace.replace = true;
-    EXPECT_EQ(ConvertToWem(folder / "in.wav", folder / "out.wem", {}, replace).outcome, ConversionOutcome::Converted);
+    EXPECT_EQ(ConvertToWem(folder / "in.wav", folder / "out.wem", {}, replace).outcome,
+              ConversionOutcome::Converted);
     EXPECT_GT(ReadBytes(folder / "out.wem").size(), 1000U);
 
     std::atomic<bool> cancel{false};
@@ -390,7 +400,8 @@ TEST(AudioConverter, KeepsExistingFilesAndCleansUpWhenCancelled) {
             cancel = true;
         }
     };
-    EXPECT_EQ(ConvertToWem(folder / "in.wav", folder / "new.wem", {}, cancelling).outcome, ConversionOutcome::Cancelled);
+    EXPECT_EQ(ConvertToWem(folder / "in.wav", folder / "new.wem", {}, cancelling).outcome,
+              ConversionOutcome::Cancelled);
     EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"in.wav", "out.wem"}));
 }
 
@@ -401,8 +412,10 @@ TEST(AudioConverter, MeasuresLoudnessWhileConverting) {
     const double levels[2] = {-20, -6};
     for (int k = 0; k < 2; ++k) {
         const fs::path input = folder / ("sine" + std::to_string(k) + ".wav");
-        ASSERT_TRUE(WriteAudio(input, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 3 * 48000, Sine(levels[k], 1000, 48000)));
-        const ConversionResult result = ConvertToWem(input, folder / ("sine" + std::to_string(k) + ".wem"), {});
+        ASSERT_TRUE(WriteAudio(input, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 3 * 48000,
+                               Sine(levels[k], 1000, 48000)));
+        const ConversionResult result =
+            ConvertToWem(input, folder / ("sine" + std::to_string(k) + ".wem"), {});
         ASSERT_EQ(result.outcome, ConversionOutcome::Converted) << result.message;
         ASSERT_TRUE(result.loudness);
         loudness[k] = *result.loudness;
@@ -428,12 +441,14 @@ TEST(AudioConverter, NamesTracksFromTheirTags) {
                  {"artist.wav", "", "Only An Artist", "artist"},
                  {"none.ogg", "", "", "none"}};
     for (const auto& c : cases) {
-        const int format = fs::path(c.file).extension() == ".flac" ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+        const int format = fs::path(c.file).extension() == ".flac"  ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
                            : fs::path(c.file).extension() == ".ogg" ? SF_FORMAT_OGG | SF_FORMAT_VORBIS
                                                                     : SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        ASSERT_TRUE(WriteAudio(folder / c.file, format, 2, 44100, 4410, Sine(-6, 440, 44100), c.title, c.artist));
+        ASSERT_TRUE(
+            WriteAudio(folder / c.file, format, 2, 44100, 4410, Sine(-6, 440, 44100), c.title, c.artist));
         EXPECT_EQ(AudioTrackName(folder / c.file), c.name) << c.file;
-        EXPECT_EQ(ConvertToWem(folder / c.file, folder / (std::string(c.file) + ".wem"), {}).trackName, c.name);
+        EXPECT_EQ(ConvertToWem(folder / c.file, folder / (std::string(c.file) + ".wem"), {}).trackName,
+                  c.name);
     }
 }
 
@@ -441,8 +456,10 @@ TEST(AudioConverter, NamesTracksFromTheirTags) {
 // another name shares its copy, and nothing else does.
 TEST(AudioConverter, NamesConvertedFilesByContentAndSettings) {
     TempFolder folder;
-    ASSERT_TRUE(WriteAudio(folder / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 4410, Sine(-6, 440, 44100)));
-    ASSERT_TRUE(WriteAudio(folder / "b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 4410, Sine(-6, 441, 44100)));
+    ASSERT_TRUE(
+        WriteAudio(folder / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 4410, Sine(-6, 440, 44100)));
+    ASSERT_TRUE(
+        WriteAudio(folder / "b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 4410, Sine(-6, 441, 44100)));
     fs::copy_file(folder / "a.wav", folder / "copy of a.wav");
     ConversionSettings mono;
     mono.mono = true;
@@ -478,7 +495,8 @@ TEST(ConvertedFiles, ReusesTheSameSongAndRedoesWhatChangedOrIsIncomplete) {
     TempFolder folder;
     const fs::path song = folder / "song.wav";
     const fs::path converted = folder / "data" / "converted";
-    ASSERT_TRUE(WriteAudio(song, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100, Sine(-12, 1000, 44100), "Title"));
+    ASSERT_TRUE(
+        WriteAudio(song, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100, Sine(-12, 1000, 44100), "Title"));
     const ConvertedTrack first = ConvertToFolder(song, converted, {});
     ASSERT_EQ(first.result.outcome, ConversionOutcome::Converted) << first.result.message;
     EXPECT_FALSE(first.reused);
@@ -501,7 +519,8 @@ TEST(ConvertedFiles, ReusesTheSameSongAndRedoesWhatChangedOrIsIncomplete) {
     EXPECT_FALSE(redone.reused);
     EXPECT_TRUE(fs::exists(companion));
 
-    ASSERT_TRUE(WriteAudio(song, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100, Sine(-6, 1000, 44100), "Title"));
+    ASSERT_TRUE(
+        WriteAudio(song, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100, Sine(-6, 1000, 44100), "Title"));
     const ConvertedTrack changed = ConvertToFolder(song, converted, {});
     EXPECT_FALSE(changed.reused);
     EXPECT_NE(changed.wemPath, first.wemPath);

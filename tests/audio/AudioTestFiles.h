@@ -53,12 +53,15 @@ inline Signal SweepAndNoise(int rate, std::int64_t frames) {
 
 inline Signal Sine(double dbfs, double hertz, int rate) {
     const double amplitude = std::pow(10.0, dbfs / 20.0);
-    return [=](std::int64_t f, int) { return static_cast<float>(amplitude * std::sin(2 * M_PI * hertz * f / rate)); };
+    return [=](std::int64_t f, int) {
+        return static_cast<float>(amplitude * std::sin(2 * M_PI * hertz * f / rate));
+    };
 }
 
 // Writes an audio file with libsndfile; false when this libsndfile cannot write `format`.
-inline bool WriteAudio(const std::filesystem::path& path, int format, int channels, int rate, std::int64_t frames,
-                       const Signal& signal, const std::string& title = {}, const std::string& artist = {}) {
+inline bool WriteAudio(const std::filesystem::path& path, int format, int channels, int rate,
+                       std::int64_t frames, const Signal& signal, const std::string& title = {},
+                       const std::string& artist = {}) {
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = rate;

@@ -67,7 +67,8 @@ TEST(WemSetup, EveryRecommendedSettingMatchesTheCoverageTable) {
         }
         ++recommended;
         const int channels = std::stoi(c[0]);
-        const StrippedSetup setup = StripSetup(LibvorbisSetup(channels, std::stol(c[1]), std::stof(c[2])), channels);
+        const StrippedSetup setup =
+            StripSetup(LibvorbisSetup(channels, std::stol(c[1]), std::stof(c[2])), channels);
         const std::string what = c[0] + " ch " + c[1] + " Hz q" + c[2];
         EXPECT_EQ(std::to_string(setup.bytes.size()), c[8]) << what;
         EXPECT_EQ(Hex(setup.hash), c[9]) << what;
@@ -98,7 +99,8 @@ TEST(WemSetup, StereoQualityOneIsTheSetupOfARealFile) {
     EXPECT_EQ(setup.decodeAlloc32, 19776U);
     EXPECT_EQ(setup.decodeAlloc64, 20272U);
     // The hash the file itself carries in fmt 0x3C (file offset 80).
-    const std::uint32_t stored = bytes[80] | bytes[81] << 8 | bytes[82] << 16 | static_cast<std::uint32_t>(bytes[83]) << 24;
+    const std::uint32_t stored =
+        bytes[80] | bytes[81] << 8 | bytes[82] << 16 | static_cast<std::uint32_t>(bytes[83]) << 24;
     EXPECT_EQ(stored, 0xa61035a7U);
 }
 
@@ -108,7 +110,8 @@ TEST(WemSetup, ASettingWithABookMissingFromTheLibraryIsRefused) {
         StripSetup(LibvorbisSetup(6, 48000, 0.6f), 6);
         FAIL() << "a 5.1 setup was stripped";
     } catch (const SetupError& error) {
-        EXPECT_NE(std::string(error.what()).find("not in the game's built-in codebook library"), std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("not in the game's built-in codebook library"),
+                  std::string::npos)
             << error.what();
     }
 }

@@ -1,8 +1,7 @@
 // The command-line packer's audio side: `convert`, and `build` with audio files, which
 // converts into the folder of converted music first.
-#include "WavelorePack.h"
-
 #include "AudioTestFiles.h"
+#include "WavelorePack.h"
 #include "ZipReading.h"
 #include "wem/WEMFile.h"
 
@@ -36,8 +35,9 @@ protected:
                      const std::string& artist = {}) {
         const fs::path path = folder_ / name;
         const int format = path.extension() == ".flac" ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
-                                                        : SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        EXPECT_TRUE(WriteAudio(path, format, channels, 44100, 44100 * 2, Sine(dbfs, 1000, 44100), title, artist));
+                                                       : SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        EXPECT_TRUE(
+            WriteAudio(path, format, channels, 44100, 44100 * 2, Sine(dbfs, 1000, 44100), title, artist));
         return path.string();
     }
 
@@ -58,15 +58,17 @@ TEST_F(PackAudio, ConvertWritesBesideTheInputsAndNeverOverwritesUnlessForced) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(Channels(folder_ / "a.wem"), 2);
     EXPECT_EQ(Channels(folder_ / "b.wem"), 1);
-    EXPECT_NE(outcome.out.find("Converted " + a + " to " + (folder_ / "a.wem").string() + " (stereo, 44100 Hz, "),
-              std::string::npos)
+    EXPECT_NE(
+        outcome.out.find("Converted " + a + " to " + (folder_ / "a.wem").string() + " (stereo, 44100 Hz, "),
+        std::string::npos)
         << outcome.out;
 
     const std::string before = ReadFile(folder_ / "a.wem");
     fs::remove(folder_ / "b.wem");
     outcome = Pack({"convert", a, b});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(outcome.err, (folder_ / "a.wem").string() + " already exists; --force replaces it.\nNothing was converted.\n");
+    EXPECT_EQ(outcome.err, (folder_ / "a.wem").string() +
+                               " already exists; --force replaces it.\nNothing was converted.\n");
     EXPECT_FALSE(fs::exists(folder_ / "b.wem")); // refused before anything was converted
 
     outcome = Pack({"convert", "--force", "--mono", "--quality", "0.3", "--threads", "2", a, b});
@@ -81,8 +83,9 @@ TEST_F(PackAudio, ConvertRefusesTwoInputsForOneOutputBeforeConvertingAny) {
     const std::string otherA = Song("other/a.flac", -12);
     const Outcome outcome = Pack({"convert", "--out-dir", (folder_ / "out").string(), a, otherA});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(outcome.err, a + " and " + otherA + " would both become " + (folder_ / "out" / "a.wem").string() +
-                               "; convert them into different folders with --out-dir.\nNothing was converted.\n");
+    EXPECT_EQ(outcome.err,
+              a + " and " + otherA + " would both become " + (folder_ / "out" / "a.wem").string() +
+                  "; convert them into different folders with --out-dir.\nNothing was converted.\n");
     EXPECT_FALSE(fs::exists(folder_ / "out"));
     // Without --out-dir each lands beside its input.
     EXPECT_EQ(Pack({"convert", a, otherA}).status, 0);
@@ -92,19 +95,20 @@ TEST_F(PackAudio, ConvertRefusesTwoInputsForOneOutputBeforeConvertingAny) {
 TEST_F(PackAudio, ConvertReportsEachBadInputAndConvertsTheRest) {
     const std::string good = Song("good.wav", -12);
     { std::ofstream(folder_ / "notes.mp3") << "not a song\n"; }
-    const Outcome outcome = Pack({"convert", good, (folder_ / "notes.mp3").string(), (folder_ / "gone.ogg").string()});
+    const Outcome outcome =
+        Pack({"convert", good, (folder_ / "notes.mp3").string(), (folder_ / "gone.ogg").string()});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
     EXPECT_EQ(outcome.err,
               (folder_ / "notes.mp3").string() +
                   " is not an audio file Wavelore can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus).\n" +
-                  (folder_ / "gone.ogg").string() + " doesn't exist.\n2 of 3 files could not be converted.\n");
+                  (folder_ / "gone.ogg").string() +
+                  " doesn't exist.\n2 of 3 files could not be converted.\n");
     EXPECT_EQ(Channels(folder_ / "good.wem"), 2);
     EXPECT_FALSE(fs::exists(folder_ / "notes.wem"));
 }
 
 TEST_F(PackAudio, ConvertUsageErrors) {
-    for (const auto& [arguments, complaint] :
-         std::vector<std::pair<std::vector<std::string>, std::string>>{
+    for (const auto& [arguments, complaint] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"convert"}, "Give one or more audio files to convert."},
              {{"convert", "--quality", "1.5", "a.wav"}, "--quality takes one of 0.0, 0.1, ... 1.0, not 1.5."},
              {{"convert", "--quality", "0.65", "a.wav"}, "not 0.65."},
@@ -124,12 +128,15 @@ TEST_F(PackAudio, BuildConvertsAudioIntoTheSharedFolderAndLevelsIt) {
     const std::string quiet = Song("quiet.wav", -20, 2, "Slow Song", "The Band");
     const std::string loud = Song("loud.flac", -6, 2);
     const fs::path package = folder_ / "p.qpk";
-    Outcome outcome = Pack({"build", "--game", "fc5", "--type", "new", "--out", package.string(), quiet, loud});
+    Outcome outcome =
+        Pack({"build", "--game", "fc5", "--type", "new", "--out", package.string(), quiet, loud});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, ""); // no mono recommendation for tracks converted to stereo on purpose
     // -8 dB + (-14 LUFS - measured): -20 dBFS reads -20 LUFS, -6 dBFS reads -6 LUFS.
-    EXPECT_NE(outcome.out.find("Converted: " + quiet + " (-20 LUFS, volume -2 dB)"), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find("Converted: " + loud + " (-6 LUFS, volume -16 dB)"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Converted: " + quiet + " (-20 LUFS, volume -2 dB)"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("Converted: " + loud + " (-6 LUFS, volume -16 dB)"), std::string::npos)
+        << outcome.out;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(converted_)) {
         names.push_back(entry.path().extension().string());
@@ -141,31 +148,35 @@ TEST_F(PackAudio, BuildConvertsAudioIntoTheSharedFolderAndLevelsIt) {
     const std::string info = FindEntry(zip, "info.xml")->bytes;
     EXPECT_NE(info.find("The Band \u2013 Slow Song"), std::string::npos);
 
-    outcome = Pack({"build", "--game", "fc5", "--type", "new", "--no-level", "--out", package.string(), quiet, loud});
+    outcome = Pack(
+        {"build", "--game", "fc5", "--type", "new", "--no-level", "--out", package.string(), quiet, loud});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("Converted before: " + quiet + " (-20 LUFS, volume -8 dB)"), std::string::npos)
         << outcome.out;
-    EXPECT_NE(FindEntry(ReadZip(package), "info_replace.xml")->bytes.find(R"(<Replace find="-8" replace="-8")"),
-              std::string::npos);
+    EXPECT_NE(
+        FindEntry(ReadZip(package), "info_replace.xml")->bytes.find(R"(<Replace find="-8" replace="-8")"),
+        std::string::npos);
 }
 
 TEST_F(PackAudio, BuildWritesNothingWhenAnAudioFileCannotBeConverted) {
     const std::string good = Song("good.wav", -12);
     { std::ofstream(folder_ / "bad.wav") << "RIFF....WAVEjunk"; }
     const fs::path package = folder_ / "p.qpk";
-    const Outcome outcome =
-        Pack({"build", "--game", "fc6", "--type", "new", "--out", package.string(), good, (folder_ / "bad.wav").string()});
+    const Outcome outcome = Pack({"build", "--game", "fc6", "--type", "new", "--out", package.string(), good,
+                                  (folder_ / "bad.wav").string()});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
     EXPECT_NE(outcome.err.find((folder_ / "bad.wav").string() + " is not an audio file Wavelore can read"),
               std::string::npos)
         << outcome.err;
-    EXPECT_NE(outcome.err.find("1 of 2 tracks could not be added; no package was written."), std::string::npos);
+    EXPECT_NE(outcome.err.find("1 of 2 tracks could not be added; no package was written."),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(package));
 }
 
 TEST(ConvertedFolder, IsWhereQtPutsTheWindowsData) {
     EXPECT_EQ(wavelore_pack::ConvertedFolderOf("/x/data", "/home/u"), fs::path("/x/data/Wavelore/converted"));
-    EXPECT_EQ(wavelore_pack::ConvertedFolderOf(nullptr, "/home/u"), fs::path("/home/u/.local/share/Wavelore/converted"));
+    EXPECT_EQ(wavelore_pack::ConvertedFolderOf(nullptr, "/home/u"),
+              fs::path("/home/u/.local/share/Wavelore/converted"));
     EXPECT_EQ(wavelore_pack::ConvertedFolderOf("relative", "/home/u"),
               fs::path("/home/u/.local/share/Wavelore/converted"));
     EXPECT_EQ(wavelore_pack::ConvertedFolderOf(nullptr, nullptr), fs::path());

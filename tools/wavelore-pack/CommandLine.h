@@ -15,7 +15,8 @@ class Option {
 public:
     Option(std::string name, std::optional<std::string> inlineValue, std::span<const std::string> arguments,
            std::size_t& position)
-        : name_(std::move(name)), inlineValue_(std::move(inlineValue)), arguments_(arguments), position_(position) {}
+        : name_(std::move(name)), inlineValue_(std::move(inlineValue)), arguments_(arguments),
+          position_(position) {}
 
     const std::string& Name() const { return name_; }
 
@@ -39,8 +40,7 @@ public:
     }
 
     // Stores a value in a slot that may be filled once.
-    template <typename Slot, typename Value>
-    void Once(Slot& slot, Value&& value) const {
+    template <typename Slot, typename Value> void Once(Slot& slot, Value&& value) const {
         if (slot) {
             throw UsageError{name_ + " is given twice."};
         }
@@ -58,7 +58,8 @@ private:
 
 // Walks a command line: every argument that is not an option (and everything after "--")
 // goes to `onFile`, every option to `onOption`.
-inline void WalkArguments(std::span<const std::string> arguments, const std::function<void(const std::string&)>& onFile,
+inline void WalkArguments(std::span<const std::string> arguments,
+                          const std::function<void(const std::string&)>& onFile,
                           const std::function<void(Option&)>& onOption) {
     bool onlyFiles = false;
     for (std::size_t k = 0; k < arguments.size(); ++k) {

@@ -89,10 +89,10 @@ std::string LoudnessText(const std::optional<double>& lufs) {
 
 } // namespace
 
-std::vector<ConvertedTrack> ConvertAll(
-    const std::vector<fs::path>& inputs,
-    const std::function<ConvertedTrack(std::size_t, const ConversionControl&)>& convertOne, unsigned threads,
-    std::ostream& out, const Environment& environment) {
+std::vector<ConvertedTrack>
+ConvertAll(const std::vector<fs::path>& inputs,
+           const std::function<ConvertedTrack(std::size_t, const ConversionControl&)>& convertOne,
+           unsigned threads, std::ostream& out, const Environment& environment) {
     std::vector<ConvertedTrack> results(inputs.size());
     if (inputs.empty()) {
         return results;
@@ -208,7 +208,8 @@ int Convert(std::span<const std::string> arguments, std::ostream& out, std::ostr
         std::error_code error;
         fs::create_directories(*options.outDir, error);
         if (error) {
-            err << "The folder " << options.outDir->string() << " can't be made: " << error.message() << ".\n";
+            err << "The folder " << options.outDir->string() << " can't be made: " << error.message()
+                << ".\n";
             return kExitFailure;
         }
     }

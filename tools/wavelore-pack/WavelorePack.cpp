@@ -1,15 +1,15 @@
 #include "WavelorePack.h"
 
+#include "AudioCommands.h"
 #include "CommandLine.h"
 #include "ConvertCommand.h"
-#include "AudioCommands.h"
 #include "ListFileReader.h"
 #include "ProgressLine.h"
+#include "audio/Loudness.h"
 #include "package/BuildChecks.h"
 #include "package/GameTables.h"
 #include "package/PackageBuilder.h"
 #include "stationlist/TrackLoader.h"
-#include "audio/Loudness.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +75,7 @@ struct BuildOptions {
     std::optional<std::string> list;
     std::optional<std::string> out;
     std::optional<unsigned> threads;
-    bool noLevel = false; // converted tracks keep the default volume
+    bool noLevel = false;              // converted tracks keep the default volume
     std::vector<std::string> wemFiles; // WEM or audio files
 };
 
@@ -185,9 +185,9 @@ struct ConvertedAudio {
 // their WEM files. Tracks named on the command line also get the name from their tags, their
 // real length and, unless --no-level, the volume that levels their loudness; a list file's
 // tracks keep what the list says.
-ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests, const std::vector<std::size_t>& audio,
-                                    const BuildOptions& options, std::ostream& out, std::ostream& err,
-                                    const Environment& environment) {
+ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
+                                    const std::vector<std::size_t>& audio, const BuildOptions& options,
+                                    std::ostream& out, std::ostream& err, const Environment& environment) {
     ConvertedAudio converted;
     converted.failed.assign(requests.size(), false);
     if (environment.convertedFolder.empty()) {
@@ -232,11 +232,10 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests, const s
             request.Name = track.result.trackName;
             const double seconds = static_cast<double>(track.result.frames) / track.result.sampleRate;
             request.Duration = static_cast<std::int32_t>(std::max(1.0, std::round(seconds)));
+            const float level =
+                SuggestedVolume(track.result.loudness, kDefaultVolume, kLowestVolume, kHighestVolume);
             // A tenth of a decibel is finer than anyone hears, and keeps the numbers short.
-            request.Volume = options.noLevel
-                                 ? kDefaultVolume
-                                 : std::round(SuggestedVolume(track.result.loudness, kDefaultVolume, kLowestVolume,
-                                                              kHighestVolume) * 10.0f) / 10.0f;
+            request.Volume = options.noLevel ? kDefaultVolume : std::round(level * 10.0f) / 10.0f;
             out << ", volume " << FormatFloat(request.Volume, environment.symbols) << " dB";
         }
         out << ")\n";
@@ -297,7 +296,8 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     }
     std::vector<bool> failedAudio(requests.size(), false);
     if (!audio.empty()) {
-        const ConvertedAudio converted = ConvertAudioRequests(requests, audio, options, out, err, environment);
+        const ConvertedAudio converted =
+            ConvertAudioRequests(requests, audio, options, out, err, environment);
         if (converted.cancelled) {
             err << "Building was interrupted while converting; no package was written.\n";
             return kExitCancelled;
