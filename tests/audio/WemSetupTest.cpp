@@ -12,6 +12,10 @@
 #include <vector>
 #include <vorbis/vorbisenc.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // libvorbis' setup header (its third header packet) for a VBR setting.
@@ -106,8 +110,20 @@ TEST(WemSetup, StereoQualityOneIsTheSetupOfARealFile) {
 
 // libvorbis' 5.1 books are not in the game's library: the setting is refused, never written.
 TEST(WemSetup, ASettingWithABookMissingFromTheLibraryIsRefused) {
+    std::vector<std::uint8_t> header;
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // libvorbis 1.3.7 loses one allocation of its 5.1 setup that vorbis_info_clear does not
+        // free; that is the library's, not ours.
+        __lsan_disable();
+#endif
+        header = LibvorbisSetup(6, 48000, 0.6f);
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
+    }
     try {
-        StripSetup(LibvorbisSetup(6, 48000, 0.6f), 6);
+        StripSetup(header, 6);
         FAIL() << "a 5.1 setup was stripped";
     } catch (const SetupError& error) {
         EXPECT_NE(std::string(error.what()).find("not in the game's built-in codebook library"),
