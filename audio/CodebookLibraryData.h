@@ -6,8 +6,8 @@ namespace CodebookLibraryData {
 inline constexpr int kBookCount = 598;
 
 struct BookEntry {
-    unsigned offset;      // first byte in kBookBytes
-    unsigned bitCount;    // from the sync pattern to the last lookup value
+    unsigned offset;            // first byte in kBookBytes
+    unsigned bitCount;          // from the sync pattern to the last lookup value
     unsigned short lowestEqual; // lowest index holding the same book
     const char* sourceTable;    // libvorbis' name for the table
 };

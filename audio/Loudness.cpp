@@ -2,10 +2,9 @@
 
 #include "audio/WemDecoder.h"
 
-#include <ebur128.h>
-
 #include <algorithm>
 #include <cmath>
+#include <ebur128.h>
 #include <vector>
 
 namespace {

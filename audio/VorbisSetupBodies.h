@@ -15,11 +15,11 @@ struct Floor1Body {
     struct Class {
         std::uint32_t dimensions = 0;
         std::uint32_t subclassBits = 0;
-        std::optional<std::uint32_t> masterBook;   // only with subclass bits
+        std::optional<std::uint32_t> masterBook;  // only with subclass bits
         std::vector<std::uint32_t> subclassBooks; // book + 1; 0 = none
     };
     std::vector<std::uint32_t> partitionClasses;
-    std::vector<Class> classes; // 0 up to the highest class a partition uses
+    std::vector<Class> classes;   // 0 up to the highest class a partition uses
     std::uint32_t multiplier = 0; // 1 to 4
     std::uint32_t xValues = 0;
 };
@@ -38,9 +38,9 @@ struct MappingBody {
     };
     std::uint32_t submaps = 1;
     std::vector<Coupling> coupling;
-    std::uint32_t reserved = 0;         // must be 0
-    std::vector<std::uint32_t> muxes;   // one submap per channel, when there are several
-    std::vector<std::uint32_t> floors;  // per submap
+    std::uint32_t reserved = 0;          // must be 0
+    std::vector<std::uint32_t> muxes;    // one submap per channel, when there are several
+    std::vector<std::uint32_t> floors;   // per submap
     std::vector<std::uint32_t> residues; // per submap
 };
 

@@ -3,8 +3,6 @@
 #include "audio/WemToVorbis.h"
 #include "wem/WEMFile.h"
 
-#include <vorbis/codec.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <vector>
+#include <vorbis/codec.h>
 
 namespace {
 
@@ -239,7 +238,8 @@ bool WemDecoder::State::Load(std::unique_ptr<std::istream> source, std::uint64_t
         return Fail("the file cannot be read");
     }
     try {
-        headers = RebuildVorbisHeaders({channels, sampleRate, layout.blocksize0Exp, layout.blocksize1Exp}, setup);
+        headers =
+            RebuildVorbisHeaders({channels, sampleRate, layout.blocksize0Exp, layout.blocksize1Exp}, setup);
     } catch (const WemFormatError& refusal) {
         return Fail(refusal.what());
     }
@@ -279,7 +279,8 @@ bool WemDecoder::State::StartSynthesis() {
     vorbis_info_init(&info);
     vorbis_comment_init(&comment);
     infoReady = true;
-    std::array<std::vector<std::uint8_t>*, 3> packets = {&headers.identification, &headers.comment, &headers.setup};
+    std::array<std::vector<std::uint8_t>*, 3> packets = {&headers.identification, &headers.comment,
+                                                         &headers.setup};
     for (std::size_t i = 0; i < packets.size(); ++i) {
         ogg_packet packet{};
         packet.packet = packets[i]->data();
@@ -288,7 +289,8 @@ bool WemDecoder::State::StartSynthesis() {
         packet.granulepos = -1;
         packet.packetno = static_cast<ogg_int64_t>(i);
         if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0) {
-            return Fail(i == 2 ? "libvorbis does not accept its setup" : "libvorbis does not accept its format");
+            return Fail(i == 2 ? "libvorbis does not accept its setup"
+                               : "libvorbis does not accept its format");
         }
     }
     if (vorbis_synthesis_init(&dsp, &info) != 0) {
@@ -345,8 +347,8 @@ bool WemDecoder::State::RestartAt(std::uint64_t packetOffset, std::uint64_t gran
 bool WemDecoder::State::FeedPacket() {
     if (!haveAhead) {
         if (produced < totalFrames) {
-            return Fail("the audio ends after " + std::to_string(produced) + " of " + std::to_string(totalFrames) +
-                        " samples");
+            return Fail("the audio ends after " + std::to_string(produced) + " of " +
+                        std::to_string(totalFrames) + " samples");
         }
         finished = true;
         return false;

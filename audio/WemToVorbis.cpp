@@ -82,8 +82,8 @@ void CheckResidue(const ResidueBody& residue, const std::vector<int>& books) {
     // The class book spells out one classification per dimension in each codeword.
     const auto classShape = ShapeOf(books, residue.classBook, "residue book");
     std::uint64_t combinations = 1;
-    for (int d = 0; d < classShape.dimensions && combinations <= static_cast<std::uint64_t>(classShape.entries);
-         ++d) {
+    for (int d = 0;
+         d < classShape.dimensions && combinations <= static_cast<std::uint64_t>(classShape.entries); ++d) {
         combinations *= residue.classifications;
     }
     if (classShape.dimensions < 1 || combinations > static_cast<std::uint64_t>(classShape.entries)) {
@@ -95,7 +95,8 @@ void CheckResidue(const ResidueBody& residue, const std::vector<int>& books) {
         if (shape.lookupType == 0) {
             RefuseRole(BookText(books[number]) + " has no values for a residue");
         }
-        if (shape.dimensions < 1 || residue.partitionSize % static_cast<std::uint32_t>(shape.dimensions) != 0) {
+        if (shape.dimensions < 1 ||
+            residue.partitionSize % static_cast<std::uint32_t>(shape.dimensions) != 0) {
             RefuseRole(BookText(books[number]) + " does not fit a residue partition");
         }
     }
@@ -155,7 +156,8 @@ StandardVorbisHeaders RebuildVorbisHeaders(const VorbisStreamFormat& format,
     if (format.sampleRate == 0) {
         Refuse("its sample rate is 0");
     }
-    if (format.shortBlockExponent < kSmallestBlockExponent || format.longBlockExponent > kLargestBlockExponent ||
+    if (format.shortBlockExponent < kSmallestBlockExponent ||
+        format.longBlockExponent > kLargestBlockExponent ||
         format.shortBlockExponent > format.longBlockExponent) {
         Refuse("its block sizes are not valid for Vorbis");
     }
@@ -179,7 +181,7 @@ StandardVorbisHeaders RebuildVorbisHeaders(const VorbisStreamFormat& format,
             headers.bookIndices.push_back(index);
         }
 
-        out.Write(0, 6); // one time-domain transform...
+        out.Write(0, 6);  // one time-domain transform...
         out.Write(0, 16); // ...of type 0
 
         const std::uint32_t floors = PassBits(in, out, 6) + 1;

@@ -16,11 +16,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -131,7 +130,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s failed\n", tracks[i].path.c_str());
                 return 1;
             }
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             best[i] = std::min(best[i], seconds);
             total += seconds;
         }
@@ -140,19 +140,20 @@ int main(int argc, char** argv) {
     double audio = 0;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         audio += tracks[i].seconds;
-        std::printf("%-36s %9.2f %9.4f %9.0f\n", fs::path(tracks[i].path).filename().c_str(), tracks[i].seconds,
-                    best[i], tracks[i].seconds / best[i]);
+        std::printf("%-36s %9.2f %9.4f %9.0f\n", fs::path(tracks[i].path).filename().c_str(),
+                    tracks[i].seconds, best[i], tracks[i].seconds / best[i]);
     }
     std::printf("all %zu files: %.1f s of audio in %.3f s (best of %d runs): %.0f x real time on one core\n",
                 tracks.size(), audio, bestTotal, repeats, audio / bestTotal);
 
     const fs::path shortTrack = folder / "test1.wem";
-    const fs::path longTrack = fs::temp_directory_path() / ("decode_bench_long_" + std::to_string(::getpid()) + ".wem");
+    const fs::path longTrack =
+        fs::temp_directory_path() / ("decode_bench_long_" + std::to_string(::getpid()) + ".wem");
     if (fs::exists(shortTrack) && WriteLongTrack(shortTrack, longTrack, 20)) {
         const long shortKib = PeakKib(shortTrack.string());
         const long longKib = PeakKib(longTrack.string());
-        std::printf("peak memory: test1.wem (30 s) %ld KiB, the same packets x20 (10 min) %ld KiB\n", shortKib,
-                    longKib);
+        std::printf("peak memory: test1.wem (30 s) %ld KiB, the same packets x20 (10 min) %ld KiB\n",
+                    shortKib, longKib);
         fs::remove(longTrack);
     }
     return 0;

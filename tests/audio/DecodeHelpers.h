@@ -30,7 +30,8 @@ inline std::vector<float> ReadAll(WemDecoder& decoder, std::size_t blockFrames =
     std::vector<float> samples;
     std::vector<float> block(blockFrames * static_cast<std::size_t>(decoder.Channels()));
     while (const std::size_t frames = decoder.Read(block.data(), blockFrames)) {
-        samples.insert(samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(frames * decoder.Channels()));
+        samples.insert(samples.end(), block.begin(),
+                       block.begin() + static_cast<std::ptrdiff_t>(frames * decoder.Channels()));
     }
     return samples;
 }

@@ -1,8 +1,8 @@
 // Integrated loudness (EBU R128) and the levelling rule.
 
-#include "DecodeHelpers.h"
-
 #include "audio/Loudness.h"
+
+#include "DecodeHelpers.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -18,7 +18,8 @@ std::optional<double> MeasureSine(int channels, std::uint32_t rate, double dbfs,
     const auto frames = static_cast<std::size_t>(seconds * rate);
     std::vector<float> samples(frames * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto value = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 1000.0 * double(i) / rate));
+        const auto value =
+            static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 1000.0 * double(i) / rate));
         for (int c = 0; c < channels; ++c) {
             samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = value;
         }
@@ -60,8 +61,9 @@ TEST(Loudness, SuggestedVolumeLevelsToTheTargetWithinTheRange) {
         std::optional<double> measured;
         float volume;
     };
-    for (const Case c : {Case{-14.0, -8.0f}, Case{-20.0, -2.0f}, Case{-6.0, -16.0f}, Case{-26.5, 4.5f},
-                         Case{0.0, -20.0f}, Case{-50.0, 20.0f}, Case{std::nullopt, -8.0f}, Case{NAN, -8.0f}}) {
+    for (const Case c :
+         {Case{-14.0, -8.0f}, Case{-20.0, -2.0f}, Case{-6.0, -16.0f}, Case{-26.5, 4.5f}, Case{0.0, -20.0f},
+          Case{-50.0, 20.0f}, Case{std::nullopt, -8.0f}, Case{NAN, -8.0f}}) {
         SCOPED_TRACE(c.measured ? std::to_string(*c.measured) : "nothing");
         EXPECT_FLOAT_EQ(SuggestedVolume(c.measured, -8.0f, -20.0f, 20.0f), c.volume);
     }

@@ -2,9 +2,9 @@
 // sample count an independent decoder gives, the others are refused with their reason, seeking
 // gives the same samples as reading through, and a file cut anywhere ends cleanly.
 
-#include "DecodeHelpers.h"
-
 #include "audio/WemDecoder.h"
+
+#include "DecodeHelpers.h"
 #include "wem/WEMFile.h"
 
 #include <algorithm>
@@ -145,14 +145,16 @@ TEST_P(WemDecoderCorpus, DecodesExactlyOrRefusesWithItsReason) {
     EXPECT_EQ(samples.size(), *row.vgmstreamFrames * static_cast<std::uint64_t>(decoder.Channels()));
     EXPECT_EQ(decoder.Position(), *row.vgmstreamFrames);
     // Sound, not noise: every sample a number, nothing far beyond full scale.
-    const float peak = std::accumulate(samples.begin(), samples.end(), 0.0f,
-                                       [](float top, float x) { return std::isfinite(x) ? std::max(top, std::fabs(x)) : 1e9f; });
+    const float peak = std::accumulate(samples.begin(), samples.end(), 0.0f, [](float top, float x) {
+        return std::isfinite(x) ? std::max(top, std::fabs(x)) : 1e9f;
+    });
     EXPECT_LT(peak, 1.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, WemDecoderCorpus, ::testing::ValuesIn(kCorpusCases), [](const auto& info) {
     std::string name = info.param.file;
-    std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
     return name;
 });
 
@@ -168,14 +170,16 @@ TEST(WemDecoderSeek, GivesTheSamplesOfAReadThrough) {
 
         WemDecoder decoder = DecodeWem(CorpusFile(file).string());
         std::vector<float> block(3000 * channels);
-        for (const std::uint64_t target : {total / 2, std::uint64_t{0}, total / 3 + 17, total - 5, std::uint64_t{1},
-                                           total * 9 / 10, total}) {
+        for (const std::uint64_t target : {total / 2, std::uint64_t{0}, total / 3 + 17, total - 5,
+                                           std::uint64_t{1}, total * 9 / 10, total}) {
             SCOPED_TRACE(std::string(file) + " at " + std::to_string(target));
             ASSERT_TRUE(decoder.Seek(target));
             const std::size_t frames = decoder.Read(block.data(), 3000);
-            const std::size_t expected = static_cast<std::size_t>(std::min<std::uint64_t>(3000, total - target));
+            const std::size_t expected =
+                static_cast<std::size_t>(std::min<std::uint64_t>(3000, total - target));
             ASSERT_EQ(frames, expected);
-            EXPECT_TRUE(std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(frames * channels),
+            EXPECT_TRUE(std::equal(block.begin(),
+                                   block.begin() + static_cast<std::ptrdiff_t>(frames * channels),
                                    reference.begin() + static_cast<std::ptrdiff_t>(target * channels)));
             EXPECT_EQ(decoder.Position(), target + frames);
         }
@@ -185,10 +189,12 @@ TEST(WemDecoderSeek, GivesTheSamplesOfAReadThrough) {
 // A file cut short on disk while it plays (another program rewriting it) ends the audio
 // there with a reason, after the samples that were still intact.
 TEST(WemDecoderTruncation, AFileCutWhilePlayingStopsCleanly) {
-    const auto folder = std::filesystem::temp_directory_path() / ("wem_decoder_cut_" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("wem_decoder_cut_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto path = folder / "large.wem";
-    std::filesystem::copy_file(CorpusFile("large.wem"), path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(CorpusFile("large.wem"), path,
+                               std::filesystem::copy_options::overwrite_existing);
     WemDecoder whole = DecodeWem(path.string());
     const std::vector<float> reference = ReadAll(whole);
 

@@ -1,9 +1,9 @@
 // The inverse transform on its own: headers rebuilt from a real stripped setup, packet bits
 // restored, and setups that must be refused.
 
-#include "DecodeHelpers.h"
-
 #include "audio/WemToVorbis.h"
+
+#include "DecodeHelpers.h"
 
 #include <gtest/gtest.h>
 #include <numeric>

@@ -3,9 +3,8 @@
 
 #include "ListFileReader.h"
 #include "ZipReading.h"
-#include "stationlist/TrackLoader.h"
-
 #include "audio/WemDecoder.h"
+#include "stationlist/TrackLoader.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -351,8 +350,8 @@ TEST_F(WithWemReader, InfoPrintsTheTooltipOfEachFile) {
     const auto large = PrepareTrack(large_.string(), std::nullopt, std::nullopt, -1, -8.0f);
     EXPECT_EQ(outcome.out.rfind("small\n", 0), 0u);
     // Each tooltip, then whether the file decodes and its loudness.
-    EXPECT_EQ(outcome.out, small.entry->Tooltip + "Decodable: yes\nLoudness: -30.9 LUFS\n\n" + large.entry->Tooltip +
-                               "Decodable: yes\nLoudness: -14.3 LUFS\n");
+    EXPECT_EQ(outcome.out, small.entry->Tooltip + "Decodable: yes\nLoudness: -30.9 LUFS\n\n" +
+                               large.entry->Tooltip + "Decodable: yes\nLoudness: -14.3 LUFS\n");
     EXPECT_NE(outcome.err.find("contains more than 1 channel"), std::string::npos);
 }
 
@@ -362,7 +361,8 @@ TEST_F(WithWemReader, InfoSaysWhyAnAcceptedFileCannotBeDecoded) {
     const Outcome outcome = Pack({"info", older.string()}, kComma);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const auto track = PrepareTrack(older.string(), std::nullopt, std::nullopt, -1, -8.0f);
-    EXPECT_EQ(outcome.out.rfind(track.entry->Tooltip + "Decodable: no, made with an older Wwise codebook library", 0),
+    EXPECT_EQ(outcome.out.rfind(
+                  track.entry->Tooltip + "Decodable: no, made with an older Wwise codebook library", 0),
               0u)
         << outcome.out;
 }
@@ -454,7 +454,8 @@ TEST_F(WithWemReader, DecodeRefusesWhatItCannotDecodeAndWritesNothing) {
         fs::copy_file(kCorpus / c.corpusFile, input);
         const Outcome outcome = Pack({"decode", input.string()});
         EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-        EXPECT_EQ(outcome.err.rfind(input.string() + " cannot be decoded: " + c.reason, 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind(input.string() + " cannot be decoded: " + c.reason, 0), 0u)
+            << outcome.err;
         EXPECT_FALSE(fs::exists(fs::path(input).replace_extension(".wav")));
     }
     EXPECT_EQ(FilesIn(folder), 3u);

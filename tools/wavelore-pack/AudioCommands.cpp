@@ -5,19 +5,17 @@
 #include "audio/WemDecoder.h"
 #include "stationlist/DurableRename.h"
 
-#include <sndfile.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <sndfile.h>
 #include <system_error>
-#include <vector>
-
-#include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -91,7 +89,8 @@ int MoveIntoPlace(const fs::path& temporary, const fs::path& target, bool force)
 int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
     const DecodeOptions options = ParseDecodeOptions(arguments);
     const fs::path input = options.input;
-    const fs::path output = options.output ? fs::path(*options.output) : fs::path(input).replace_extension(".wav");
+    const fs::path output =
+        options.output ? fs::path(*options.output) : fs::path(input).replace_extension(".wav");
 
     std::error_code error;
     if (!fs::exists(input, error)) {
@@ -132,7 +131,8 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
         sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
         std::vector<float> block(kBlockFrames * static_cast<std::size_t>(decoder.Channels()));
         while (const std::size_t frames = decoder.Read(block.data(), kBlockFrames)) {
-            if (sf_writef_float(file, block.data(), static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames)) {
+            if (sf_writef_float(file, block.data(), static_cast<sf_count_t>(frames)) !=
+                static_cast<sf_count_t>(frames)) {
                 failure = sf_strerror(file);
                 break;
             }

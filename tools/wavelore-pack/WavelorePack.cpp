@@ -369,7 +369,8 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     return kExitFailure;
 }
 
-int Info(std::span<const std::string> files, std::ostream& out, std::ostream& err, const NumberSymbols& symbols) {
+int Info(std::span<const std::string> files, std::ostream& out, std::ostream& err,
+         const NumberSymbols& symbols) {
     if (files.empty()) {
         throw UsageError{"Give one or more WEM files."};
     }
