@@ -158,6 +158,30 @@ TEST_F(PackAudio, BuildConvertsAudioIntoTheSharedFolderAndLevelsIt) {
         std::string::npos);
 }
 
+// A list file may name audio files too: they are converted, and keep the list's name, volume
+// and length.
+TEST_F(PackAudio, BuildConvertsAudioNamedInAListFile) {
+    const std::string song = Song("song.wav", -20, 2, "Tagged Title");
+    const fs::path list = folder_ / "list.xml";
+    {
+        std::ofstream(list)
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Files>\n  <Music FileName=\"" << song
+            << "\" Name=\"Listed\" Volume=\"-3\" Duration=\"95\" Condition=\"night\" />\n</Files>\n";
+    }
+    const fs::path package = folder_ / "p.qpk";
+    const Outcome outcome = Pack(
+        {"build", "--game", "fc5", "--type", "legacy", "--list", list.string(), "--out", package.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Converted: " + song + " (-20 LUFS)"), std::string::npos) << outcome.out;
+    const ZipArchive zip = ReadZip(package);
+    ASSERT_EQ(zip.entries.size(), 5u);
+    EXPECT_EQ(zip.entries[0].bytes.substr(0, 4), "RIFF");
+    const std::string info = FindEntry(zip, "info.xml")->bytes;
+    EXPECT_NE(info.find("Listed"), std::string::npos);
+    EXPECT_EQ(info.find("Tagged Title"), std::string::npos);
+    EXPECT_NE(FindEntry(zip, "info_replace.xml")->bytes.find(R"(replace="-3")"), std::string::npos);
+}
+
 TEST_F(PackAudio, BuildWritesNothingWhenAnAudioFileCannotBeConverted) {
     const std::string good = Song("good.wav", -12);
     { std::ofstream(folder_ / "bad.wav") << "RIFF....WAVEjunk"; }
