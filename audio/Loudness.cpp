@@ -27,7 +27,7 @@ float SuggestedVolume(std::optional<double> measuredLufs, float defaultVolume, f
 struct LoudnessMeter::State {
     ebur128_state* meter = nullptr;
     ~State() {
-        if (meter) {
+        if (meter != nullptr) {
             ebur128_destroy(&meter);
         }
     }
@@ -46,7 +46,7 @@ LoudnessMeter::LoudnessMeter(LoudnessMeter&&) noexcept = default;
 LoudnessMeter& LoudnessMeter::operator=(LoudnessMeter&&) noexcept = default;
 
 bool LoudnessMeter::Ok() const {
-    return state_ && state_->meter;
+    return state_ && state_->meter != nullptr;
 }
 
 void LoudnessMeter::Add(const float* interleaved, std::size_t frames) {

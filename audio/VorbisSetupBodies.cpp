@@ -48,7 +48,7 @@ ResidueBody CopyResidueBody(BitReader& in, BitWriter& out) {
     }
     for (const std::uint32_t cascade : cascades) {
         for (int bit = 0; bit < 8; ++bit) {
-            if ((cascade >> bit) & 1U) {
+            if (((cascade >> bit) & 1U) != 0) {
                 residue.valueBooks.push_back(PassBits(in, out, 8));
             }
         }

@@ -57,8 +57,9 @@ std::string CodecText(std::uint16_t codec) {
     default:
         break;
     }
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%04X", codec);
+    std::array<char, 8> text{};
+    std::snprintf(text.data(), text.size(), "0x%04X", codec);
+    const std::string hex = text.data();
     return name.empty() ? std::string("audio of codec ") + hex : name + " audio (codec " + hex + ")";
 }
 
@@ -92,7 +93,7 @@ std::optional<std::uint16_t> ProbeCodec(std::istream& stream, std::uint64_t leng
             return std::nullopt;
         }
         std::uint32_t size = Little(chunk.data() + 4, 4);
-        std::uint16_t codec = static_cast<std::uint16_t>(Little(chunk.data() + 8, 2));
+        auto codec = static_cast<std::uint16_t>(Little(chunk.data() + 8, 2));
         if (bigEndian) {
             size = __builtin_bswap32(size);
             codec = __builtin_bswap16(codec);
@@ -192,7 +193,7 @@ struct WemDecoder::State {
 bool WemDecoder::State::Load(std::unique_ptr<std::istream> source, std::uint64_t fileLength,
                              const std::string* path) {
     WEMFile wem;
-    const bool loaded = path ? wem.LoadWEM(*path) : wem.LoadWEM(*source, fileLength);
+    const bool loaded = path != nullptr ? wem.LoadWEM(*path) : wem.LoadWEM(*source, fileLength);
     stream = std::move(source);
     length = fileLength;
     if (loaded && !stream) {
@@ -445,7 +446,7 @@ std::size_t WemDecoder::Read(float* out, std::size_t maxFrames) {
         float** pcm = nullptr;
         const int available = vorbis_synthesis_pcmout(&s.dsp, &pcm);
         if (available > 0) {
-            std::uint64_t take = static_cast<std::uint64_t>(available);
+            auto take = static_cast<std::uint64_t>(available);
             if (s.skip > 0) {
                 take = std::min(take, s.skip);
                 s.skip -= take;

@@ -41,7 +41,7 @@ long long DecodeAll(const std::string& path) {
         keep += block[0];
     }
     // Keeps the samples observable, so the copying cannot be optimised away.
-    if (keep == 12345.678f) {
+    if (keep == 12345.678F) {
         std::puts("");
     }
     return decoder.Ok() ? frames : -1;
