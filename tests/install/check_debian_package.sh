@@ -61,6 +61,7 @@ extracted=$out/extracted
 dpkg-deb -x "$deb" "$extracted"
 for f in wavelore wavelore-pack; do
   file "$extracted/usr/bin/$f" | grep -q ", stripped" || fail "usr/bin/$f is not stripped"
+  ! readelf -d "$extracted/usr/bin/$f" | grep -qE 'RPATH|RUNPATH' || fail "usr/bin/$f carries a library search path"
 done
 bash "$here/check_installed_program.sh" "$extracted" "$closer" || fail "the packaged wavelore"
 
