@@ -1,10 +1,10 @@
 #include "app/MainWindow.h"
 
-#include "app/ResourceImages.h"
-#include "stationlist/StationListFile.h"
+#include "app/HeaderPictures.h"
+#include "package/Games.h"
+#include "stationlist/core/StationListFile.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
@@ -13,8 +13,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QStyleHints>
-#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -22,22 +20,12 @@
 const QString MainWindow::kVersion = QStringLiteral(WAVELORE_VERSION);
 const QString MainWindow::kProductTitle = QStringLiteral("Wavelore ") + MainWindow::kVersion;
 const QString MainWindow::kCredit = QStringLiteral("Package created using ") + MainWindow::kProductTitle;
-const QString MainWindow::kDefaultPackageFileName = QStringLiteral("Wavelore.qpk");
 
 namespace {
 
-struct GameRow {
-    const char* tag;
-    int code;
-    const char* titlePrefix;
-    const char* picture;
-};
-
-constexpr GameRow kGames[] = {
-    {"0", 6, "FC5 ", "hdr"},
-    {"1", 7, "FCND ", "hdr_nd"},
-    {"2", 8, "FC6 ", "hdr_6"},
-};
+QLatin1String Latin1(std::string_view text) {
+    return QLatin1String(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Each window has its own engine; the engine tells the layout's singleton which window it is.
 constexpr const char* kEngineProperty = "waveloreMainWindow";
@@ -56,15 +44,7 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     : QObject(parent), baseDirectoryOverride_(std::move(baseDirectory)),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
     engine_->setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
-    engine_->addImageProvider(QLatin1String(ResourceImages::kProviderId), new ResourceImages);
-    using Editor = TrackPropertiesEditor;
-    connect(&propsEditor_, &Editor::nameChanged, this, &MainWindow::propNameTextChanged);
-    connect(&propsEditor_, &Editor::volumeChanged, this, &MainWindow::propVolumeValueChanged);
-    connect(&propsEditor_, &Editor::lengthChanged, this, &MainWindow::propLengthValueChanged);
-    connect(&propsEditor_, &Editor::onlyNightChanged, this, &MainWindow::propOnlyNightCheckedChanged);
-    connect(&propsEditor_, &Editor::minHourChanged, this, &MainWindow::propMinHourValueChanged);
-    connect(&propsEditor_, &Editor::maxHourChanged, this, &MainWindow::propMaxHourValueChanged);
-    connect(&propsEditor_, &Editor::hoursEnabledChanged, this, &MainWindow::propHoursEnabledChanged);
+    engine_->addImageProvider(QLatin1String(HeaderPictures::kProviderId), new HeaderPictures);
     engine_->load(QUrl(QStringLiteral("qrc:/Wavelore/Main.qml")));
     const QList<QObject*> roots = engine_->rootObjects();
     window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
@@ -72,9 +52,7 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
         throw std::runtime_error("The window layout could not be loaded (qrc:/Wavelore/Main.qml).");
     }
     window_->setIcon(QIcon(QStringLiteral(":/Assets/wvl.ico")));
-    connect(&selection_, &QItemSelectionModel::selectionChanged, this, &MainWindow::selectedRowsChanged);
-    // Removing rows shifts the selection without a selectionChanged signal.
-    connect(&stationList_, &QAbstractItemModel::rowsRemoved, this, &MainWindow::selectedRowsChanged);
+    mover_.SetWindow(window_);
     // QQuickCloseEvent is not public API, so the signal is connected by its signature.
     connect(window_, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(Window_Closing()));
 }
@@ -118,10 +96,10 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
     if (gameCode_ != -1) {
         return;
     }
-    const GameRow* chosen = nullptr;
-    for (const GameRow& row : kGames) {
-        if (tag == QLatin1String(row.tag)) {
-            chosen = &row;
+    const Game* chosen = nullptr;
+    for (const Game& game : Games()) {
+        if (tag == Latin1(game.selectionTag)) {
+            chosen = &game;
         }
     }
     if (!chosen) {
@@ -129,10 +107,9 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
     }
     gameCode_ = chosen->code;
     emit gameCodeChanged();
-    SetWindowTitle(QLatin1String(chosen->titlePrefix) + kProductTitle);
-    headerPicture_ =
-        QUrl(QStringLiteral("image://%1/%2.jpg")
-                 .arg(QLatin1String(ResourceImages::kProviderId), QLatin1String(chosen->picture)));
+    SetWindowTitle(Latin1(chosen->shortName) + QLatin1Char(' ') + kProductTitle);
+    headerPicture_ = QUrl(QStringLiteral("image://%1/%2")
+                              .arg(QLatin1String(HeaderPictures::kProviderId), Latin1(chosen->picture)));
     emit headerPictureChanged();
     SetWndTitleText(windowTitle_);
     LoadStationList();
@@ -142,11 +119,11 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
 
 void MainWindow::Window_Closing() {
     // A build still running stops without leaving a file; the list is saved meanwhile.
-    packageBuild_.Cancel();
+    packageController_.Shutdown();
     if (gameCode_ != -1) {
         SaveStationList();
     }
-    packageBuild_.Wait();
+    packageController_.WaitAndFinish();
 }
 
 std::filesystem::path MainWindow::StationListPath() const {
@@ -161,7 +138,8 @@ void MainWindow::LoadStationList() {
 void MainWindow::SaveStationList() {
     // Closing goes on whatever happens: the file keeps the previous list, and the reason
     // goes to the terminal.
-    const SaveOutcome outcome = ::SaveStationList(StationListPath(), stationList_.entries(), SystemNumberSymbols());
+    const SaveOutcome outcome =
+        WriteStationList(StationListPath(), stationList_.entries(), SystemNumberSymbols());
     if (!outcome.saved) {
         std::fprintf(stderr, "%s\n", outcome.error.c_str());
     }
@@ -184,45 +162,21 @@ void MainWindow::SetWndTitleText(const QString& text) {
 // --- Overlays ---
 
 void MainWindow::OpenInfoDialog(const QString& heading, const QString& text) {
-    dialogInfoName_ = heading;
-    dialogInfoLabel_ = text;
-    emit infoDialogChanged();
-    Animation(true, gridDialogInfo_);
+    overlays_.OpenInfoDialog(heading, text);
 }
 
 void MainWindow::ButtonDialogInfoClose_Click() {
-    Animation(false, gridDialogInfo_);
+    overlays_.CloseInfo();
 }
 
 void MainWindow::OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
                                const QString& noCaption, std::function<void()> yes,
                                std::function<void()> no) {
-    dialogAskName_ = heading;
-    dialogAskDesc_ = question;
-    dialogAskYes_ = yesCaption;
-    dialogAskNo_ = noCaption;
-    emit askDialogChanged();
-    yesAction_ = std::move(yes);
-    noAction_ = std::move(no);
-    ++questionSerial_;
-    Animation(true, gridDialogAsk_);
+    overlays_.OpenAskDialog(heading, question, yesCaption, noCaption, std::move(yes), std::move(no));
 }
 
 void MainWindow::ButtonDialogAskClose_Click(const QString& tag) {
-    // The slots are emptied before the action runs: an action may ask a new question,
-    // and that question's actions must survive this answer.
-    std::function<void()> yes = std::exchange(yesAction_, nullptr);
-    std::function<void()> no = std::exchange(noAction_, nullptr);
-    const quint64 serial = questionSerial_;
-    if (tag == QLatin1String("0") && no) {
-        no();
-    }
-    if (tag == QLatin1String("1") && yes) {
-        yes();
-    }
-    if (serial == questionSerial_) {
-        Animation(false, gridDialogAsk_);
-    }
+    overlays_.Answer(tag);
 }
 
 // --- Chrome, fade, help link ---
@@ -236,45 +190,20 @@ void MainWindow::Animation(bool show, Fade& element) {
     // The hour boxes are controls of the properties overlay like all others; only the
     // check box's handlers set them apart while the overlay is shown.
     if (&element == &gridDialogProps_) {
-        setPropHoursEnabled(show);
+        propsEditor_.setHoursEnabled(show);
     }
 }
 
 void MainWindow::MoveWnd(int button, QPointF globalPos) {
-    if (button != Qt::LeftButton) {
-        return;
-    }
-    const QStyleHints* hints = QGuiApplication::styleHints();
-    const bool secondClick =
-        lastPress_.isValid() && lastPress_.elapsed() < hints->mouseDoubleClickInterval() &&
-        (globalPos - lastPressPos_).manhattanLength() <= hints->mouseDoubleClickDistance();
-    lastPressPos_ = globalPos;
-    if (secondClick) {
-        lastPress_.invalidate(); // a third press starts a new count
-        return;
-    }
-    lastPress_.start();
-    window_->setCursor(Qt::SizeAllCursor);
-    if (window_->startSystemMove()) {
-        window_->setCursor(Qt::ArrowCursor);
-        return;
-    }
-    // No window manager took the move (bare X servers do not): follow the pointer here.
-    manualMove_ = true;
-    moveOffset_ = globalPos - QPointF(window_->position());
+    mover_.Press(button, globalPos);
 }
 
 void MainWindow::DragWnd(QPointF globalPos) {
-    if (manualMove_) {
-        window_->setPosition((globalPos - moveOffset_).toPoint());
-    }
+    mover_.Drag(globalPos);
 }
 
 void MainWindow::EndMoveWnd() {
-    if (manualMove_) {
-        manualMove_ = false;
-        window_->setCursor(Qt::ArrowCursor);
-    }
+    mover_.Release();
 }
 
 void MainWindow::ButtonChrome_Click(const QString& tag) {
@@ -302,96 +231,18 @@ void MainWindow::link_PointerReleased() {
 
 // --- Track list selection ---
 
-QList<int> MainWindow::selectedRows() const {
-    QList<int> rows;
-    for (const QModelIndex& index : selection_.selectedRows()) {
-        rows << index.row();
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-int MainWindow::SelectedIndex() const {
-    const QList<int> rows = selectedRows();
-    return rows.isEmpty() ? -1 : rows.first();
-}
-
 void MainWindow::SelectTrack(int row, int modifiers) {
-    if (row < 0 || row >= stationList_.rowCount()) {
-        return;
-    }
-    const QModelIndex index = stationList_.index(row);
-    const auto mods = Qt::KeyboardModifiers(modifiers);
-    if (mods & Qt::ShiftModifier) {
-        const int anchor =
-            selectionAnchor_ >= 0 && selectionAnchor_ < stationList_.rowCount() ? selectionAnchor_ : row;
-        const QItemSelection range(stationList_.index(std::min(anchor, row)),
-                                   stationList_.index(std::max(anchor, row)));
-        selection_.select(range, (mods & Qt::ControlModifier) ? QItemSelectionModel::Select
-                                                              : QItemSelectionModel::ClearAndSelect);
-    } else if (mods & Qt::ControlModifier) {
-        selection_.select(index, QItemSelectionModel::Toggle);
-        selectionAnchor_ = row;
-    } else {
-        selection_.select(index, QItemSelectionModel::ClearAndSelect);
-        selectionAnchor_ = row;
-    }
-    selection_.setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    selection_.Select(row, modifiers);
 }
 
 void MainWindow::SelectTrackForMenu(int row) {
-    if (row >= 0 && row < stationList_.rowCount() && !selection_.isRowSelected(row)) {
-        SelectTrack(row, Qt::NoModifier);
-    }
-}
-
-// --- Properties overlay values ---
-
-void MainWindow::setPropNameText(const QString& value) {
-    propsEditor_.setName(value);
-}
-
-void MainWindow::setPropVolumeValue(double value) {
-    propsEditor_.setVolume(value);
-}
-
-void MainWindow::setPropLengthValue(int value) {
-    propsEditor_.setLength(value);
-}
-
-void MainWindow::setPropOnlyNightChecked(bool value) {
-    if (propsEditor_.onlyNight() == value) {
-        return;
-    }
-    propsEditor_.setOnlyNight(value);
-    if (value) {
-        checkBox1_Checked();
-    } else {
-        checkBox1_Unchecked();
-    }
-}
-
-void MainWindow::setPropMinHourValue(int value) {
-    propsEditor_.setMinHour(value);
-}
-
-void MainWindow::setPropMaxHourValue(int value) {
-    propsEditor_.setMaxHour(value);
-}
-
-void MainWindow::setPropHoursEnabled(bool value) {
-    propsEditor_.setHoursEnabled(value);
+    selection_.SelectForMenu(row);
 }
 
 // --- Tracks and their properties ---
 
 InfoDialog MainWindow::Inform() {
     return [this](const QString& heading, const QString& text) { OpenInfoDialog(heading, text); };
-}
-
-void MainWindow::AddMusic(const std::string& path, const std::optional<std::string>& name,
-                          const std::optional<std::string>& condition, std::int32_t duration, float volume) {
-    ::AddMusic(stationList_, Inform(), path, name, condition, duration, volume);
 }
 
 void MainWindow::button3_Click() {
@@ -437,21 +288,25 @@ void MainWindow::copyVolumeToAllMusicFilesToolStripMenuItem_Click() {
 }
 
 void MainWindow::button1_Click() {
-    OpenAskDialog(QStringLiteral("Package type"),
-                  QStringLiteral("Use new or legacy package type?\n"
-                                 "\n"
-                                 "New\n"
-                                 "Allows up to 900 music files and 30 stations\n"
-                                 "DOES NOT WORK IN COOP\n"
-                                 "\n"
-                                 "Legacy\n"
-                                 "Allows up to 90 music files and 10 stations\n"
-                                 "WORKS IN COOP (but both players must have selected same station number for "
-                                 "the package)"),
-                  QStringLiteral("New"), QStringLiteral("Legacy"), [this] { MakePackage(false, 900); },
-                  [this] { MakePackage(true, 90); });
+    OpenAskDialog(
+        QStringLiteral("Package type"),
+        QStringLiteral("Use new or legacy package type?\n"
+                       "\n"
+                       "New\n"
+                       "Allows up to 900 music files and 30 stations\n"
+                       "DOES NOT WORK IN COOP\n"
+                       "\n"
+                       "Legacy\n"
+                       "Allows up to 90 music files and 10 stations\n"
+                       "WORKS IN COOP (but both players must have selected same station number for "
+                       "the package)"),
+        QStringLiteral("New"), QStringLiteral("Legacy"), [this] { MakePackage(false, 900); },
+        [this] { MakePackage(true, 90); });
 }
 
 void MainWindow::MakePackage(bool legacy, int trackLimit) {
-    packageBuild_.MakePackage(legacy, trackLimit);
+    const PackageType type = legacy ? PackageType::Legacy : PackageType::New;
+    Q_ASSERT(trackLimit == TrackLimit(type)); // the type alone decides the limit
+    (void)trackLimit;
+    packageController_.MakePackage(gameCode_, type, windowTitle_);
 }

@@ -1,13 +1,11 @@
 #include "app/PackageController.h"
 
-#include "app/MainWindow.h"
-#include "stationlist/StationListModel.h"
+#include "stationlist/qt/StationListModel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTimer>
 #include <atomic>
@@ -15,6 +13,7 @@
 #include <vector>
 
 const QString PackageController::kPickerFilter = QStringLiteral("Modkeeper package (*.qpk)");
+const QString PackageController::kDefaultPackageFileName = QStringLiteral("Wavelore.qpk");
 
 // One build: the worker owns a copy of the tracks, so the list on screen may be
 // anything by the time the archive is written.
@@ -44,8 +43,8 @@ QString DesktopSavePicker(const SavePickerRequest& request) {
 
 } // namespace
 
-PackageController::PackageController(MainWindow& window, QObject* parent)
-    : QObject(parent), window_(window), picker_(DesktopSavePicker) {}
+PackageController::PackageController(const StationListModel& list, InfoDialog inform, QObject* parent)
+    : QObject(parent), list_(list), inform_(std::move(inform)), picker_(DesktopSavePicker) {}
 
 PackageController::~PackageController() {
     // The window is going away: nothing is left to tell, only the thread to end.
@@ -61,48 +60,46 @@ void PackageController::SetSavePicker(SavePicker picker) {
     picker_ = picker ? std::move(picker) : SavePicker(DesktopSavePicker);
 }
 
-SavePickerRequest PackageController::PickerRequest() const {
+SavePickerRequest PackageController::PickerRequest(const QString& caption) const {
     // Desktop lookups name $HOME/Desktop even where there is no such folder; a picker
     // started there would open somewhere unexpected.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         folder = QDir::homePath();
     }
-    return {window_.windowTitle(), QDir(folder).filePath(MainWindow::kDefaultPackageFileName), kPickerFilter};
+    return {caption, QDir(folder).filePath(kDefaultPackageFileName), kPickerFilter};
 }
 
-void PackageController::MakePackage(bool legacy, int trackLimit) {
-    if (busy_) {
+void PackageController::MakePackage(int gameCode, PackageType type, const QString& pickerCaption) {
+    if (busy_ || shutDown_) {
         return;
     }
-    const PackageType type = legacy ? PackageType::Legacy : PackageType::New;
-    // The list check knows each type's limit; the caller's figure must be the same.
-    Q_ASSERT(trackLimit == TrackLimit(type));
-    (void)trackLimit;
-    if (auto refusal = CheckStationList(window_.StationList().entries().size(), type)) {
-        window_.OpenInfoDialog(QString::fromUtf8(kCreatePackageTitle), QString::fromStdString(*refusal));
+    if (auto refusal = CheckStationList(list_.entries().size(), type)) {
+        inform_(QString::fromUtf8(kCreatePackageTitle), QString::fromStdString(*refusal));
         return;
     }
     // The question that led here fades out before the picker opens over the window.
-    QTimer::singleShot(0, this, [this, type] { AskForTargetAndBuild(type); });
+    QTimer::singleShot(0, this, [this, gameCode, type, pickerCaption] {
+        AskForTargetAndBuild(gameCode, type, pickerCaption);
+    });
 }
 
-void PackageController::AskForTargetAndBuild(PackageType type) {
+void PackageController::AskForTargetAndBuild(int gameCode, PackageType type, const QString& pickerCaption) {
     // The window may have closed since the answer; no picker without it.
-    if (busy_ || !window_.Window() || !window_.Window()->isVisible()) {
+    if (busy_ || shutDown_) {
         return;
     }
-    const QString target = picker_(PickerRequest());
+    const QString target = picker_(PickerRequest(pickerCaption));
     if (target.isEmpty()) {
         return;
     }
-    Start(type, target);
+    Start(gameCode, type, target);
 }
 
-void PackageController::Start(PackageType type, const QString& targetPath) {
+void PackageController::Start(int gameCode, PackageType type, const QString& targetPath) {
     auto job = std::make_shared<Job>();
-    job->tracks = window_.StationList().entries();
-    job->request.gameCode = window_.gameCode();
+    job->tracks = list_.entries();
+    job->request.gameCode = gameCode;
     job->request.type = type;
     job->request.tracks = job->tracks;
     job->request.symbols = SystemNumberSymbols();
@@ -114,7 +111,7 @@ void PackageController::Start(PackageType type, const QString& targetPath) {
         ShowProgress(1, job->tracks.size(), QString::fromStdString(job->tracks.front().Name), 0.0);
     }
     SetBusy(true);
-    window_.Animation(true, fade_);
+    fade_.Show();
 
     thread_ = std::thread([this, job, serial] {
         BuildControl control;
@@ -152,23 +149,28 @@ void PackageController::Cancel() {
     }
 }
 
-void PackageController::Wait() {
+void PackageController::Shutdown() {
+    shutDown_ = true;
+    Cancel();
+}
+
+void PackageController::WaitAndFinish() {
     Finish(serial_);
 }
 
 void PackageController::Finish(std::uint64_t serial) {
-    // Wait() may have settled this build already; its posted end then arrives late.
+    // WaitAndFinish() may have settled this build already; its posted end then arrives late.
     if (serial != serial_ || !thread_.joinable()) {
         return;
     }
     thread_.join();
     const BuildResult result = std::move(job_->result);
     job_.reset();
-    window_.Animation(false, fade_);
+    fade_.Hide();
     SetBusy(false);
     const QString message = QString::fromStdString(result.message);
     if (result.outcome != BuildOutcome::Cancelled) {
-        window_.OpenInfoDialog(QString::fromUtf8(kCreatePackageTitle), message);
+        inform_(QString::fromUtf8(kCreatePackageTitle), message);
     }
     emit finished(result.outcome, message);
 }

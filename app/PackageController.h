@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/Fade.h"
-#include "package/BuildChecks.h"
 #include "package/PackageBuilder.h"
+#include "package/PackageType.h"
+#include "stationlist/qt/TrackAdding.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +14,7 @@
 #include <memory>
 #include <thread>
 
-class MainWindow;
+class StationListModel;
 
 // What the save picker is asked: the window's title as caption, the start folder with
 // the suggested file name, and the one file type.
@@ -25,7 +26,8 @@ struct SavePickerRequest {
 
 // "Create package" after the package type is chosen: the list checks, the save picker,
 // then the build itself on a worker thread while the progress overlay covers the window.
-// The outcome goes to the window's information overlay.
+// Every message, the outcome too, goes to the message sink it is given (the window's
+// information overlay).
 class PackageController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -42,24 +44,31 @@ public:
 
     static constexpr auto kProgressInterval = std::chrono::milliseconds(33); // about 30 updates a second
     static const QString kPickerFilter;                                      // "Modkeeper package (*.qpk)"
+    static const QString kDefaultPackageFileName;                            // "Wavelore.qpk"
 
-    explicit PackageController(MainWindow& window, QObject* parent = nullptr);
+    // `list`: the station list the packages are built from; it must outlive the controller.
+    PackageController(const StationListModel& list, InfoDialog inform, QObject* parent = nullptr);
     ~PackageController() override; // stops and joins a build still running
 
     // The picker the build asks for its target; the desktop's own save dialog by default.
     void SetSavePicker(SavePicker picker);
-    // The request the picker gets: the Desktop as start folder only when it exists.
-    SavePickerRequest PickerRequest() const;
+    // The request the picker gets: `caption` as its title, the Desktop as start folder
+    // only when it exists.
+    SavePickerRequest PickerRequest(const QString& caption) const;
 
     // Refuses an empty or too long list with a message and shows no picker; otherwise
     // asks for the target once the current event is done (so the question overlay starts
-    // to fade first) and starts the build. Does nothing while a build runs.
-    void MakePackage(bool legacy, int trackLimit);
+    // to fade first) and starts a build of the game's package of `type`. Does nothing
+    // while a build runs or after Shutdown().
+    void MakePackage(int gameCode, PackageType type, const QString& pickerCaption);
 
     // Asks a running build to stop; it removes its temporary file on the way out.
     void Cancel();
-    // Waits for a running build to end and settles it at once (no message if cancelled).
-    void Wait();
+    // The window is closing: a running build is asked to stop, and no picker opens any more.
+    void Shutdown();
+    // Waits for a running build to end and tells its outcome at once (nothing if cancelled),
+    // instead of when the worker's end arrives through the event loop.
+    void WaitAndFinish();
 
     Fade* fade() { return &fade_; }
     Fade& ProgressFade() { return fade_; }
@@ -77,14 +86,16 @@ signals:
 private:
     struct Job;
 
-    void AskForTargetAndBuild(PackageType type);
-    void Start(PackageType type, const QString& targetPath);
+    void AskForTargetAndBuild(int gameCode, PackageType type, const QString& pickerCaption);
+    void Start(int gameCode, PackageType type, const QString& targetPath);
     void ShowProgress(std::size_t track, std::size_t trackCount, const QString& name, double fraction);
     void Finish(std::uint64_t serial);
     void SetBusy(bool value);
 
-    MainWindow& window_;
+    const StationListModel& list_;
+    InfoDialog inform_;
     SavePicker picker_;
+    bool shutDown_ = false;
     Fade fade_{false};
     bool busy_ = false;
     QString trackName_;

@@ -1,6 +1,6 @@
 #include "app/UserFiles.h"
 
-#include "stationlist/StationListFile.h"
+#include "stationlist/core/StationListFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,11 +8,9 @@
 // per stereo file) are counted too.
 
 #include "app/MainWindow.h"
-#include "stationlist/StationListFile.h"
-#include "stationlist/StationListModel.h"
-#include "stationlist/TrackAdding.h"
-
-#include <benchmark/benchmark.h>
+#include "stationlist/core/StationListFile.h"
+#include "stationlist/qt/StationListModel.h"
+#include "stationlist/qt/TrackAdding.h"
 
 #include <QApplication>
 #include <QQmlComponent>
@@ -21,7 +19,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
-
+#include <benchmark/benchmark.h>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(WavelorePlugin)
@@ -34,7 +32,8 @@ const QString kCorpus = QStringLiteral(WAVELORE_WEM_CORPUS);
 
 // A mix of mono and stereo files of the corpus, as a user's folder might hold.
 QStringList Picked() {
-    const QStringList names = {"test.wem", "large.wem", "small.wem", "game_start_9EDFC787.wem",
+    const QStringList names = {"test.wem",      "large.wem",
+                               "small.wem",     "game_start_9EDFC787.wem",
                                "489291774.wem", "nw_loop_1_78160227.wem"};
     QStringList paths;
     for (int n = 0; n < kTracks; ++n) {
@@ -100,8 +99,12 @@ void AddPicked(benchmark::State& state, bool inView) {
         }
     }
 }
-void BM_Add900Picked(benchmark::State& state) { AddPicked(state, false); }
-void BM_Add900PickedInView(benchmark::State& state) { AddPicked(state, true); }
+void BM_Add900Picked(benchmark::State& state) {
+    AddPicked(state, false);
+}
+void BM_Add900PickedInView(benchmark::State& state) {
+    AddPicked(state, true);
+}
 
 std::vector<ListEntry> Tracks() {
     StationListModel model;
@@ -114,7 +117,7 @@ void BM_Save900(benchmark::State& state) {
     QTemporaryDir folder;
     const std::filesystem::path path = folder.filePath(QStringLiteral("Wavelore.xml")).toStdString();
     for (auto _ : state) {
-        if (!SaveStationList(path, tracks, NumberSymbols{}).saved) {
+        if (!WriteStationList(path, tracks, NumberSymbols{}).saved) {
             state.SkipWithError("save failed");
             break;
         }
@@ -124,9 +127,9 @@ void BM_Save900(benchmark::State& state) {
 void BM_Read900(benchmark::State& state) {
     QTemporaryDir folder;
     const std::filesystem::path path = folder.filePath(QStringLiteral("Wavelore.xml")).toStdString();
-    SaveStationList(path, Tracks(), NumberSymbols{});
+    WriteStationList(path, Tracks(), NumberSymbols{});
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LoadStationList(path, NumberSymbols{}));
+        benchmark::DoNotOptimize(ReadStationList(path, NumberSymbols{}));
     }
 }
 
@@ -135,7 +138,7 @@ void BM_Read900(benchmark::State& state) {
 void BM_Load900InView(benchmark::State& state) {
     QTemporaryDir folder;
     const std::filesystem::path path = folder.filePath(QStringLiteral("Wavelore.xml")).toStdString();
-    SaveStationList(path, Tracks(), NumberSymbols{});
+    WriteStationList(path, Tracks(), NumberSymbols{});
     for (auto _ : state) {
         state.PauseTiming();
         StationListModel model;
@@ -188,7 +191,8 @@ void BM_Drop900InWindow(benchmark::State& state) {
 // Choosing a game with a 900-track list file beside the executable.
 void BM_Load900InWindow(benchmark::State& state) {
     QTemporaryDir base;
-    SaveStationList(base.filePath(QStringLiteral("Wavelore.xml")).toStdString(), Tracks(), SystemNumberSymbols());
+    WriteStationList(base.filePath(QStringLiteral("Wavelore.xml")).toStdString(), Tracks(),
+                     SystemNumberSymbols());
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<MainWindow>(base.path());

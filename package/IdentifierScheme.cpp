@@ -1,16 +1,10 @@
 #include "package/IdentifierScheme.h"
 
-#include "stationlist/ListEntry.h"
+#include "stationlist/core/ListEntry.h"
 
 #include <cstdio>
 
 namespace {
-
-std::string Padded(int value, int width) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
-    return buffer;
-}
 
 // The name every computation of a track starts from.
 std::string TrackStem(const std::string& trackNumber) {
@@ -19,12 +13,10 @@ std::string TrackStem(const std::string& trackNumber) {
 
 } // namespace
 
-std::string TwoDigitIndex(int value) {
-    return Padded(value, 2);
-}
-
-std::string ThreeDigitNumber(int value) {
-    return Padded(value, 3);
+std::string ZeroPadded(int value, int width) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
+    return buffer;
 }
 
 StationIds MakeStationIds(PackageType type) {
@@ -43,9 +35,9 @@ StationIds MakeStationIds(PackageType type) {
 
 TrackIds MakeTrackIds(PackageType type, const StationIds& station, int trackIndex, std::size_t soundIdCount) {
     TrackIds ids;
-    const std::string ii = TwoDigitIndex(trackIndex);
+    const std::string ii = ZeroPadded(trackIndex, 2);
     if (type == PackageType::New) {
-        ids.trackNumber = ThreeDigitNumber(trackIndex);
+        ids.trackNumber = ZeroPadded(trackIndex, 3);
     }
     const std::string track = "{Track" + ids.trackNumber;
 
@@ -54,7 +46,7 @@ TrackIds MakeTrackIds(PackageType type, const StationIds& station, int trackInde
         std::string text;
         if (type == PackageType::Legacy) {
             // "1", station digit, position, track index: six digits, fits any 32-bit ID.
-            text = station.soundIdBase + TwoDigitIndex(static_cast<int>(position)) + ii;
+            text = station.soundIdBase + ZeroPadded(static_cast<int>(position), 2) + ii;
         } else if (position == 0) {
             text = track + "_BNK_Name}";
         } else if (position == 1) {

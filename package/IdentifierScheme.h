@@ -1,6 +1,6 @@
 #pragma once
 
-#include "package/BuildChecks.h"
+#include "package/PackageType.h"
 
 #include <cstddef>
 #include <string>
@@ -12,10 +12,9 @@
 // the value it computes for each per-track placeholder ("{Track005_BNK_Name}").
 inline constexpr std::string_view kRadioStation = "{RadioStation}";
 
-// The number formats of the identifiers: at least two digits (07, 89, 123), at least
-// three digits (005, 899).
-std::string TwoDigitIndex(int value);
-std::string ThreeDigitNumber(int value);
+// The number formats of the identifiers: `value` with zeros in front up to `width`
+// digits, never cut: (7, 2) gives 07, (123, 2) gives 123, (5, 3) gives 005.
+std::string ZeroPadded(int value, int width);
 
 // One set per package.
 struct StationIds {

@@ -1,15 +1,16 @@
 #include "package/PackageBuilder.h"
 
-#include "package/GameResources.h"
-#include "package/GameTables.h"
+#include "fileio/SafeReplace.h"
+#include "fileio/XmlText.h"
+#include "package/GameTemplates.h"
+#include "package/Games.h"
 #include "package/IdentifierScheme.h"
 #include "package/PackageDescription.h"
 #include "package/PackageError.h"
 #include "package/ReplaceInstructions.h"
-#include "package/Resources.h"
+#include "package/TemplateFiles.h"
 #include "package/XmlDocuments.h"
 #include "package/ZipWriter.h"
-#include "stationlist/DurableRename.h"
 
 #include <cerrno>
 #include <cstring>
@@ -55,49 +56,18 @@ void CheckTargetIsNotATrack(const PackageRequest& request) {
     }
 }
 
-// A new, empty file beside the target; the archive grows there.
-std::string CreatePackageTemporary(const std::string& target) {
-    const TemporaryBeside temporary = CreateTemporaryBeside(target);
-    if (temporary.fd < 0) {
+// A new, empty file beside the target; the archive grows there, and it is removed on
+// every way out except a completed rename.
+void CheckTemporaryCreated(const TemporaryFile& temporary, const std::string& target) {
+    if (temporary.Error() != 0) {
         fs::path folder = fs::path(target).parent_path();
         if (folder.empty()) {
             folder = ".";
         }
         throw PackageError("Can't create the package in the folder " + folder.string() + ": " +
-                           std::strerror(temporary.error) + ".");
+                           std::strerror(temporary.Error()) + ".");
     }
-    ::close(temporary.fd);
-    return temporary.path.string();
 }
-
-// Removes the temporary file on every way out except a completed rename.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-    ~TemporaryFile() {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            fs::remove(path_, ignored);
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-    void MoveTo(const std::string& target) {
-        std::error_code error;
-        fs::rename(path_, target, error);
-        if (error) {
-            throw PackageError("Can't save the package as " + target + ": " + error.message() + ".");
-        }
-        path_.clear();
-        SyncFolderOf(target);
-    }
-
-private:
-    std::string path_;
-};
 
 void ThrowIfCancelled(const BuildControl& control) {
     if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) {
@@ -163,12 +133,12 @@ void AddGenerated(ZipWriter& zip, const std::string& name, std::istream& content
 }
 
 void Build(const PackageRequest& request, const BuildControl& control) {
-    const GameTables* tables = TablesForGame(request.gameCode);
+    const BankPatchTables* tables = BankPatchTablesFor(request.gameCode);
     if (tables == nullptr) {
         throw PackageError("No game is chosen.");
     }
     CheckTargetIsNotATrack(request);
-    const GameResources resources = ResourcesFor(request.gameCode, request.type);
+    const GameTemplates resources = TemplatesFor(request.gameCode, request.type);
     const std::time_t buildTime = std::time(nullptr);
 
     // The documents are prepared before the disk is touched: a broken template then
@@ -182,11 +152,13 @@ void Build(const PackageRequest& request, const BuildControl& control) {
     const StationIds station = MakeStationIds(request.type);
     ReplaceInstructions replace(replaceDocument, station, request.gameCode);
 
-    TemporaryFile temporary(CreatePackageTemporary(request.targetPath));
+    TemporaryFile temporary(request.targetPath);
+    CheckTemporaryCreated(temporary, request.targetPath);
+    temporary.Close(); // the zip writer opens it by name
     {
         ZipWriterOptions options;
         options.threads = control.threads;
-        ZipWriter zip(temporary.Path(), options);
+        ZipWriter zip(temporary.Path().string(), options);
 
         ProgressState state;
         state.control = &control;
@@ -206,9 +178,9 @@ void Build(const PackageRequest& request, const BuildControl& control) {
         }
         ThrowIfCancelled(control);
 
-        std::istringstream info(SerialiseXml(descriptionDocument));
+        std::istringstream info(XmlToString(descriptionDocument));
         AddGenerated(zip, "info.xml", info, buildTime, "info.xml");
-        std::istringstream infoReplace(SerialiseXml(replaceDocument));
+        std::istringstream infoReplace(XmlToString(replaceDocument));
         AddGenerated(zip, "info_replace.xml", infoReplace, buildTime, "info_replace.xml");
         const auto soundbank = GetFromResourceData(resources.soundbank);
         AddGenerated(zip, "source.bnk", *soundbank, buildTime,
@@ -218,7 +190,10 @@ void Build(const PackageRequest& request, const BuildControl& control) {
         zip.Close();
     }
     ThrowIfCancelled(control);
-    temporary.MoveTo(request.targetPath);
+    if (const int error = temporary.Replace(); error != 0) {
+        throw PackageError("Can't save the package as " + request.targetPath + ": " + std::strerror(error) +
+                           ".");
+    }
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "package/BuildChecks.h"
-#include "stationlist/ListEntry.h"
-#include "stationlist/NumberText.h"
+#include "package/PackageType.h"
+#include "stationlist/core/ListEntry.h"
+#include "stationlist/core/NumberText.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "package/BuildChecks.h"
 #include "package/IdentifierScheme.h"
-#include "stationlist/ListEntry.h"
+#include "package/PackageType.h"
+#include "stationlist/core/ListEntry.h"
 
 #include <pugixml.hpp>
 #include <span>

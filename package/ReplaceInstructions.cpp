@@ -1,5 +1,6 @@
 #include "package/ReplaceInstructions.h"
 
+#include "package/Games.h"
 #include "package/PackageError.h"
 #include "package/SoundbankPatch.h"
 
@@ -69,8 +70,8 @@ ReplaceInstructions::ReplaceInstructions(pugi::xml_document& document, const Sta
     markers_[3].text().set(station.blockId.c_str());
 }
 
-void ReplaceInstructions::AddTrack(const ListEntry& entry, const TrackIds& track, const GameTables& tables,
-                                   const NumberSymbols& symbols) {
+void ReplaceInstructions::AddTrack(const ListEntry& entry, const TrackIds& track,
+                                   const BankPatchTables& tables, const NumberSymbols& symbols) {
     // The patch of the track's bank copy: its IDs first, then its levels.
     pugi::xml_node patch = replaces_.append_child("Replace");
     const auto addRows = [&patch](const std::vector<PatchRow>& rows) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "package/GameTables.h"
+#include "package/BankPatchTables.h"
 #include "package/IdentifierScheme.h"
-#include "stationlist/ListEntry.h"
-#include "stationlist/NumberText.h"
+#include "stationlist/core/ListEntry.h"
+#include "stationlist/core/NumberText.h"
 
 #include <array>
 #include <pugixml.hpp>
@@ -20,7 +20,7 @@ public:
 
     // The track's soundbank patch, its radio track record(s) and reference(s) and its
     // sound registrations.
-    void AddTrack(const ListEntry& entry, const TrackIds& track, const GameTables& tables,
+    void AddTrack(const ListEntry& entry, const TrackIds& track, const BankPatchTables& tables,
                   const NumberSymbols& symbols);
 
 private:

@@ -1,6 +1,6 @@
 #include "package/SoundbankPatch.h"
 
-std::vector<PatchRow> IdRows(const GameTables& tables, const TrackIds& track) {
+std::vector<PatchRow> IdRows(const BankPatchTables& tables, const TrackIds& track) {
     std::vector<PatchRow> rows;
     rows.reserve(tables.soundIds.size());
     for (std::size_t position = 0; position < tables.soundIds.size() && position < track.soundIds.size();
@@ -10,7 +10,7 @@ std::vector<PatchRow> IdRows(const GameTables& tables, const TrackIds& track) {
     return rows;
 }
 
-std::vector<PatchRow> VolumeRows(const GameTables& tables, float volume, const NumberSymbols& symbols) {
+std::vector<PatchRow> VolumeRows(const BankPatchTables& tables, float volume, const NumberSymbols& symbols) {
     const float offset = static_cast<float>(tables.volumeOffset);
     std::vector<PatchRow> rows;
     rows.reserve(tables.volumes.size());

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "package/GameTables.h"
+#include "package/BankPatchTables.h"
 #include "package/IdentifierScheme.h"
-#include "stationlist/NumberText.h"
+#include "stationlist/core/NumberText.h"
 
 #include <string>
 #include <vector>
@@ -18,9 +18,9 @@ struct PatchRow {
 };
 
 // Makes the template bank's identifiers the track's own: one row per sound position.
-std::vector<PatchRow> IdRows(const GameTables& tables, const TrackIds& track);
+std::vector<PatchRow> IdRows(const BankPatchTables& tables, const TrackIds& track);
 
 // Moves the bank's listed levels by the track's volume, one row per listed level. The
 // level is volume + (v + offset) in single precision, written in the user's locale
 // (that is what the installer reads back).
-std::vector<PatchRow> VolumeRows(const GameTables& tables, float volume, const NumberSymbols& symbols);
+std::vector<PatchRow> VolumeRows(const BankPatchTables& tables, float volume, const NumberSymbols& symbols);

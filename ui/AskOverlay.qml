@@ -7,7 +7,7 @@ Overlay {
 
     DialogBox {
         objectName: "dialogAskBox"
-        heading: MainWindow.dialogAskNameText
+        heading: MainWindow.overlays.askHeading
         headingLabel.objectName: "dialogAskName"
         height: 65 + dialogAskDesc.height + 80
 
@@ -17,7 +17,7 @@ Overlay {
             x: 30
             y: 65
             width: Math.min(parent.width - 110, gridDialogAsk.width)
-            text: MainWindow.dialogAskDescText
+            text: MainWindow.overlays.askQuestion
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: 16
@@ -27,7 +27,7 @@ Overlay {
             id: dialogAskBtnYes
             objectName: "dialogAskBtnYes"
             tag: "1"
-            text: MainWindow.dialogAskYesCaption
+            text: MainWindow.overlays.yesCaption
             width: 100
             anchors.right: parent.right
             anchors.bottom: parent.bottom
@@ -39,7 +39,7 @@ Overlay {
             id: dialogAskBtnNo
             objectName: "dialogAskBtnNo"
             tag: "0"
-            text: MainWindow.dialogAskNoCaption
+            text: MainWindow.overlays.noCaption
             width: 100
             anchors.right: parent.right
             anchors.bottom: parent.bottom

@@ -7,7 +7,7 @@ Overlay {
 
     DialogBox {
         objectName: "dialogInfoBox"
-        heading: MainWindow.dialogInfoNameText
+        heading: MainWindow.overlays.infoHeading
         headingLabel.objectName: "dialogInfoName"
         height: 65 + dialogInfoLabel.height + 70
 
@@ -17,7 +17,7 @@ Overlay {
             x: 30
             y: 65
             width: Math.min(parent.width - 60, gridDialogInfo.width)
-            text: MainWindow.dialogInfoLabelText
+            text: MainWindow.overlays.infoText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: 16

@@ -44,18 +44,18 @@ Window {
         InfoOverlay {
             id: gridDialogInfo
             objectName: "gridDialogInfo"
-            fade: MainWindow.gridDialogInfoFade
+            fade: MainWindow.overlays.infoFade
         }
         AskOverlay {
             id: gridDialogAsk
             objectName: "gridDialogAsk"
-            fade: MainWindow.gridDialogAskFade
+            fade: MainWindow.overlays.askFade
         }
         ProgressOverlay {
             id: gridDialogProgress
             objectName: "gridDialogProgress"
-            fade: MainWindow.packageBuild.fade
-            build: MainWindow.packageBuild
+            fade: MainWindow.packageController.fade
+            packageController: MainWindow.packageController
         }
     }
 

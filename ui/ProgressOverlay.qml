@@ -5,7 +5,7 @@ import Wavelore
 // bar of the bytes written so far. It has no buttons; closing the window stops the build.
 Overlay {
     id: gridDialogProgress
-    required property PackageController build
+    required property PackageController packageController
 
     keyTrap.objectName: "dialogProgressKeys"
 
@@ -29,7 +29,7 @@ Overlay {
             x: 30
             y: 65
             width: parent.width - 60
-            text: gridDialogProgress.build.trackName
+            text: gridDialogProgress.packageController.trackName
             elide: Text.ElideRight
             font.family: Theme.fontFamily
             font.pixelSize: 16
@@ -41,7 +41,7 @@ Overlay {
             objectName: "dialogProgressCount"
             x: 30
             y: trackNameLabel.y + 30
-            text: gridDialogProgress.build.trackText
+            text: gridDialogProgress.packageController.trackText
             font.family: Theme.fontFamily
             font.pixelSize: 16
             color: Theme.text
@@ -63,7 +63,7 @@ Overlay {
                 x: 1
                 y: 1
                 height: parent.height - 2
-                width: (parent.width - 2) * gridDialogProgress.build.progress
+                width: (parent.width - 2) * gridDialogProgress.packageController.progress
                 visible: width >= 1
                 radius: 4
                 color: Theme.orange

@@ -47,8 +47,8 @@ Overlay {
                 id: propName
                 objectName: "propName"
                 anchors.fill: parent
-                text: MainWindow.propNameText
-                onTextChanged: if (MainWindow.propNameText !== text) MainWindow.propNameText = text
+                text: MainWindow.properties.name
+                onTextChanged: if (MainWindow.properties.name !== text) MainWindow.properties.name = text
             }
         }
         PropRow {
@@ -58,11 +58,11 @@ Overlay {
                 id: propVolume
                 objectName: "propVolume"
                 anchors.fill: parent
-                from: -20
-                to: 20
-                // Rounded half away from zero; an untouched box keeps the exact volume for Save.
-                value: Math.sign(MainWindow.propVolumeValue) * Math.round(Math.abs(MainWindow.propVolumeValue))
-                onValueModified: MainWindow.propVolumeValue = value
+                from: MainWindow.properties.volumeFrom
+                to: MainWindow.properties.volumeTo
+                // An untouched box keeps the exact volume for Save.
+                value: MainWindow.properties.volumeShown
+                onValueModified: MainWindow.properties.volume = value
             }
         }
         PropRow {
@@ -72,10 +72,10 @@ Overlay {
                 id: propLength
                 objectName: "propLength"
                 anchors.fill: parent
-                from: 1
-                to: 10000
-                value: MainWindow.propLengthValue
-                onValueModified: MainWindow.propLengthValue = value
+                from: MainWindow.properties.lengthFrom
+                to: MainWindow.properties.lengthTo
+                value: MainWindow.properties.length
+                onValueModified: MainWindow.properties.length = value
             }
         }
 
@@ -87,8 +87,8 @@ Overlay {
             x: 20
             y: 280
             text: " Play only during night time (7 PM to 5 AM)"
-            checked: MainWindow.propOnlyNightChecked
-            onToggled: MainWindow.propOnlyNightChecked = checked
+            checked: MainWindow.properties.onlyNight
+            onToggled: MainWindow.properties.onlyNight = checked
         }
 
         PropRow {
@@ -98,11 +98,11 @@ Overlay {
                 id: propMinHour
                 objectName: "propMinHour"
                 anchors.fill: parent
-                from: 0
-                to: 23
-                enabled: MainWindow.propHoursEnabled
-                value: MainWindow.propMinHourValue
-                onValueModified: MainWindow.propMinHourValue = value
+                from: MainWindow.properties.hourFrom
+                to: MainWindow.properties.hourTo
+                enabled: MainWindow.properties.hoursEnabled
+                value: MainWindow.properties.minHour
+                onValueModified: MainWindow.properties.minHour = value
             }
         }
         PropRow {
@@ -112,11 +112,11 @@ Overlay {
                 id: propMaxHour
                 objectName: "propMaxHour"
                 anchors.fill: parent
-                from: 0
-                to: 23
-                enabled: MainWindow.propHoursEnabled
-                value: MainWindow.propMaxHourValue
-                onValueModified: MainWindow.propMaxHourValue = value
+                from: MainWindow.properties.hourFrom
+                to: MainWindow.properties.hourTo
+                enabled: MainWindow.properties.hoursEnabled
+                value: MainWindow.properties.maxHour
+                onValueModified: MainWindow.properties.maxHour = value
             }
         }
 

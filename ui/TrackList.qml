@@ -69,7 +69,7 @@ Rectangle {
             required property int duration
             required property string conditionR
             required property string tooltip
-            readonly property bool selected: MainWindow.selectedRows.includes(index)
+            readonly property bool selected: MainWindow.trackSelection.rows.includes(index)
             objectName: "mainListRow" + index
             width: frame.rowWidth
             height: cells.height + 2 + 4

@@ -2,8 +2,8 @@
 // picker (a stand-in here), the build on its worker thread with the progress overlay,
 // its outcomes, and closing the window while a build runs.
 #include "app/MainWindow.h"
-#include "tests/app/QuickItems.h"
 #include "app/PackageController.h"
+#include "tests/app/QuickItems.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -98,7 +98,7 @@ struct Fixture {
         QTRY_VERIFY(!window->SelGameGrid().visible());
     }
     QQuickWindow* Window() const { return window->Window(); }
-    PackageController& Build() const { return *window->packageBuild(); }
+    PackageController& Build() const { return *window->packageController(); }
     QQuickItem* Find(const char* name) const {
         return FindItem(Window()->contentItem(), QLatin1String(name));
     }
@@ -273,7 +273,7 @@ void CreatePackageTest::pickerStartsOnDesktopOnlyWhenItExists() {
     if (desktopExists) {
         QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Desktop")));
     }
-    const SavePickerRequest request = f.Build().PickerRequest();
+    const SavePickerRequest request = f.Build().PickerRequest(f.window->windowTitle());
     qputenv("HOME", oldHome);
 
     const QString folder = desktopExists ? home.filePath(QStringLiteral("Desktop")) : home.path();
@@ -289,7 +289,7 @@ void CreatePackageTest::pickerCancelledWritesNothing() {
     QTest::qWait(Fade::kHideDelayMs + 50);
     QVERIFY(!f.InfoShown());
     QVERIFY(!f.Build().busy());
-    QVERIFY(!f.window->packageBuild()->ProgressFade().visible());
+    QVERIFY(!f.window->packageController()->ProgressFade().visible());
     QVERIFY(f.TargetFiles().isEmpty());
 }
 

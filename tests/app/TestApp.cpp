@@ -10,7 +10,7 @@
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
 #include "app/MainWindow.h"
 #include "app/Program.h"
-#include "stationlist/ListEntry.h"
+#include "stationlist/core/ListEntry.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,11 +94,11 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
          [&window] {
              // A tag that is neither answer closes the question without building anything.
              window.ButtonDialogAskClose_Click(QStringLiteral("-"));
-             window.setPropNameText(QStringLiteral("county fair"));
-             window.setPropVolumeValue(-5);
-             window.setPropLengthValue(224);
-             window.setPropMinHourValue(7);
-             window.setPropMaxHourValue(12);
+             window.properties()->setName(QStringLiteral("county fair"));
+             window.properties()->setVolume(-5);
+             window.properties()->setLength(224);
+             window.properties()->setMinHour(7);
+             window.properties()->setMaxHour(12);
              window.Animation(true, window.GridDialogProps());
          }},
         {QStringLiteral("progress-overlay.png"),
@@ -131,7 +131,7 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
                  entry.ConditionR = TextCond(entry.Condition);
                  window.StationList().Append(entry);
              }
-             window.packageBuild()->SetSavePicker(
+             window.packageController()->SetSavePicker(
                  [](const SavePickerRequest&) { return music.filePath(QStringLiteral("Wavelore.qpk")); });
              window.MakePackage(false, 900);
          }},

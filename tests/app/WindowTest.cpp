@@ -1,10 +1,10 @@
 // The window on Qt's offscreen platform: start-up, game selection, overlays, the fade,
 // the title bar, the help link and the style rules a user can see.
 #include "app/App.h"
-#include "tests/app/QuickItems.h"
 #include "app/Fade.h"
 #include "app/Fonts.h"
 #include "app/MainWindow.h"
+#include "tests/app/QuickItems.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -374,7 +374,7 @@ void WindowTest::fadeDisablesControlsOfHiddenPanel() {
     // The properties overlay's hour boxes follow the panel like every other control.
     f.window->Animation(true, f.window->GridDialogProps());
     QVERIFY(f.Find("propMinHour")->isEnabled());
-    QVERIFY(f.window->propHoursEnabled());
+    QVERIFY(f.window->properties()->hoursEnabled());
     f.window->Animation(false, f.window->GridDialogProps());
     QVERIFY(!f.Find("propName")->isEnabled());
     QVERIFY(!f.Find("propMaxHour")->isEnabled());
@@ -684,25 +684,26 @@ void WindowTest::propertyBoxesKeepRangesAndWholeNumbers() {
     f.window->Animation(true, f.window->GridDialogProps());
     struct Case {
         const char* box;
-        void (MainWindow::*set)(int);
+        void (TrackPropertiesEditor::*set)(int);
         int given;
         int shown;
     };
-    auto setVolume = [](MainWindow& w, double v) { w.setPropVolumeValue(v); };
-    setVolume(*f.window, -35.0);
-    QCOMPARE(f.window->propVolumeValue(), -20.0);
+    TrackPropertiesEditor& properties = *f.window->properties();
+    auto setVolume = [](TrackPropertiesEditor& editor, double v) { editor.setVolume(v); };
+    setVolume(properties, -35.0);
+    QCOMPARE(f.window->properties()->volume(), -20.0);
     QCOMPARE(PropertyText(f.Find("propVolume"), "displayText"), QStringLiteral("-20"));
-    setVolume(*f.window, -7.6);
+    setVolume(properties, -7.6);
     QCOMPARE(PropertyText(f.Find("propVolume"), "displayText"), QStringLiteral("-8"));
     const Case cases[] = {
-        {"propLength", &MainWindow::setPropLengthValue, 1500, 1500},
-        {"propLength", &MainWindow::setPropLengthValue, 20000, 10000},
-        {"propLength", &MainWindow::setPropLengthValue, 0, 1},
-        {"propMinHour", &MainWindow::setPropMinHourValue, 30, 23},
-        {"propMaxHour", &MainWindow::setPropMaxHourValue, -1, 0},
+        {"propLength", &TrackPropertiesEditor::setLength, 1500, 1500},
+        {"propLength", &TrackPropertiesEditor::setLength, 20000, 10000},
+        {"propLength", &TrackPropertiesEditor::setLength, 0, 1},
+        {"propMinHour", &TrackPropertiesEditor::setMinHour, 30, 23},
+        {"propMaxHour", &TrackPropertiesEditor::setMaxHour, -1, 0},
     };
     for (const Case& c : cases) {
-        (f.window.get()->*c.set)(c.given);
+        (properties.*c.set)(c.given);
         QCOMPARE(PropertyText(f.Find(c.box), "displayText"), QString::number(c.shown));
     }
     // Typing into a box reaches the window's value.
@@ -711,18 +712,18 @@ void WindowTest::propertyBoxesKeepRangesAndWholeNumbers() {
     QTest::keyClick(f.Window(), Qt::Key_A, Qt::ControlModifier);
     Type(f.Window(), "42");
     QTest::keyClick(f.Window(), Qt::Key_Return);
-    QCOMPARE(f.window->propLengthValue(), 42);
+    QCOMPARE(f.window->properties()->length(), 42);
     // The up button steps by one.
     QQuickItem* up =
         qvariant_cast<QQuickItem*>(qvariant_cast<QObject*>(length->property("up"))->property("indicator"));
     QTest::mouseClick(f.Window(), Qt::LeftButton, {}, up->mapToScene(QPointF(15, 15)).toPoint());
-    QCOMPARE(f.window->propLengthValue(), 43);
+    QCOMPARE(f.window->properties()->length(), 43);
 }
 
 void WindowTest::propertyNameBoxTakesLineBreaks() {
     Fixture f;
     f.ChooseGame(QStringLiteral("0"));
-    f.window->setPropNameText(QStringLiteral("night"));
+    f.window->properties()->setName(QStringLiteral("night"));
     f.window->Animation(true, f.window->GridDialogProps());
     f.SettleOpacity("gridDialogProps", 1.0);
     QQuickItem* area = f.Find("propName")->findChild<QQuickItem*>();
@@ -735,7 +736,7 @@ void WindowTest::propertyNameBoxTakesLineBreaks() {
     area->setProperty("cursorPosition", 5);
     QTest::keyClick(f.Window(), Qt::Key_Return);
     Type(f.Window(), "drive");
-    QCOMPARE(f.window->propNameText(), QStringLiteral("night\ndrive"));
+    QCOMPARE(f.window->properties()->name(), QStringLiteral("night\ndrive"));
 }
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "package/IdentifierScheme.h"
 
-#include "package/GameTables.h"
+#include "package/Games.h"
 
 #include <gtest/gtest.h>
 
@@ -84,21 +84,21 @@ TEST(TrackIds, LegacySoundIdsCountPositionsThenTrack) {
     const TrackIds ids = MakeTrackIds(PackageType::Legacy, MakeStationIds(PackageType::Legacy), 7, 25);
     for (std::size_t position = 0; position < ids.soundIds.size(); ++position) {
         EXPECT_EQ(ids.soundIds[position],
-                  "1{RadioStation}" + TwoDigitIndex(static_cast<int>(position)) + "07");
+                  "1{RadioStation}" + ZeroPadded(static_cast<int>(position), 2) + "07");
     }
 }
 
 TEST(NumberFormats, PadButNeverCut) {
-    EXPECT_EQ(TwoDigitIndex(0), "00");
-    EXPECT_EQ(TwoDigitIndex(7), "07");
-    EXPECT_EQ(TwoDigitIndex(123), "123");
-    EXPECT_EQ(ThreeDigitNumber(5), "005");
-    EXPECT_EQ(ThreeDigitNumber(899), "899");
+    EXPECT_EQ(ZeroPadded(0, 2), "00");
+    EXPECT_EQ(ZeroPadded(7, 2), "07");
+    EXPECT_EQ(ZeroPadded(123, 2), "123");
+    EXPECT_EQ(ZeroPadded(5, 3), "005");
+    EXPECT_EQ(ZeroPadded(899, 3), "899");
 }
 
 TEST(ComputedNames, FarCry6TrackHasFiveInOrder) {
     const TrackIds ids = MakeTrackIds(PackageType::New, MakeStationIds(PackageType::New), 0,
-                                      TablesForGame(kGameFarCry6)->soundIds.size());
+                                      BankPatchTablesFor(kGameFarCry6)->soundIds.size());
     const std::vector<ComputedName> names = ComputedNames(ids);
     const std::vector<std::array<std::string, 3>> expected{
         {"Track000_BNK_Name", "WVL_Track_000_Station_{RadioStation}_Soundbank", "WwiseFNV"},

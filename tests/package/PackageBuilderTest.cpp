@@ -3,8 +3,8 @@
 #include "package/PackageBuilder.h"
 
 #include "ZipReading.h"
-#include "package/GameResources.h"
-#include "package/GameTables.h"
+#include "package/GameTemplates.h"
+#include "package/Games.h"
 #include "package/ZipWriter.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST_P(EveryGameAndType, HoldsTheTracksThenTheFourGeneratedEntries) {
     EXPECT_FALSE(zip.hasComment);
     EXPECT_EQ(zip.entries[0].bytes, ReadFile(one));
     EXPECT_EQ(zip.entries[1].bytes, ReadFile(two));
-    const GameResources resources = ResourcesFor(GetParam().game, GetParam().type);
+    const GameTemplates resources = TemplatesFor(GetParam().game, GetParam().type);
     EXPECT_EQ(zip.entries[4].bytes, ReadFile(kResources / resources.soundbank));
     EXPECT_EQ(zip.entries[5].bytes, ReadFile(kResources / resources.picture));
     for (const ZipEntry& entry : zip.entries) {

@@ -1,6 +1,6 @@
 // The two generated documents, read back from built packages.
 #include "ZipReading.h"
-#include "package/GameTables.h"
+#include "package/Games.h"
 #include "package/PackageBuilder.h"
 
 #include <gtest/gtest.h>
@@ -246,7 +246,7 @@ TEST(InfoReplaceXml, LegacyFarCry5OneTrackGolden) {
                 "bnkFileName=\"soundbinary\\1{RadioStation}0000.bnk\" addNode=\"1\" />\n"
                 "      </SoundBanks>");
     std::string patch = "    <Replace RequiredFile=\"soundbinary\\1{RadioStation}0000.bnk\">\n";
-    const GameTables& tables = *TablesForGame(kGameFarCry5);
+    const BankPatchTables& tables = *BankPatchTablesFor(kGameFarCry5);
     for (std::size_t position = 0; position < tables.soundIds.size(); ++position) {
         const std::string jj = (position < 10 ? "0" : "") + std::to_string(position);
         patch += "      <Replace find=\"" + std::to_string(tables.soundIds[position]) +

@@ -1,6 +1,6 @@
 #include "package/SoundbankPatch.h"
 
-#include "package/GameTables.h"
+#include "package/Games.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ class VolumeRowsTest : public testing::TestWithParam<VolumeCase> {};
 
 TEST_P(VolumeRowsTest, MovesEveryListedLevel) {
     const VolumeCase& c = GetParam();
-    const std::vector<PatchRow> rows = VolumeRows(*TablesForGame(c.game), c.volume, c.symbols);
+    const std::vector<PatchRow> rows = VolumeRows(*BankPatchTablesFor(c.game), c.volume, c.symbols);
     ASSERT_EQ(rows.size(), c.findReplace.size());
     for (std::size_t k = 0; k < rows.size(); ++k) {
         EXPECT_EQ(rows[k], (PatchRow{c.findReplace[k].first, c.findReplace[k].second, "Float32"})) << k;
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.label); });
 
 TEST(IdRows, LegacyFarCry5FirstTrack) {
-    const GameTables& tables = *TablesForGame(kGameFarCry5);
+    const BankPatchTables& tables = *BankPatchTablesFor(kGameFarCry5);
     const TrackIds ids =
         MakeTrackIds(PackageType::Legacy, MakeStationIds(PackageType::Legacy), 0, tables.soundIds.size());
     const std::vector<PatchRow> rows = IdRows(tables, ids);
@@ -68,7 +68,7 @@ TEST(IdRows, LegacyFarCry5FirstTrack) {
 }
 
 TEST(IdRows, NewNewDawnThirteenthTrack) {
-    const GameTables& tables = *TablesForGame(kGameFarCryNewDawn);
+    const BankPatchTables& tables = *BankPatchTablesFor(kGameFarCryNewDawn);
     const TrackIds ids =
         MakeTrackIds(PackageType::New, MakeStationIds(PackageType::New), 12, tables.soundIds.size());
     const std::vector<PatchRow> rows = IdRows(tables, ids);
@@ -77,7 +77,7 @@ TEST(IdRows, NewNewDawnThirteenthTrack) {
 }
 
 TEST(IdRows, FarCry6StartsWithItsBank) {
-    const GameTables& tables = *TablesForGame(kGameFarCry6);
+    const BankPatchTables& tables = *BankPatchTablesFor(kGameFarCry6);
     const TrackIds ids =
         MakeTrackIds(PackageType::New, MakeStationIds(PackageType::New), 0, tables.soundIds.size());
     const std::vector<PatchRow> rows = IdRows(tables, ids);

@@ -3,7 +3,7 @@
 
 #include "ListFileReader.h"
 #include "ZipReading.h"
-#include "stationlist/TrackLoader.h"
+#include "stationlist/core/TrackCheck.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 class WithWemReader : public testing::Test {
 protected:
     void SetUp() override {
-        if (!PrepareTrack((kCorpus / "small.wem").string(), std::nullopt, std::nullopt, -1, -8.0f).entry) {
+        if (!CheckTrack({(kCorpus / "small.wem").string(), std::nullopt, std::nullopt, -1, -8.0f}).entry) {
             GTEST_SKIP() << "the WEM reader does not accept " << (kCorpus / "small.wem") << " yet";
         }
         folder_ = FreshTestFolder();
@@ -339,8 +339,8 @@ TEST_F(WithWemReader, TrackLimitsAreTheWindows) {
 TEST_F(WithWemReader, InfoPrintsTheTooltipOfEachFile) {
     const Outcome outcome = Pack({"info", small_.string(), large_.string()});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const auto small = PrepareTrack(small_.string(), std::nullopt, std::nullopt, -1, -8.0f);
-    const auto large = PrepareTrack(large_.string(), std::nullopt, std::nullopt, -1, -8.0f);
+    const auto small = CheckTrack({small_.string(), std::nullopt, std::nullopt, -1, -8.0f});
+    const auto large = CheckTrack({large_.string(), std::nullopt, std::nullopt, -1, -8.0f});
     EXPECT_EQ(outcome.out.rfind("small\n", 0), 0u);
     EXPECT_EQ(outcome.out, small.entry->Tooltip + "\n" + large.entry->Tooltip);
     EXPECT_NE(outcome.err.find("contains more than 1 channel"), std::string::npos);

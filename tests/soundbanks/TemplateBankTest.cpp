@@ -5,7 +5,7 @@
 
 #include "BankReader.h"
 #include "TemplateBanks.h"
-#include "package/GameTables.h"
+#include "package/Games.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -166,7 +166,7 @@ TEST_P(TemplateBankTest, HeaderAndHierarchyFrame) {
 // Every ID and level of the game's installer lists, counted at every byte offset.
 TEST_P(TemplateBankTest, ListedValuesOccurExactlyAsPlanned) {
     const BankFacts& facts = GetParam();
-    const GameTables* tables = TablesForGame(facts.gameCode);
+    const BankPatchTables* tables = BankPatchTablesFor(facts.gameCode);
     ASSERT_NE(tables, nullptr);
 
     ASSERT_EQ(facts.idCounts.size(), tables->soundIds.size());
@@ -210,7 +210,7 @@ TEST_P(TemplateBankTest, LevelsSitInThePlannedKindsOfObject) {
 // every occurrence must start a field that the generator wrote as an ID or a level.
 TEST_P(TemplateBankTest, ListedValuesOnlyStartIdOrLevelFields) {
     const soundbanks::TemplateBank fresh = GetParam().build();
-    const GameTables* tables = TablesForGame(GetParam().gameCode);
+    const BankPatchTables* tables = BankPatchTablesFor(GetParam().gameCode);
     ASSERT_NE(tables, nullptr);
     const auto isValueField = [&](std::size_t at) {
         return std::find(fresh.valueFields.begin(), fresh.valueFields.end(), at) != fresh.valueFields.end();

@@ -1,4 +1,4 @@
-#include "stationlist/ListEntry.h"
+#include "stationlist/core/ListEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,9 @@ struct TextCondCase {
     const char* shown;
 };
 
-void PrintTo(const TextCondCase& row, std::ostream* out) { *out << '"' << row.condition << '"'; }
+void PrintTo(const TextCondCase& row, std::ostream* out) {
+    *out << '"' << row.condition << '"';
+}
 
 class TextCondTest : public ::testing::TestWithParam<TextCondCase> {};
 
@@ -17,13 +19,11 @@ TEST_P(TextCondTest, RendersCondition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conditions, TextCondTest,
-    ::testing::Values(TextCondCase{"night", "Only during night time"},
-                      TextCondCase{"0-23", "From 0h to 23h"},
+    ::testing::Values(TextCondCase{"night", "Only during night time"}, TextCondCase{"0-23", "From 0h to 23h"},
                       TextCondCase{"7-12", "From 7h to 12h"},
-                      TextCondCase{"20-5", "From 20h to 5h"},    // no reordering
-                      TextCondCase{"5-", "From 5h to h"},        // empty second piece
-                      TextCondCase{"-5", "From h to 5h"},        // empty first piece
-                      TextCondCase{"1-2-3", "From 1h to 2h"},    // extra pieces ignored
-                      TextCondCase{"Night", "Night"},            // case-sensitive, no dash: as it is
-                      TextCondCase{"night ", "night "},
-                      TextCondCase{"", ""}));
+                      TextCondCase{"20-5", "From 20h to 5h"}, // no reordering
+                      TextCondCase{"5-", "From 5h to h"},     // empty second piece
+                      TextCondCase{"-5", "From h to 5h"},     // empty first piece
+                      TextCondCase{"1-2-3", "From 1h to 2h"}, // extra pieces ignored
+                      TextCondCase{"Night", "Night"},         // case-sensitive, no dash: as it is
+                      TextCondCase{"night ", "night "}, TextCondCase{"", ""}));

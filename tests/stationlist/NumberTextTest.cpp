@@ -1,9 +1,8 @@
-#include "stationlist/NumberText.h"
-
-#include <gtest/gtest.h>
+#include "stationlist/core/NumberText.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -21,7 +20,8 @@ TEST(FormatFloat, ShortestRoundTripWithoutExponent) {
     EXPECT_EQ(FormatFloat(-3.5f, kPoint), "-3.5");
     EXPECT_EQ(FormatFloat(0.3f, kPoint), "0.3");
     EXPECT_EQ(FormatFloat(-3.5f, kComma), "-3,5");
-    EXPECT_EQ(FormatFloat(-3.5f, kSwedish), "\xE2\x88\x92" "3,5");
+    EXPECT_EQ(FormatFloat(-3.5f, kSwedish), "\xE2\x88\x92"
+                                            "3,5");
 }
 
 TEST(FormatFloat, ReadsBackBitForBit) {
@@ -41,8 +41,11 @@ TEST(ParseFloat, AcceptsWhatTheLocaleWrites) {
     EXPECT_EQ(ParseFloat("1.5e1", kPoint), 15.0f);
     EXPECT_EQ(ParseFloat("2E-1", kPoint), 0.2f);
     EXPECT_EQ(ParseFloat("-6,5", kComma), -6.5f);
-    EXPECT_EQ(ParseFloat("\xE2\x88\x92" "6,5", kSwedish), -6.5f);
-    EXPECT_EQ(ParseFloat("-6,5", kSwedish), -6.5f);  // an ASCII minus is read too
+    EXPECT_EQ(ParseFloat("\xE2\x88\x92"
+                         "6,5",
+                         kSwedish),
+              -6.5f);
+    EXPECT_EQ(ParseFloat("-6,5", kSwedish), -6.5f); // an ASCII minus is read too
     // A comma-locale file read under a point locale: the comma is a group separator.
     EXPECT_EQ(ParseFloat("-6,5", kPoint), -65.0f);
 }

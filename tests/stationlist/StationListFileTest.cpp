@@ -1,16 +1,14 @@
-#include "stationlist/StationListFile.h"
-
-#include <gtest/gtest.h>
+#include "stationlist/core/StationListFile.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <iterator>
 #include <set>
-
-#include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -77,26 +75,28 @@ protected:
 };
 
 TEST_F(StationListFileTest, WritesTheDocumentFormat) {
-    ASSERT_TRUE(SaveStationList(list, {Track("/home/user/music/track01.wem", "track01", -8.0f, 184, "0-23")}, kPoint)
-                    .saved);
-    EXPECT_EQ(ReadFile(list), "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n"
-                              "<Files>\n"
-                              "  <Music FileName=\"/home/user/music/track01.wem\" Name=\"track01\" Volume=\"-8\" "
-                              "Duration=\"184\" Condition=\"0-23\" />\n"
-                              "</Files>\n");
+    ASSERT_TRUE(
+        WriteStationList(list, {Track("/home/user/music/track01.wem", "track01", -8.0f, 184, "0-23")}, kPoint)
+            .saved);
+    EXPECT_EQ(ReadFile(list),
+              "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n"
+              "<Files>\n"
+              "  <Music FileName=\"/home/user/music/track01.wem\" Name=\"track01\" Volume=\"-8\" "
+              "Duration=\"184\" Condition=\"0-23\" />\n"
+              "</Files>\n");
     EXPECT_EQ(FolderContents(folder), std::set<std::string>{"Wavelore.xml"}); // no temporary file left
 }
 
 TEST_F(StationListFileTest, RoundTripKeepsOrderAndEveryCharacter) {
     const std::vector<ListEntry> tracks = {
         Track("/music/b.wem", "B", -6.5f, 184, "7-12"),
-        Track("/music/a & \"b\" <'c'>.wem", "", 0.1f, 0, "night"),           // escaping; empty name
+        Track("/music/a & \"b\" <'c'>.wem", "", 0.1f, 0, "night"),               // escaping; empty name
         Track("/music/b.wem", "B again\twith tab\nand line", 20.0f, -1, "20-5"), // same path twice
         Track("/music/\xC3\xBC \xFF raw bytes.wem", "\xE2\x99\xAB", -19.99f, 2147483647, "odd"),
     };
-    ASSERT_TRUE(SaveStationList(list, tracks, kPoint).saved);
+    ASSERT_TRUE(WriteStationList(list, tracks, kPoint).saved);
 
-    const StationListContents loaded = LoadStationList(list, kPoint);
+    const StationListContents loaded = ReadStationList(list, kPoint);
     EXPECT_TRUE(loaded.problems.empty());
     ASSERT_EQ(loaded.tracks.size(), tracks.size());
     for (std::size_t i = 0; i < tracks.size(); ++i) {
@@ -106,15 +106,15 @@ TEST_F(StationListFileTest, RoundTripKeepsOrderAndEveryCharacter) {
 
 TEST_F(StationListFileTest, EmptyListStillWritesTheFile) {
     WriteFile(list, "<Files><Music FileName=\"/old.wem\" Volume=\"1\" Duration=\"1\"/></Files>");
-    ASSERT_TRUE(SaveStationList(list, {}, kPoint).saved);
+    ASSERT_TRUE(WriteStationList(list, {}, kPoint).saved);
     EXPECT_NE(ReadFile(list).find("<Files />"), std::string::npos);
-    const StationListContents loaded = LoadStationList(list, kPoint);
+    const StationListContents loaded = ReadStationList(list, kPoint);
     EXPECT_TRUE(loaded.tracks.empty());
     EXPECT_TRUE(loaded.problems.empty());
 }
 
 TEST_F(StationListFileTest, MissingFileIsAnEmptyList) {
-    const StationListContents loaded = LoadStationList(list, kPoint);
+    const StationListContents loaded = ReadStationList(list, kPoint);
     EXPECT_TRUE(loaded.tracks.empty());
     EXPECT_TRUE(loaded.problems.empty());
     EXPECT_TRUE(FolderContents(folder).empty());
@@ -130,7 +130,7 @@ TEST_F(StationListFileTest, ReadsWhatAHandEditedFileLeavesOut) {
   <music FileName="/lower-case.wem" Volume="1" Duration="1"/>
   <Music FileName="/d.wem" Volume="1" Duration="1"><Music FileName="/nested.wem" Volume="1" Duration="1"/></Music>
 </Files>)");
-    const StationListContents loaded = LoadStationList(list, kPoint);
+    const StationListContents loaded = ReadStationList(list, kPoint);
     EXPECT_TRUE(loaded.problems.empty());
     const std::vector<TrackRequest> expected = {
         {"/a.wem", std::nullopt, "7-12", 10, -8.0f}, // no Name
@@ -142,9 +142,9 @@ TEST_F(StationListFileTest, ReadsWhatAHandEditedFileLeavesOut) {
 }
 
 TEST_F(StationListFileTest, CommaDecimalLocaleRoundTrip) {
-    ASSERT_TRUE(SaveStationList(list, {Track("/a.wem", "a", -6.5f, 3, "0-23")}, kComma).saved);
+    ASSERT_TRUE(WriteStationList(list, {Track("/a.wem", "a", -6.5f, 3, "0-23")}, kComma).saved);
     EXPECT_NE(ReadFile(list).find("Volume=\"-6,5\""), std::string::npos);
-    const StationListContents loaded = LoadStationList(list, kComma);
+    const StationListContents loaded = ReadStationList(list, kComma);
     ASSERT_EQ(loaded.tracks.size(), 1u);
     EXPECT_EQ(loaded.tracks[0].Volume, -6.5f);
 }
@@ -156,14 +156,17 @@ TEST_F(StationListFileTest, BadTrackIsLeftOutAndTheOthersLoad) {
     };
     const std::vector<Bad> bad = {
         {R"(Volume="1" Duration="1")", "Track 2 of the station list was left out: it has no FileName."},
-        {R"(FileName="/v.wem" Duration="1")", "Track 3 (/v.wem) of the station list was left out: it has no Volume."},
-        {R"(FileName="/d.wem" Volume="1")", "Track 4 (/d.wem) of the station list was left out: it has no Duration."},
+        {R"(FileName="/v.wem" Duration="1")",
+         "Track 3 (/v.wem) of the station list was left out: it has no Volume."},
+        {R"(FileName="/d.wem" Volume="1")",
+         "Track 4 (/d.wem) of the station list was left out: it has no Duration."},
         {R"(FileName="/x.wem" Volume="loud" Duration="1")",
          "Track 5 (/x.wem) of the station list was left out: its Volume \"loud\" is not a number."},
         {R"(FileName="/y.wem" Volume="1" Duration="1.5")",
          "Track 6 (/y.wem) of the station list was left out: its Duration \"1.5\" is not a whole number."},
         {R"(FileName="/z.wem" Volume="1" Duration="99999999999")",
-         "Track 7 (/z.wem) of the station list was left out: its Duration \"99999999999\" is not a whole number."},
+         "Track 7 (/z.wem) of the station list was left out: its Duration \"99999999999\" is not a whole "
+         "number."},
     };
     std::string xml = R"(<Files><Music FileName="/first.wem" Volume="-8" Duration="1"/>)";
     for (const Bad& row : bad) {
@@ -172,7 +175,7 @@ TEST_F(StationListFileTest, BadTrackIsLeftOutAndTheOthersLoad) {
     xml += R"(<Music FileName="/last.wem" Volume="-8" Duration="2"/></Files>)";
     WriteFile(list, xml);
 
-    const StationListContents loaded = LoadStationList(list, kPoint);
+    const StationListContents loaded = ReadStationList(list, kPoint);
     ASSERT_EQ(loaded.tracks.size(), 2u);
     EXPECT_EQ(loaded.tracks[0].FileName, "/first.wem");
     EXPECT_EQ(loaded.tracks[1].FileName, "/last.wem");
@@ -191,7 +194,9 @@ struct UnusableCase {
     const char* why;
 };
 
-void PrintTo(const UnusableCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const UnusableCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class UnusableFile : public StationListFileTest, public ::testing::WithParamInterface<UnusableCase> {};
 
@@ -202,7 +207,7 @@ TEST_P(UnusableFile, IsMovedAsideAndReported) {
         WriteFile(folder / ("Wavelore.xml.bak" + (n == 0 ? std::string() : std::to_string(n))), "earlier");
     }
 
-    const StationListContents loaded = LoadStationList(list, kPoint);
+    const StationListContents loaded = ReadStationList(list, kPoint);
     EXPECT_TRUE(loaded.tracks.empty());
     const fs::path moved = folder / row.movedTo;
     ASSERT_EQ(loaded.problems.size(), 1u);
@@ -220,10 +225,10 @@ TEST_P(UnusableFile, IsLeftInPlaceForAReader) {
     const UnusableCase& row = GetParam();
     WriteFile(list, row.text);
 
-    const StationListContents loaded = LoadStationList(list, kPoint, UnusableListFile::LeaveInPlace);
+    const StationListContents loaded = ReadStationList(list, kPoint, UnusableListFile::LeaveInPlace);
     EXPECT_TRUE(loaded.tracks.empty());
-    EXPECT_EQ(loaded.problems,
-              std::vector<std::string>{"The station list " + list.string() + " could not be read: " + row.why + "."});
+    EXPECT_EQ(loaded.problems, std::vector<std::string>{"The station list " + list.string() +
+                                                        " could not be read: " + row.why + "."});
     EXPECT_EQ(ReadFile(list), row.text);
     EXPECT_EQ(FolderContents(folder), std::set<std::string>{"Wavelore.xml"});
 }
@@ -233,8 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnusableCase{"NotWellFormed", "<Files><Music FileName=\"/a.wem\"", 0, "Wavelore.xml.bak",
                      "it is not well-formed XML (Error parsing start element tag at byte 30)"},
-        UnusableCase{"RootIsNotFiles", "<Stations><Music FileName=\"/a.wem\" Volume=\"1\" Duration=\"1\"/></Stations>",
-                     1, "Wavelore.xml.bak1", "its root element is <Stations>, not <Files>"},
+        UnusableCase{"RootIsNotFiles",
+                     "<Stations><Music FileName=\"/a.wem\" Volume=\"1\" Duration=\"1\"/></Stations>", 1,
+                     "Wavelore.xml.bak1", "its root element is <Stations>, not <Files>"},
         UnusableCase{"EmptyFile", "", 2, "Wavelore.xml.bak2",
                      "it is not well-formed XML (No document element found at byte 0)"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -247,11 +253,15 @@ struct WriteFailureCase {
     const char* reason;
 };
 
-void PrintTo(const WriteFailureCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const WriteFailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
-class ListWriteFailure : public StationListFileTest, public ::testing::WithParamInterface<WriteFailureCase> {};
+class ListWriteFailure : public StationListFileTest,
+                         public ::testing::WithParamInterface<WriteFailureCase> {};
 
-[[noreturn]] void SaveInChild(bool readOnlyFolder, const fs::path& list, const std::vector<ListEntry>& tracks) {
+[[noreturn]] void SaveInChild(bool readOnlyFolder, const fs::path& list,
+                              const std::vector<ListEntry>& tracks) {
     if (readOnlyFolder && ::geteuid() == 0) {
         // Root writes into read-only folders; an ordinary user does not.
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
@@ -264,7 +274,7 @@ class ListWriteFailure : public StationListFileTest, public ::testing::WithParam
         const rlimit limit{200, 200};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    const SaveOutcome outcome = SaveStationList(list, tracks, kPoint);
+    const SaveOutcome outcome = WriteStationList(list, tracks, kPoint);
     std::cerr << outcome.error << std::endl;
     std::exit(outcome.saved ? 1 : 0);
 }
@@ -280,7 +290,7 @@ TEST_P(ListWriteFailure, ReportsAndKeepsTheOldFile) {
     const std::vector<ListEntry> tracks(20, Track("/music/new.wem", "new", -8.0f, 100, "0-23"));
 
     EXPECT_EXIT(SaveInChild(row.readOnlyFolder, list, tracks), ::testing::ExitedWithCode(0),
-        "The station list could not be saved to " + list.string() + ": " + row.reason + "\\.");
+                "The station list could not be saved to " + list.string() + ": " + row.reason + "\\.");
 
     EXPECT_EQ(ReadFile(list), old);
     EXPECT_EQ(FolderContents(folder), std::set<std::string>{"Wavelore.xml"});

@@ -1,10 +1,9 @@
-#include "stationlist/StationListModel.h"
+#include "stationlist/qt/StationListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QtTest>
-
 #include <memory>
 
 namespace {
@@ -26,8 +25,10 @@ ListEntry Track(const std::string& name, float volume = -8.0f) {
 struct ModelWatch {
     explicit ModelWatch(StationListModel& model)
         : tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest),
-          inserted(&model, &QAbstractItemModel::rowsInserted), removed(&model, &QAbstractItemModel::rowsRemoved),
-          changed(&model, &QAbstractItemModel::dataChanged), counted(&model, &StationListModel::countChanged) {}
+          inserted(&model, &QAbstractItemModel::rowsInserted),
+          removed(&model, &QAbstractItemModel::rowsRemoved),
+          changed(&model, &QAbstractItemModel::dataChanged),
+          counted(&model, &StationListModel::countChanged) {}
 
     // Rows of the single announcement of `spy`, or (-1, -1) if there was none or more.
     static QPair<int, int> OnlyRange(const QSignalSpy& spy) {
@@ -41,7 +42,9 @@ struct ModelWatch {
         }
         return {arguments.at(1).toInt(), arguments.at(2).toInt()};
     }
-    int Announcements() const { return inserted.count() + removed.count() + changed.count() + counted.count(); }
+    int Announcements() const {
+        return inserted.count() + removed.count() + changed.count() + counted.count();
+    }
 
     QAbstractItemModelTester tester;
     QSignalSpy inserted;
@@ -120,7 +123,8 @@ private slots:
         const QModelIndex row = model.index(0);
         QCOMPARE(model.data(row, StationListModel::VolumeRole).toString(), QStringLiteral("-6,5"));
         QCOMPARE(model.data(row, StationListModel::DurationRole).toInt(), 60);
-        QCOMPARE(model.data(row, StationListModel::ConditionRRole).toString(), QStringLiteral("Only during night time"));
+        QCOMPARE(model.data(row, StationListModel::ConditionRRole).toString(),
+                 QStringLiteral("Only during night time"));
         QCOMPARE(model.data(row, StationListModel::TooltipRole).toString(), QStringLiteral("a\ninfo\n"));
         QCOMPARE(model.data(row, Qt::ToolTipRole).toString(), QStringLiteral("a\ninfo\n"));
         QCOMPARE(model.data(row, StationListModel::FileNameRole).toString(), QStringLiteral("/music/a.wem"));

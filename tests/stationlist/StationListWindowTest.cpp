@@ -1,7 +1,7 @@
 #include "app/App.h"
-#include "tests/app/QuickItems.h"
 #include "app/MainWindow.h"
-#include "stationlist/StationListFile.h"
+#include "stationlist/core/StationListFile.h"
+#include "tests/app/QuickItems.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(WavelorePlugin)
@@ -18,7 +17,9 @@ namespace {
 
 const QString kCorpus = QStringLiteral(WAVELORE_WEM_CORPUS);
 
-QString Corpus(const char* name) { return kCorpus + QLatin1Char('/') + QLatin1String(name); }
+QString Corpus(const char* name) {
+    return kCorpus + QLatin1Char('/') + QLatin1String(name);
+}
 
 QList<QUrl> Urls(const QStringList& paths) {
     QList<QUrl> urls;
@@ -32,8 +33,9 @@ QList<QUrl> Urls(const QStringList& paths) {
 QStringList Stored(const StationListModel& list) {
     QStringList tracks;
     for (const ListEntry& track : list.entries()) {
-        tracks.append(QString::fromStdString(track.FileName + "|" + track.Name + "|" + std::to_string(track.Volume) +
-                                             "|" + std::to_string(track.Duration) + "|" + track.Condition));
+        tracks.append(QString::fromStdString(track.FileName + "|" + track.Name + "|" +
+                                             std::to_string(track.Volume) + "|" +
+                                             std::to_string(track.Duration) + "|" + track.Condition));
     }
     return tracks;
 }
@@ -72,12 +74,13 @@ private slots:
         QStringList stored;
         {
             auto window = OpenWindow(QStringLiteral("0"));
-            window->listView1_DragDrop(true, Urls({Corpus("test.wem"), Corpus("large.wem"), Corpus("small.wem")}));
+            window->listView1_DragDrop(true,
+                                       Urls({Corpus("test.wem"), Corpus("large.wem"), Corpus("small.wem")}));
             window->SelectTrack(1, Qt::NoModifier);
             window->listView1_MouseDoubleClick(2, Qt::LeftButton);
-            window->setPropNameText(QStringLiteral("renamed & <quoted>"));
-            window->setPropVolumeValue(-3);
-            window->setPropOnlyNightChecked(true);
+            window->properties()->setName(QStringLiteral("renamed & <quoted>"));
+            window->properties()->setVolume(-3);
+            window->properties()->setOnlyNight(true);
             window->ButtonDialogProps_Click(QStringLiteral("0"));
             window->SelectTrack(0, Qt::NoModifier);
             window->button2_Click();
@@ -107,8 +110,9 @@ private slots:
             << QStringLiteral("Add music") << QStringLiteral("File %1 doesn't exist.") << 1;
         QTest::newRow("unreadable list file")
             << QStringLiteral("<Files><Music FileName=\"%1\"") << QStringLiteral("Station list")
-            << QStringLiteral("The station list %2 could not be read: it is not well-formed XML (Error parsing "
-                              "start element tag at byte %3). It was kept as %2.bak and the list starts empty.")
+            << QStringLiteral(
+                   "The station list %2 could not be read: it is not well-formed XML (Error parsing "
+                   "start element tag at byte %3). It was kept as %2.bak and the list starts empty.")
             << 0;
     }
     void loadProblemsAreShown() {
@@ -122,19 +126,20 @@ private slots:
         list.replace(QStringLiteral("%1"), vanished);
         WriteAll(ListPath(), list);
         message.replace(QStringLiteral("%1"), vanished).replace(QStringLiteral("%2"), ListPath());
-        const QRegularExpression pattern(QStringLiteral("\\A") +
-                                         QRegularExpression::escape(message).replace(QStringLiteral("\\%3"),
-                                                                                      QStringLiteral("\\d+")) +
-                                         QStringLiteral("\\z"));
+        const QRegularExpression pattern(
+            QStringLiteral("\\A") +
+            QRegularExpression::escape(message).replace(QStringLiteral("\\%3"), QStringLiteral("\\d+")) +
+            QStringLiteral("\\z"));
 
         auto window = OpenWindow(QStringLiteral("1"));
         QCOMPARE(window->StationList().count(), loaded);
         QVERIFY(window->GridDialogInfo().visible());
-        QCOMPARE(window->dialogInfoNameText(), heading);
-        QVERIFY2(pattern.match(window->dialogInfoLabelText()).hasMatch(), qPrintable(window->dialogInfoLabelText()));
+        QCOMPARE(window->overlays()->infoHeading(), heading);
+        QVERIFY2(pattern.match(window->overlays()->infoText()).hasMatch(),
+                 qPrintable(window->overlays()->infoText()));
 
         window->Window()->close();
-        const StationListContents saved = LoadStationList(QFile::encodeName(ListPath()).toStdString(), {});
+        const StationListContents saved = ReadStationList(QFile::encodeName(ListPath()).toStdString(), {});
         QCOMPARE(int(saved.tracks.size()), loaded);
         QVERIFY(!ReadAll(ListPath()).contains(vanished));
     }

@@ -1,6 +1,7 @@
-#include "stationlist/StationListFile.h"
-#include "stationlist/StationListModel.h"
-#include "stationlist/TrackAdding.h"
+#include "stationlist/qt/TrackAdding.h"
+
+#include "stationlist/core/StationListFile.h"
+#include "stationlist/qt/StationListModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,9 @@ namespace {
 
 const QString kCorpus = QStringLiteral(WAVELORE_WEM_CORPUS);
 
-QString Corpus(const char* name) { return kCorpus + QLatin1Char('/') + QLatin1String(name); }
+QString Corpus(const char* name) {
+    return kCorpus + QLatin1Char('/') + QLatin1String(name);
+}
 
 // Records what the information overlay was asked to show, in order.
 struct Overlay {
@@ -21,7 +24,9 @@ struct Overlay {
     QList<QPair<QString, QString>> shown;
 };
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -36,24 +41,27 @@ private slots:
         QTest::addColumn<bool>("added");
 
         const QString missing = QDir::tempPath() + QStringLiteral("/no such file.wem");
-        QTest::newRow("missing file") << missing << QRegularExpression::escape("File " + missing + " doesn't exist.")
-                                      << false;
+        QTest::newRow("missing file")
+            << missing << QRegularExpression::escape("File " + missing + " doesn't exist.") << false;
         QTest::newRow("not a WEM file")
             << Corpus("README.md")
-            << QRegularExpression::escape("Error occurred during loading WEM file:" + Corpus("README.md") +
-                                          "\nnot a wem file\n\nThe error can be caused by wrong WEM encoding. "
-                                          "Please convert WEM to correct encoding or select different WEM.")
+            << QRegularExpression::escape(
+                   "Error occurred during loading WEM file:" + Corpus("README.md") +
+                   "\nnot a wem file\n\nThe error can be caused by wrong WEM encoding. "
+                   "Please convert WEM to correct encoding or select different WEM.")
             << false;
-        QTest::newRow("refused WEM")
-            << Corpus("919474616.wem")
-            << QRegularExpression::escape("Error occurred during loading WEM file:" + Corpus("919474616.wem") +
-                                          "\nRIFF truncated\n\n") + ".*"
-            << false;
+        QTest::newRow("refused WEM") << Corpus("919474616.wem")
+                                     << QRegularExpression::escape("Error occurred during loading WEM file:" +
+                                                                   Corpus("919474616.wem") +
+                                                                   "\nRIFF truncated\n\n") +
+                                            ".*"
+                                     << false;
         QTest::newRow("stereo: warned and added")
             << Corpus("large.wem")
-            << QRegularExpression::escape("Selected WEM " + Corpus("large.wem") +
-                                          " contains more than 1 channel. Recommended is to use single channel "
-                                          "audio for better 3D sound.")
+            << QRegularExpression::escape(
+                   "Selected WEM " + Corpus("large.wem") +
+                   " contains more than 1 channel. Recommended is to use single channel "
+                   "audio for better 3D sound.")
             << true;
         QTest::newRow("mono: added quietly") << Corpus("test.wem") << QString() << true;
     }
@@ -72,16 +80,18 @@ private slots:
         }
         QCOMPARE(overlay.shown.size(), 1);
         QCOMPARE(overlay.shown[0].first, QStringLiteral("Add music"));
-        QVERIFY2(QRegularExpression("\\A(?:" + message + ")\\z", QRegularExpression::DotMatchesEverythingOption)
-                     .match(overlay.shown[0].second)
-                     .hasMatch(),
-                 qPrintable(overlay.shown[0].second));
+        QVERIFY2(
+            QRegularExpression("\\A(?:" + message + ")\\z", QRegularExpression::DotMatchesEverythingOption)
+                .match(overlay.shown[0].second)
+                .hasMatch(),
+            qPrintable(overlay.shown[0].second));
     }
 
     void pickedFileGetsTheDefaults() {
         StationListModel list;
         Overlay overlay;
-        AddMusicFiles(list, overlay.Callback(), {Corpus("test.wem"), Corpus("small.wem"), Corpus("test.wem")});
+        AddMusicFiles(list, overlay.Callback(),
+                      {Corpus("test.wem"), Corpus("small.wem"), Corpus("test.wem")});
         QCOMPARE(list.count(), 3);
         const ListEntry& track = list.at(0);
         QCOMPARE(Text(track.FileName), Corpus("test.wem"));
@@ -129,9 +139,10 @@ private slots:
         QCOMPARE(overlay.shown.size(), 4);
         QCOMPARE(overlay.shown[2].second, "File " + missing + " doesn't exist.");
         QCOMPARE(overlay.shown[3].first, QStringLiteral("Station list"));
-        QCOMPARE(overlay.shown[3].second, "Track 4 (" + Corpus("large.wem") +
-                                              ") of the station list was left out: its Volume \"loud\" is not a "
-                                              "number.");
+        QCOMPARE(overlay.shown[3].second,
+                 "Track 4 (" + Corpus("large.wem") +
+                     ") of the station list was left out: its Volume \"loud\" is not a "
+                     "number.");
     }
 
     void droppedFilesInOrderWithoutFolders() {

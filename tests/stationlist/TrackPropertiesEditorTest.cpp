@@ -1,5 +1,6 @@
-#include "stationlist/StationListModel.h"
-#include "stationlist/TrackPropertiesEditor.h"
+#include "stationlist/qt/TrackPropertiesEditor.h"
+
+#include "stationlist/qt/StationListModel.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -41,23 +42,28 @@ private slots:
         QTest::addColumn<QString>("savedCondition");
         QTest::addColumn<QString>("savedConditionR");
 
-        QTest::newRow("range 7-12") << -8.0f << 184 << "7-12" << -8 << 184 << 7 << 12 << -8.0f << 184 << "7-12"
+        QTest::newRow("range 7-12") << -8.0f << 184 << "7-12" << -8 << 184 << 7 << 12 << -8.0f << 184
+                                    << "7-12"
                                     << "From 7h to 12h";
         QTest::newRow("fraction kept, shown rounded")
-            << -6.5f << 30 << "0-23" << -7 << 30 << 0 << 23 << -6.5f << 30 << "0-23" << "From 0h to 23h";
+            << -6.5f << 30 << "0-23" << -7 << 30 << 0 << 23 << -6.5f << 30 << "0-23"
+            << "From 0h to 23h";
         QTest::newRow("blanks and signs in hours")
-            << 0.0f << 30 << " +7 - 12 " << 0 << 30 << 7 << 12 << 0.0f << 30 << "7-12" << "From 7h to 12h";
+            << 0.0f << 30 << " +7 - 12 " << 0 << 30 << 7 << 12 << 0.0f << 30 << "7-12"
+            << "From 7h to 12h";
         QTest::newRow("too quiet, too long, late hours")
             << -30.0f << 20000 << "25-30" << -20 << 10000 << 23 << 23 << -20.0f << 10000 << "23-23"
             << "From 23h to 23h";
-        QTest::newRow("too loud, no length") << 25.0f << 0 << "3-4" << 20 << 1 << 3 << 4 << 20.0f << 1 << "3-4"
-                                             << "From 3h to 4h";
+        QTest::newRow("too loud, no length")
+            << 25.0f << 0 << "3-4" << 20 << 1 << 3 << 4 << 20.0f << 1 << "3-4"
+            << "From 3h to 4h";
         QTest::newRow("no dash") << -8.0f << 60 << "Night" << -8 << 60 << 0 << 23 << -8.0f << 60 << "0-23"
                                  << "From 0h to 23h";
         QTest::newRow("one hour only") << -8.0f << 60 << "7" << -8 << 60 << 7 << 23 << -8.0f << 60 << "7-23"
                                        << "From 7h to 23h";
-        QTest::newRow("empty last piece") << -8.0f << 60 << "5-" << -8 << 60 << 5 << 23 << -8.0f << 60 << "5-23"
-                                          << "From 5h to 23h";
+        QTest::newRow("empty last piece")
+            << -8.0f << 60 << "5-" << -8 << 60 << 5 << 23 << -8.0f << 60 << "5-23"
+            << "From 5h to 23h";
         QTest::newRow("words") << -8.0f << 60 << "dawn-dusk" << -8 << 60 << 0 << 23 << -8.0f << 60 << "0-23"
                                << "From 0h to 23h";
     }

@@ -11,7 +11,7 @@ StationListContents ReadListFile(const std::filesystem::path& path, const Number
         contents.problems.push_back("List file " + path.string() + " doesn't exist.");
         return contents;
     }
-    return LoadStationList(path, symbols, UnusableListFile::LeaveInPlace);
+    return ReadStationList(path, symbols, UnusableListFile::LeaveInPlace);
 }
 
 } // namespace wavelore_pack

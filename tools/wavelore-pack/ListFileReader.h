@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stationlist/NumberText.h"
-#include "stationlist/StationListFile.h"
+#include "stationlist/core/NumberText.h"
+#include "stationlist/core/StationListFile.h"
 
 #include <filesystem>
 

@@ -1,10 +1,10 @@
 #include "WavelorePack.h"
 
 #include "ListFileReader.h"
-#include "package/BuildChecks.h"
-#include "package/GameTables.h"
+#include "package/Games.h"
 #include "package/PackageBuilder.h"
-#include "stationlist/TrackLoader.h"
+#include "package/PackageType.h"
+#include "stationlist/core/TrackCheck.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -59,14 +59,10 @@ struct BuildOptions {
 };
 
 int GameCode(const std::string& text) {
-    if (text == "fc5" || text == "FC5") {
-        return kGameFarCry5;
-    }
-    if (text == "fcnd" || text == "FCND") {
-        return kGameFarCryNewDawn;
-    }
-    if (text == "fc6" || text == "FC6") {
-        return kGameFarCry6;
+    for (const Game& game : Games()) {
+        if (text == game.option || text == game.shortName) {
+            return game.code;
+        }
     }
     throw UsageError{"Unknown game " + text + ": use fc5, fcnd or fc6."};
 }
@@ -241,7 +237,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 bool AddTrack(std::vector<ListEntry>& tracks, const std::string& path, const std::optional<std::string>& name,
               const std::optional<std::string>& condition, std::int32_t duration, float volume,
               std::ostream& err) {
-    PreparedTrack prepared = PrepareTrack(path, name, condition, duration, volume);
+    CheckedTrack prepared = CheckTrack({path, name, condition, duration, volume});
     for (const std::string& message : prepared.messages) {
         err << message << "\n";
     }
@@ -360,7 +356,7 @@ int Info(std::span<const std::string> files, std::ostream& out, std::ostream& er
     int status = kExitSuccess;
     bool first = true;
     for (const std::string& file : files) {
-        const PreparedTrack prepared = PrepareTrack(file, std::nullopt, std::nullopt, -1, kDefaultVolume);
+        const CheckedTrack prepared = CheckTrack({file, std::nullopt, std::nullopt, -1, kDefaultVolume});
         for (const std::string& message : prepared.messages) {
             err << message << "\n";
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stationlist/NumberText.h"
+#include "stationlist/core/NumberText.h"
 
 #include <atomic>
 #include <ostream>

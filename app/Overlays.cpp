@@ -1,0 +1,46 @@
+#include "app/Overlays.h"
+
+#include <utility>
+
+Overlays::Overlays(QObject* parent) : QObject(parent) {}
+
+void Overlays::OpenInfoDialog(const QString& heading, const QString& text) {
+    infoHeading_ = heading;
+    infoText_ = text;
+    emit infoChanged();
+    info_.Show();
+}
+
+void Overlays::CloseInfo() {
+    info_.Hide();
+}
+
+void Overlays::OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
+                             const QString& noCaption, std::function<void()> yes, std::function<void()> no) {
+    askHeading_ = heading;
+    askQuestion_ = question;
+    yesCaption_ = yesCaption;
+    noCaption_ = noCaption;
+    emit askChanged();
+    yesAction_ = std::move(yes);
+    noAction_ = std::move(no);
+    ++questionSerial_;
+    ask_.Show();
+}
+
+void Overlays::Answer(const QString& tag) {
+    // The slots are emptied before the action runs: an action may ask a new question,
+    // and that question's actions must survive this answer.
+    std::function<void()> yes = std::exchange(yesAction_, nullptr);
+    std::function<void()> no = std::exchange(noAction_, nullptr);
+    const quint64 serial = questionSerial_;
+    if (tag == QLatin1String("0") && no) {
+        no();
+    }
+    if (tag == QLatin1String("1") && yes) {
+        yes();
+    }
+    if (serial == questionSerial_) {
+        ask_.Hide();
+    }
+}

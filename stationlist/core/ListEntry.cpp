@@ -1,0 +1,26 @@
+#include "stationlist/core/ListEntry.h"
+
+std::vector<std::string> SplitCondition(std::string_view condition) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dash = condition.find('-', start);
+        if (dash == std::string_view::npos) {
+            pieces.emplace_back(condition.substr(start));
+            return pieces;
+        }
+        pieces.emplace_back(condition.substr(start, dash - start));
+        start = dash + 1;
+    }
+}
+
+std::string TextCond(std::string_view condition) {
+    if (condition == kNightCondition) {
+        return "Only during night time";
+    }
+    const auto pieces = SplitCondition(condition);
+    if (pieces.size() < 2) {
+        return std::string(condition);
+    }
+    return "From " + pieces[0] + "h to " + pieces[1] + "h";
+}

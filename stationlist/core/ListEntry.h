@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One track of the station list. A plain record: changing a field notifies no one,
+// so whoever edits a track already in the list stores it again in its slot.
+struct ListEntry {
+    std::string FileName;      // full local path of the WEM file
+    std::string Name;          // name of the track in the package
+    float Volume = 0.0f;       // dB
+    std::int32_t Duration = 0; // whole seconds
+    std::string Condition;     // "night" or "<min>-<max>"
+    std::string ConditionR;    // Condition as the list shows it (TextCond)
+    std::string Tooltip;       // name at the time of adding, a line feed, the WEM info text
+
+    bool operator==(const ListEntry&) const = default;
+};
+
+// The play condition of a new track: every hour of the day.
+inline constexpr std::string_view kDefaultCondition = "0-23";
+inline constexpr std::string_view kNightCondition = "night";
+
+// Renders a play condition for the fourth column of the list.
+// "night" -> "Only during night time"; "7-12" -> "From 7h to 12h" (pieces after the
+// second are ignored, empty pieces stay empty). Text with no "-" at all can only come
+// from a hand-edited list file; it is shown as it is.
+std::string TextCond(std::string_view condition);
+
+// Splits a condition at every "-" (empty pieces count).
+std::vector<std::string> SplitCondition(std::string_view condition);

@@ -1,0 +1,271 @@
+#include "stationlist/core/StationListFile.h"
+
+#include "fileio/SafeReplace.h"
+#include "fileio/XmlText.h"
+
+#include <cerrno>
+#include <exception>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <pugixml.hpp>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ErrnoText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// Moves an unreadable list file out of the way, to the first free "<name>.bak",
+// "<name>.bak1", ... Returns the new path, or sets `error`.
+std::optional<fs::path> MoveAside(const fs::path& path, std::string& error) {
+    for (int n = 0; n < 1000; ++n) {
+        fs::path target = path;
+        target += n == 0 ? std::string(".bak") : ".bak" + std::to_string(n);
+        std::error_code ec;
+        if (fs::symlink_status(target, ec).type() != fs::file_type::not_found) {
+            continue; // an earlier backup (or anything else) stays untouched
+        }
+        fs::rename(path, target, ec);
+        if (ec) {
+            error = ec.message();
+            return std::nullopt;
+        }
+        return target;
+    }
+    error = "too many earlier backups";
+    return std::nullopt;
+}
+
+std::string UnusableFileProblem(const fs::path& path, const std::string& why, UnusableListFile unusable) {
+    std::string text = "The station list " + path.string() + " could not be read: " + why + ".";
+    if (unusable == UnusableListFile::LeaveInPlace) {
+        return text;
+    }
+    std::string moveError;
+    if (const auto moved = MoveAside(path, moveError)) {
+        text += " It was kept as " + moved->string() + " and the list starts empty.";
+    } else {
+        text += " The list starts empty, and the file could not be moved aside (" + moveError +
+                "), so it will be replaced when Wavelore closes.";
+    }
+    return text;
+}
+
+std::optional<std::string> Attribute(const pugi::xml_node& node, const char* name) {
+    const pugi::xml_attribute attribute = node.attribute(name);
+    if (!attribute) {
+        return std::nullopt;
+    }
+    return std::string(attribute.value());
+}
+
+// Reads one <Music> element, or says why it cannot be used.
+std::optional<TrackRequest> ReadTrack(const pugi::xml_node& music, const NumberSymbols& symbols,
+                                      std::string& why) {
+    TrackRequest track;
+    const auto fileName = Attribute(music, "FileName");
+    const auto volume = Attribute(music, "Volume");
+    const auto duration = Attribute(music, "Duration");
+    if (!fileName) {
+        why = "it has no FileName";
+        return std::nullopt;
+    }
+    if (!volume) {
+        why = "it has no Volume";
+        return std::nullopt;
+    }
+    if (!duration) {
+        why = "it has no Duration";
+        return std::nullopt;
+    }
+    const auto volumeValue = ParseFloat(*volume, symbols);
+    if (!volumeValue) {
+        why = "its Volume \"" + *volume + "\" is not a number";
+        return std::nullopt;
+    }
+    const auto durationValue = ParseInt32(*duration, symbols);
+    if (!durationValue) {
+        why = "its Duration \"" + *duration + "\" is not a whole number";
+        return std::nullopt;
+    }
+    track.FileName = *fileName;
+    track.Name = Attribute(music, "Name");
+    track.Condition = Attribute(music, "Condition");
+    track.Volume = *volumeValue;
+    track.Duration = *durationValue;
+    return track;
+}
+
+void ReadDocument(const fs::path& path, const NumberSymbols& symbols, UnusableListFile unusable,
+                  StationListContents& contents) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return; // the first run: nothing kept yet
+    }
+    if (ec) {
+        contents.problems.push_back("The station list " + path.string() +
+                                    " could not be read: " + ec.message() + ". The list starts empty.");
+        return;
+    }
+    if (status.type() != fs::file_type::regular) {
+        contents.problems.push_back("The station list " + path.string() +
+                                    " could not be read: it is not a file. The list starts empty.");
+        return;
+    }
+
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const int error = errno;
+        contents.problems.push_back(UnusableFileProblem(path, ErrnoText(error), unusable));
+        return;
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!parsed) {
+        contents.problems.push_back(UnusableFileProblem(path,
+                                                        std::string("it is not well-formed XML (") +
+                                                            parsed.description() + " at byte " +
+                                                            std::to_string(parsed.offset) + ")",
+                                                        unusable));
+        return;
+    }
+    const pugi::xml_node root = doc.document_element();
+    if (std::string_view(root.name()) != "Files") {
+        contents.problems.push_back(UnusableFileProblem(
+            path, "its root element is <" + std::string(root.name()) + ">, not <Files>", unusable));
+        return;
+    }
+
+    int position = 0;
+    for (const pugi::xml_node& music : root.children("Music")) {
+        if (music.type() != pugi::node_element) {
+            continue;
+        }
+        ++position;
+        std::string why;
+        if (auto track = ReadTrack(music, symbols, why)) {
+            contents.tracks.push_back(std::move(*track));
+            continue;
+        }
+        std::string which = "Track " + std::to_string(position);
+        if (const auto fileName = Attribute(music, "FileName")) {
+            which += " (" + *fileName + ")";
+        }
+        contents.problems.push_back(which + " of the station list was left out: " + why + ".");
+    }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    const char* next = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        next += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string SaveError(const fs::path& path, const std::string& why) {
+    return "The station list could not be saved to " + path.string() + ": " + why + ".";
+}
+
+} // namespace
+
+StationListContents ReadStationList(const fs::path& path, const NumberSymbols& symbols,
+                                    UnusableListFile unusable) {
+    StationListContents contents;
+    try {
+        ReadDocument(path, symbols, unusable, contents);
+    } catch (const std::exception& failure) {
+        contents.tracks.clear();
+        contents.problems.push_back("The station list " + path.string() +
+                                    " could not be read: " + failure.what() + ". The list starts empty.");
+    }
+    return contents;
+}
+
+std::string StationListXml(const std::vector<ListEntry>& tracks, const NumberSymbols& symbols) {
+    pugi::xml_document doc;
+    pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "utf-8";
+    declaration.append_attribute("standalone") = "yes";
+    pugi::xml_node files = doc.append_child("Files");
+    for (const ListEntry& track : tracks) {
+        pugi::xml_node music = files.append_child("Music");
+        music.append_attribute("FileName") = track.FileName.c_str();
+        music.append_attribute("Name") = track.Name.c_str();
+        music.append_attribute("Volume") = FormatFloat(track.Volume, symbols).c_str();
+        music.append_attribute("Duration") = std::to_string(track.Duration).c_str();
+        music.append_attribute("Condition") = track.Condition.c_str();
+    }
+    return XmlToString(doc);
+}
+
+SaveOutcome WriteStationList(const fs::path& path, const std::vector<ListEntry>& tracks,
+                             const NumberSymbols& symbols) {
+    try {
+        const std::string text = StationListXml(tracks, symbols);
+
+        // A list file that is a symbolic link stays one: the file it points at is replaced.
+        fs::path target = path;
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(path, ec))) {
+            const fs::path resolved = fs::weakly_canonical(path, ec);
+            if (!ec) {
+                target = resolved;
+            }
+        }
+
+        struct stat old {};
+        const bool hadFile = ::stat(target.c_str(), &old) == 0;
+
+        TemporaryFile temporary(target);
+        if (temporary.Error() != 0) {
+            return {false, SaveError(path, ErrnoText(temporary.Error()))};
+        }
+        const int fd = temporary.Descriptor();
+
+        // Every step can fail on a full disk or a network share; the old list stays until
+        // the new one is complete on disk.
+        int error = 0;
+        if (hadFile && ::fchmod(fd, old.st_mode & 07777) != 0) {
+            error = errno;
+        }
+        if (error == 0 && !WriteAll(fd, text)) {
+            error = errno;
+        }
+        if (error == 0 && ::fsync(fd) != 0) {
+            error = errno;
+        }
+        if (const int closeError = temporary.Close(); closeError != 0 && error == 0) {
+            error = closeError;
+        }
+        if (error == 0) {
+            error = temporary.Replace();
+        }
+        if (error != 0) {
+            return {false, SaveError(path, ErrnoText(error))};
+        }
+        return {true, {}};
+    } catch (const std::exception& failure) {
+        return {false, SaveError(path, failure.what())};
+    }
+}

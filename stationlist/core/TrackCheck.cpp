@@ -1,0 +1,46 @@
+#include "stationlist/core/TrackCheck.h"
+
+#include "wem/WEMFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+CheckedTrack CheckTrack(const TrackRequest& request) {
+    CheckedTrack result;
+    const std::string& path = request.FileName;
+
+    // Only a regular file counts: a folder is no music, and reading a named pipe or a
+    // device (a hand-edited list file can name one) would block or never end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) {
+        result.messages.push_back("File " + path + " doesn't exist.");
+        return result;
+    }
+
+    WEMFile wem;
+    if (!wem.LoadWEM(path)) {
+        result.messages.push_back("Error occurred during loading WEM file:" + path + "\n" +
+                                  wem.ParseErrorStr().value_or("") +
+                                  "\n\nThe error can be caused by wrong WEM encoding. Please convert WEM to "
+                                  "correct encoding or select different WEM.");
+        return result;
+    }
+
+    if (wem.Channels() > 1) {
+        // Only a recommendation: the track is still added.
+        result.messages.push_back("Selected WEM " + path +
+                                  " contains more than 1 channel. Recommended is to use single channel audio "
+                                  "for better 3D sound.");
+    }
+
+    ListEntry entry;
+    entry.Name = request.Name ? *request.Name : std::filesystem::path(path).stem().string();
+    entry.Condition = request.Condition ? *request.Condition : std::string(kDefaultCondition);
+    entry.Tooltip = entry.Name + "\n" + wem.PrintInfo();
+    entry.FileName = path;
+    entry.Volume = request.Volume;
+    entry.Duration = request.Duration > 0 ? request.Duration : wem.AudioLength();
+    entry.ConditionR = TextCond(entry.Condition);
+    result.entry = std::move(entry);
+    return result;
+}

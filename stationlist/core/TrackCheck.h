@@ -1,0 +1,33 @@
+#pragma once
+
+#include "stationlist/core/ListEntry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One track to be added, as the list file names it or as a picked or dropped file gets
+// it: checked, and its WEM header read, on the way in.
+struct TrackRequest {
+    std::string FileName;
+    std::optional<std::string> Name;      // none: the file name without its extension
+    std::optional<std::string> Condition; // none: every hour of the day
+    std::int32_t Duration = 0;            // 0 or less: the length in the WEM header
+    float Volume = 0.0f;
+
+    bool operator==(const TrackRequest&) const = default;
+};
+
+// What the check of one track gives.
+struct CheckedTrack {
+    std::optional<ListEntry> entry;    // the track to append; empty when it was refused
+    std::vector<std::string> messages; // what to tell the user, in order (the last one wins on screen)
+};
+
+// The default volume of a picked or dropped file, in dB.
+inline constexpr float kDefaultVolume = -8.0f;
+
+// The checks every track goes through on its way into the station list, whether it was
+// picked, dropped, read from the list file or named on the command line.
+CheckedTrack CheckTrack(const TrackRequest& request);

@@ -1,0 +1,53 @@
+#include "stationlist/qt/TrackSelection.h"
+
+#include "stationlist/qt/StationListModel.h"
+
+#include <algorithm>
+
+TrackSelection::TrackSelection(StationListModel& list, QObject* parent)
+    : QObject(parent), list_(list), selection_(&list) {
+    connect(&selection_, &QItemSelectionModel::selectionChanged, this, &TrackSelection::rowsChanged);
+    // Removing rows shifts the selection without a selectionChanged signal.
+    connect(&list_, &QAbstractItemModel::rowsRemoved, this, &TrackSelection::rowsChanged);
+}
+
+QList<int> TrackSelection::rows() const {
+    QList<int> rows;
+    for (const QModelIndex& index : selection_.selectedRows()) {
+        rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TrackSelection::SelectedIndex() const {
+    const QList<int> selected = rows();
+    return selected.isEmpty() ? -1 : selected.first();
+}
+
+void TrackSelection::Select(int row, int modifiers) {
+    if (row < 0 || row >= list_.rowCount()) {
+        return;
+    }
+    const QModelIndex index = list_.index(row);
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    if (mods & Qt::ShiftModifier) {
+        const int anchor = anchor_ >= 0 && anchor_ < list_.rowCount() ? anchor_ : row;
+        const QItemSelection range(list_.index(std::min(anchor, row)), list_.index(std::max(anchor, row)));
+        selection_.select(range, (mods & Qt::ControlModifier) ? QItemSelectionModel::Select
+                                                              : QItemSelectionModel::ClearAndSelect);
+    } else if (mods & Qt::ControlModifier) {
+        selection_.select(index, QItemSelectionModel::Toggle);
+        anchor_ = row;
+    } else {
+        selection_.select(index, QItemSelectionModel::ClearAndSelect);
+        anchor_ = row;
+    }
+    selection_.setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void TrackSelection::SelectForMenu(int row) {
+    if (row >= 0 && row < list_.rowCount() && !selection_.isRowSelected(row)) {
+        Select(row, Qt::NoModifier);
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QItemSelectionModel>
+#include <QList>
+#include <QObject>
+
+class StationListModel;
+
+// Which tracks of the list are selected: a click selects one row, Control toggles one,
+// Shift extends from the last row clicked without Shift. The handlers work on one track,
+// the topmost selected.
+class TrackSelection : public QObject {
+    Q_OBJECT
+    // The selected rows in rising order, for drawing.
+    Q_PROPERTY(QList<int> rows READ rows NOTIFY rowsChanged)
+public:
+    explicit TrackSelection(StationListModel& list, QObject* parent = nullptr);
+
+    QList<int> rows() const;
+    // The topmost selected row, or -1.
+    int SelectedIndex() const;
+    QItemSelectionModel* Model() { return &selection_; }
+
+    // A click on `row`; modifiers as Qt::KeyboardModifiers.
+    void Select(int row, int modifiers);
+    // A right press selects the row under the pointer unless it already is selected.
+    void SelectForMenu(int row);
+
+signals:
+    void rowsChanged();
+
+private:
+    StationListModel& list_;
+    QItemSelectionModel selection_;
+    int anchor_ = -1;
+};
