@@ -12,8 +12,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn your own music into an in-game radio
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Wavelore turns your own music into an extra in-game radio station for\n"
   "Far Cry 5, Far Cry New Dawn and Far Cry 6. You choose the game, build a\n"
-  "list of tracks that are already encoded as Wwise Encoded Media (.wem),\n"
-  "set each track's name, volume, length and play hours, and Wavelore\n"
+  "list of tracks from WAV, FLAC, MP3, Ogg or Opus files (converted to\n"
+  "Wwise Encoded Media by Wavelore itself) or from .wem files, set each\n"
+  "track's name, volume, length and play hours, and Wavelore\n"
   "writes one package file (.qpk, a zip archive) that a package installer\n"
   "applies to the game.\n"
   "\n"

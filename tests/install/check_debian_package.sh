@@ -34,7 +34,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 # From the executables (dpkg-shlibdeps) and the QML modules named by hand.
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6qml6 libqt6quick6 \
-  libqt6quickcontrols2-6 libpugixml1v5 libminizip1 zlib1g \
+  libqt6quickcontrols2-6 libpugixml1v5 libdeflate0 zlib1g libsndfile1 libsoxr0 libvorbisenc2 libebur128-1 \
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qtquick \
   qml6-module-qtquick-controls qml6-module-qtquick-templates; do
   grep -qxF "$package" <<<"$depends" || fail "Depends lacks $package"
