@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Fade.h"
+#include "app/ListAutosave.h"
 #include "app/Overlays.h"
 #include "app/PackageController.h"
 #include "app/WindowMover.h"
@@ -190,6 +191,7 @@ private:
     WindowMover mover_;
 
     PackageController packageController_{stationList_, Inform()};
+    ListAutosave autosave_{stationList_, [this] { SaveStationList(); }};
 
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;

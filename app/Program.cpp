@@ -3,10 +3,15 @@
 #include "app/App.h"
 #include "app/CrashLog.h"
 #include "app/Fonts.h"
+#include "app/ListAutosave.h"
 #include "app/MainWindow.h"
+#include "stationlist/core/StationListFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QQuickWindow>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -124,9 +129,30 @@ int Main(int argc, char** argv, const Options& options) {
     std::optional<QString> failure;
     try {
         App app(programName);
+        // One window per station list: a second one would overwrite the first one's edits.
+        QLockFile lock(g_userFilesDirectory + u'/' + QLatin1String(kStationListFileName.data()) +
+                       QStringLiteral(".lock"));
+        lock.setStaleLockTime(0); // a lock whose process is gone is taken over at once
+        if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+            const QString message = QString::fromLatin1(kAlreadyRunningMessage);
+            if (options.alreadyRunning) {
+                options.alreadyRunning(message);
+            } else {
+                QMessageBox::information(nullptr, QStringLiteral("Wavelore"), message);
+            }
+            return 0;
+        }
         RegisterFonts();
         MainWindow window(g_userFilesDirectory);
         window.Show();
+        // A logout or `kill` closes the window as the user would, so the list is saved.
+        TerminationSignals terminate;
+        QObject::connect(&terminate, &TerminationSignals::received, &window, [&window](int) {
+            if (window.Window() && window.Window()->isVisible()) {
+                window.Window()->close();
+            }
+            QCoreApplication::quit();
+        });
         if (options.afterShow) {
             options.afterShow(window);
         }

@@ -19,7 +19,14 @@ struct Options {
     UserFiles::Layout layout = UserFiles::Layout::BesideProgram;
     // Runs once the window is shown (test helpers drive the window through it).
     std::function<void(MainWindow&)> afterShow;
+    // Tells the user that another Wavelore already has this station list open; by default
+    // a message box. The program then ends without a window.
+    std::function<void(const QString& message)> alreadyRunning;
 };
+
+inline constexpr const char* kAlreadyRunningMessage =
+    "Wavelore is already running with this station list. Switch to its window, or close it before starting "
+    "Wavelore again.";
 
 int Main(int argc, char** argv, const Options& options = {});
 

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +123,9 @@ private slots:
     void crashLogIsWrittenAndReplaced();
     void crashLogFallsBackToStandardError();
     void crashLogAfterFatalSignal();
+    void terminationSignalSavesTheList_data();
+    void terminationSignalSavesTheList();
+    void secondWindowOnTheSameListIsRefused();
     void argumentsAreIgnored_data();
     void argumentsAreIgnored();
     void listWhenProgramFolderIsReadOnly_data();
@@ -187,6 +191,48 @@ void ProgramTest::crashLogAfterFatalSignal() {
     QVERIFY2(text.startsWith(QStringLiteral("SIGSEGV")), qPrintable(text.left(300)));
     QVERIFY(text.contains(QStringLiteral("wavelore_test_app"))); // a call trace follows
     QVERIFY(!text.contains(QStringLiteral("xxxxxxxx")));         // replaced, not appended
+}
+
+void ProgramTest::terminationSignalSavesTheList_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A logout or `kill` ends the program as closing its window would: the list is saved.
+void ProgramTest::terminationSignalSavesTheList() {
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    QProcess app;
+    app.start(QStringLiteral(WAVELORE_TEST_APP), {QStringLiteral("edit"), dir.path()});
+    QVERIFY(app.waitForReadyRead(30000));
+    QCOMPARE(app.readAllStandardOutput().trimmed(), QByteArray("ready"));
+    QVERIFY(::kill(pid_t(app.processId()), signal) == 0);
+    QVERIFY(app.waitForFinished(30000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    QVERIFY(
+        ReadFile(dir.filePath(QStringLiteral("Wavelore.xml"))).contains(QStringLiteral("/music/edited.wem")));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Wavelore.xml.lock"))));
+}
+
+// Two windows on one list would overwrite each other's edits: the second one says so
+// and ends, the first one goes on.
+void ProgramTest::secondWindowOnTheSameListIsRefused() {
+    QTemporaryDir dir;
+    QProcess first;
+    first.start(QStringLiteral(WAVELORE_TEST_APP), {QStringLiteral("edit"), dir.path()});
+    QVERIFY(first.waitForReadyRead(30000));
+    const Run second = RunApp({QStringLiteral("close"), dir.path()});
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY2(second.out.startsWith(QStringLiteral("Wavelore is already running")), qPrintable(second.out));
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(::kill(pid_t(first.processId()), SIGTERM) == 0);
+    QVERIFY(first.waitForFinished(30000));
+    // Once the first has ended, a new start gets its window.
+    const Run third = RunApp({QStringLiteral("close"), dir.path()});
+    QCOMPARE(third.exitCode, 0);
+    QVERIFY(!third.out.contains(QStringLiteral("already running")));
 }
 
 void ProgramTest::argumentsAreIgnored_data() {
