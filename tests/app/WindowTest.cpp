@@ -124,7 +124,7 @@ private slots:
     void chromeGlyphTurnsOrangeOnHover_data();
     void chromeGlyphTurnsOrangeOnHover();
     void propertyBoxesKeepRangesAndWholeNumbers();
-    void propertyNameBoxTakesLineBreaks();
+    void propertyNameBoxReturnSavesOneLine();
 };
 
 void WindowTest::startUp() {
@@ -711,7 +711,7 @@ void WindowTest::propertyBoxesKeepRangesAndWholeNumbers() {
     length->forceActiveFocus();
     QTest::keyClick(f.Window(), Qt::Key_A, Qt::ControlModifier);
     Type(f.Window(), "42");
-    QTest::keyClick(f.Window(), Qt::Key_Return);
+    QTest::keyClick(f.Window(), Qt::Key_Tab); // leaving the box takes the typed number
     QCOMPARE(f.window->properties()->length(), 42);
     // The up button steps by one.
     QQuickItem* up =
@@ -720,23 +720,30 @@ void WindowTest::propertyBoxesKeepRangesAndWholeNumbers() {
     QCOMPARE(f.window->properties()->length(), 43);
 }
 
-void WindowTest::propertyNameBoxTakesLineBreaks() {
+void WindowTest::propertyNameBoxReturnSavesOneLine() {
     Fixture f;
     f.ChooseGame(QStringLiteral("0"));
-    f.window->properties()->setName(QStringLiteral("night"));
-    f.window->Animation(true, f.window->GridDialogProps());
+    f.window->StationList().Append(Track("night"));
+    f.window->StationList().Append(Track("other"));
+    f.window->SelectTrack(0, Qt::NoModifier);
+    f.window->EditCurrentTrack();
     f.SettleOpacity("gridDialogProps", 1.0);
-    QQuickItem* area = f.Find("propName")->findChild<QQuickItem*>();
-    for (QQuickItem* child : f.Find("propName")->findChildren<QQuickItem*>()) {
-        if (child->inherits("QQuickTextArea")) {
-            area = child;
-        }
-    }
-    area->forceActiveFocus();
+    // The name box has the focus when the overlay opens.
+    QTRY_VERIFY(f.Window()->activeFocusItem() && f.Window()->activeFocusItem()->inherits("QQuickTextArea"));
+    QQuickItem* area = f.Window()->activeFocusItem();
     area->setProperty("cursorPosition", 5);
+    Type(f.Window(), " drive");
     QTest::keyClick(f.Window(), Qt::Key_Return);
-    Type(f.Window(), "drive");
-    QCOMPARE(f.window->properties()->name(), QStringLiteral("night\ndrive"));
+    QCOMPARE(f.window->StationList().at(0).Name, std::string("night drive"));
+    QVERIFY(!f.window->GridDialogProps().controlsEnabled());
+    // A pasted line break becomes a blank: a track name is one line.
+    f.window->EditCurrentTrack();
+    QTRY_VERIFY(f.window->GridDialogProps().controlsEnabled());
+    QTRY_VERIFY(area->hasActiveFocus());
+    area->setProperty("text", QStringLiteral("two\nlines"));
+    QTest::keyClick(f.Window(), Qt::Key_Enter);
+    QCOMPARE(f.window->StationList().at(0).Name, std::string("two lines"));
+    QCOMPARE(f.window->StationList().at(1).Name, std::string("other"));
 }
 
 int main(int argc, char** argv) {
