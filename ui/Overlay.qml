@@ -44,7 +44,14 @@ Item {
     Item {
         id: keyTrap
     }
-    onVisibleChanged: if (visible && !overlay.contains(Window.activeFocusItem)) keyTrap.forceActiveFocus()
+    onVisibleChanged: {
+        if (!visible || overlay.contains(Window.activeFocusItem))
+            return
+        if (shown)
+            takeFocus(MainWindow.inputMode.keyboard)
+        else
+            keyTrap.forceActiveFocus()
+    }
 
     Item {
         id: controls
