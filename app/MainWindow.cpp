@@ -90,15 +90,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void MainWindow::CloseWithoutAsking() {
+    closeConfirmed_ = true;
+    window_->close();
+}
+
 void MainWindow::AskStopAndClose() {
     OpenAskDialog(
         QString::fromUtf8(kCreatePackageTitle), kStopAndCloseQuestion, QStringLiteral("Yes"),
-        QStringLiteral("No"),
-        [this] {
-            closeConfirmed_ = true;
-            window_->close();
-        },
-        [] {});
+        QStringLiteral("No"), [this] { CloseWithoutAsking(); }, [] {});
 }
 
 void MainWindow::ShowSaved(const QString& message, const QString& packagePath) {

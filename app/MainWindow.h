@@ -76,6 +76,9 @@ public:
 
     // Shows the window in the centre of the screen and fills in what depends on it.
     void Show();
+    // Closes the window without asking about a build in progress (which then stops), as
+    // when the session ends.
+    void CloseWithoutAsking();
 
     // Information overlay: shows heading and text; returns at once (see Overlays).
     void OpenInfoDialog(const QString& heading, const QString& text);
