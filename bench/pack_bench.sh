@@ -1,87 +1,192 @@
 #!/usr/bin/env bash
-# Times packing a station of incompressible WEM files three ways, in one run:
-# wavelore-pack on every core, wavelore-pack --threads 1, and Info-ZIP's zip -6 on the
-# same files. Prints wall time, throughput, peak resident memory and the ratios.
+# Times packing the same files four ways, in one run: Info-ZIP's zip -6, 7-Zip's
+# deflate on every core (7zz a -tzip -mx=5), and Wavelore on one thread and on every
+# core. Prints wall and CPU time, throughput, peak resident memory, archive size, the
+# load average before and after, and the ratios the packer is held to.
 #
-#   bench/pack_bench.sh [COUNT [MIB]]     default: 900 files of 3 MiB
+#   bench/pack_bench.sh [COUNT [MIB]]   incompressible WEM files (default 900 of 3 MiB),
+#                                       packed by wavelore-pack as a station
+#   bench/pack_bench.sh corpus [MB]     the real Wwise files of ../shared/wem-corpus,
+#                                       copied over and over to about MB (default 1000),
+#                                       packed by the package's zip writer alone
+#                                       (build/bench/deflate_chunk_bench): that many
+#                                       short files are more than a station holds
+#   bench/pack_bench.sh all [COUNT [MIB [MB]]]   both sets, one after the other
 #
-# Environment: BUILD (build folder, default build), WORK (scratch folder, default
-# /tmp/wavelore-pack-bench; needs room for the files and one package), THREADS
-# (default: every core), CHECK=1 (also test the package with unzip -t and python's
-# zipfile), KEEP=1 (keep the generated files for the next run).
+# Environment: BUILD (build folder, default build), WORK (folder for the files and the
+# archives, default a new one from mktemp that is removed at the end; a folder given here
+# is never removed and is reused by the next run with the same set), CORPUS (default
+# ../shared/wem-corpus), THREADS (default: every core), CHECK=1 (also test Wavelore's
+# archive with unzip -t and python's zipfile), KEEP=1 (keep the mktemp folder and say
+# where it is).
 set -euo pipefail
 
-count=${1:-900}
-mib=${2:-3}
+if [ "${1:-}" = all ]; then
+  WORK=${WORK:+$WORK/random} bash "$0" "${2:-900}" "${3:-3}"
+  echo
+  WORK=${WORK:+$WORK/corpus} exec bash "$0" corpus "${4:-1000}"
+fi
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
-work=${WORK:-${TMPDIR:-/tmp}/wavelore-pack-bench}
 cores=$(nproc)
 threads=${THREADS:-$cores}
 
-if [ ! -x /usr/bin/time ] || ! command -v zip >/dev/null; then
-  echo "GNU time or zip is missing: install the Debian packages time and zip" >&2
-  exit 1
+set_kind=random
+if [ "${1:-}" = corpus ]; then
+  set_kind=corpus
+  target_mb=${2:-1000}
+  corpus=${CORPUS:-$root/../shared/wem-corpus}
+else
+  count=${1:-900}
+  mib=${2:-3}
 fi
-cmake --build "$build" --target wavelore-pack make_bench_wems >/dev/null
 
-bytes=$((mib * 1024 * 1024))
+# The benchmark's own tools; the test command needs none of them.
+need=()
+[ -x /usr/bin/time ] || need+=(time)
+command -v zip >/dev/null || need+=(zip)
+command -v unzip >/dev/null || need+=(unzip)
+command -v 7zz >/dev/null || need+=(7zip)
+if ((${#need[@]})); then
+  echo "Installing ${need[*]} ..."
+  sudo=""
+  if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
+  $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+cmake --build "$build" --target wavelore-pack make_bench_wems deflate_chunk_bench >/dev/null
+
+if [ -n "${WORK:-}" ]; then
+  work=$WORK
+  mkdir -p "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/wavelore-pack-bench.XXXXXX")
+  if [ "${KEEP:-0}" = 1 ]; then
+    echo "The files stay in $work (pass WORK=$work to reuse them)."
+  else
+    trap 'rm -rf "$work"' EXIT # created above by mktemp: nothing else is in it
+  fi
+fi
 files="$work/files"
-stamp="$count x $bytes"
+
+# The set is made once per folder; a folder that holds another set is left alone.
+if [ "$set_kind" = random ]; then
+  bytes=$((mib * 1024 * 1024))
+  stamp="random $count x $bytes"
+else
+  stamp="corpus $target_mb MB of $(cd "$corpus" && ls ./*.wem | wc -l) files"
+fi
 if [ "$(cat "$work/stamp" 2>/dev/null)" != "$stamp" ]; then
-  rm -rf "$work"
+  if [ -e "$files" ]; then
+    echo "$files holds another set ($(cat "$work/stamp" 2>/dev/null || echo unknown)); give an empty WORK folder" >&2
+    exit 1
+  fi
   mkdir -p "$files"
-  echo "Writing $count files of $mib MiB to $files ..."
-  "$build/bench/make_bench_wems" "$files" "$count" "$bytes"
+  if [ "$set_kind" = random ]; then
+    echo "Writing $count files of $mib MiB to $files ..."
+    "$build/bench/make_bench_wems" "$files" "$count" "$bytes"
+  else
+    echo "Copying the files of $corpus to $files until they hold $target_mb MB ..."
+    copied=0
+    round=1
+    while [ "$copied" -lt $((target_mb * 1000000)) ]; do
+      for wem in "$corpus"/*.wem; do
+        cp "$wem" "$files/$(printf 'r%04d' "$round")_$(basename "$wem")"
+        copied=$((copied + $(stat -c %s "$wem")))
+      done
+      round=$((round + 1))
+    done
+  fi
   echo "$stamp" >"$work/stamp"
 fi
-total_mb=$(awk -v c="$count" -v b="$bytes" 'BEGIN { printf "%.1f", c * b / 1e6 }')
+total_bytes=$(cd "$files" && cat ./*.wem | wc -c)
+total_mb=$(awk -v b="$total_bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
+file_count=$(cd "$files" && ls ./*.wem | wc -l)
 
-# Runs one command under GNU time; prints "seconds peak_kib".
+# Runs one command under GNU time; prints "wall_s cpu_s peak_kib archive_bytes".
 measure() {
   local output=$1
   shift
   rm -f "$output"
   cat "$files"/*.wem >/dev/null # the same warm page cache for every contender
   /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
-  awk -F': ' '
+  awk -F': ' -v size="$(stat -c %s "$output")" '
     /Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i] }
+    /User time \(seconds\)/ { cpu += $2 }
+    /System time \(seconds\)/ { cpu += $2 }
     /Maximum resident set size/ { rss = $2 }
-    END { printf "%.2f %d\n", s, rss }' "$work/time.txt"
+    END { printf "%.2f %.2f %d %d\n", s, cpu, rss, size }' "$work/time.txt"
 }
 
-package="$work/station.qpk"
-pack=("$build/bin/wavelore-pack" build --game fc5 --type new --list "$files/list.xml" --out "$package")
+if [ "$set_kind" = random ]; then
+  ours="$work/station.qpk"
+  first="$work/one-thread.qpk"
+  one=("$build/bin/wavelore-pack" build --game fc5 --type new --list "$files/list.xml" --out "$first" --threads 1)
+  all=("$build/bin/wavelore-pack" build --game fc5 --type new --list "$files/list.xml" --out "$ours" --threads "$threads")
+  ours_label=wavelore-pack
+else
+  ours="$work/corpus.zip"
+  first="$work/one-thread.zip"
+  one=("$build/bench/deflate_chunk_bench" "$files" "$first" 1 256 keep)
+  all=("$build/bench/deflate_chunk_bench" "$files" "$ours" "$threads" 256 keep)
+  ours_label="zip writer"
+fi
 
-echo "Packing $count x $mib MiB ($total_mb MB) on $cores cores; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-read -r zip_s zip_kib < <(cd "$files" && measure "$work/zip.zip" zip -6 -q "$work/zip.zip" ./*.wem)
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "Packing $file_count files, $total_mb MB, on $cores cores; load average before: $load_before"
+read -r zip_s zip_cpu zip_kib zip_size < <(cd "$files" && measure "$work/zip.zip" zip -6 -q "$work/zip.zip" ./*.wem)
 rm -f "$work/zip.zip"
-read -r one_s one_kib < <(measure "$package" "${pack[@]}" --threads 1)
-read -r all_s all_kib < <(measure "$package" "${pack[@]}" --threads "$threads")
-echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+read -r sz_s sz_cpu sz_kib sz_size < <(cd "$files" && measure "$work/7z.zip" 7zz a -tzip -mx=5 "-mmt=$threads" -bd -bso0 -bsp0 "$work/7z.zip" ./*.wem)
+rm -f "$work/7z.zip"
+read -r one_s one_cpu one_kib one_size < <(measure "$first" "${one[@]}")
+read -r all_s all_cpu all_kib all_size < <(measure "$ours" "${all[@]}")
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "Load average after: $load_after"
 
 if [ "${CHECK:-0}" = 1 ]; then
-  echo "Checking $package ($(stat -c %s "$package") bytes) ..."
-  unzip -tqq "$package"
+  echo "Checking $ours ($(stat -c %s "$ours") bytes) ..."
+  unzip -tqq "$ours"
   python3 -c 'import sys, zipfile
 z = zipfile.ZipFile(sys.argv[1]); bad = z.testzip()
-sys.exit(f"damaged entry {bad}" if bad else 0)' "$package"
+sys.exit(f"damaged entry {bad}" if bad else 0)' "$ours"
   echo "unzip -t and python zipfile: all entries good"
 fi
-rm -f "$package"
-if [ "${KEEP:-0}" != 1 ]; then
-  rm -rf "$work"
-fi
+# The entries' deflate data and CRCs must not depend on the thread count (a package's
+# generated entries carry the build time, so whole files may differ by their dates).
+same=$(python3 -c 'import itertools, sys, zipfile
+def entries(path):
+    with zipfile.ZipFile(path) as z, open(path, "rb") as f:
+        for info in z.infolist():
+            f.seek(info.header_offset + 26)
+            skip = int.from_bytes(f.read(2), "little") + int.from_bytes(f.read(2), "little")
+            f.seek(skip, 1)
+            yield info.filename, info.CRC, f.read(info.compress_size)
+pairs = itertools.zip_longest(entries(sys.argv[1]), entries(sys.argv[2]))
+print("yes" if all(a == b for a, b in pairs) else "NO")' "$first" "$ours")
+rm -f "$first" "$ours"
 
-awk -v mb="$total_mb" -v cores="$cores" -v threads="$threads" \
-    -v zs="$zip_s" -v zk="$zip_kib" -v os="$one_s" -v ok="$one_kib" -v ts="$all_s" -v tk="$all_kib" 'BEGIN {
-  printf "\n%-32s %9s %9s %12s\n", "", "wall s", "MB/s", "peak RSS MB"
-  printf "%-32s %9.2f %9.1f %12.1f\n", "zip -6 -q", zs, mb / zs, zk / 1024
-  printf "%-32s %9.2f %9.1f %12.1f\n", "wavelore-pack --threads 1", os, mb / os, ok / 1024
-  printf "%-32s %9.2f %9.1f %12.1f\n", "wavelore-pack --threads " threads, ts, mb / ts, tk / 1024
-  ratio = ts / zs
-  efficiency = (mb / ts) / (cores * mb / os)
-  printf "\nwall time / zip -6:               %.3f  (target at most 0.25)  %s\n", ratio, (ratio <= 0.25 ? "met" : "MISSED")
-  printf "throughput / (cores x 1 thread):  %.3f  (target at least 0.70) %s\n", efficiency, (efficiency >= 0.70 ? "met" : "MISSED")
-  printf "peak RSS:                         %.1f MB (target at most 150) %s\n", tk / 1024, (tk / 1024 <= 150 ? "met" : "MISSED")
+awk -v mb="$total_mb" -v bytes="$total_bytes" -v cores="$cores" -v threads="$threads" -v label="$ours_label" \
+    -v same="$same" -v before="$load_before" -v after="$load_after" \
+    -v zs="$zip_s" -v zc="$zip_cpu" -v zk="$zip_kib" -v zz="$zip_size" \
+    -v ss="$sz_s" -v sc="$sz_cpu" -v sk="$sz_kib" -v sz="$sz_size" \
+    -v os="$one_s" -v oc="$one_cpu" -v ok="$one_kib" -v oz="$one_size" \
+    -v ts="$all_s" -v tc="$all_cpu" -v tk="$all_kib" -v tz="$all_size" '
+function row(name, wall, cpu, kib, size) {
+  printf "%-36s %8.2f %8.2f %8.1f %8.1f %11.1f %7.2f%%\n", name, wall, cpu, mb / wall, kib / 1024, size / 1e6, 100 * size / bytes
+}
+BEGIN {
+  printf "\n%-36s %8s %8s %8s %8s %11s %8s\n", "", "wall s", "CPU s", "MB/s", "RSS MB", "archive MB", "of input"
+  row("zip -6 -q", zs, zc, zk, zz)
+  row("7zz a -tzip -mx=5 -mmt=" threads, ss, sc, sk, sz)
+  row(label " --threads 1", os, oc, ok, oz)
+  row(label " --threads " threads, ts, tc, tk, tz)
+  used = threads < cores ? threads : cores
+  efficiency = os / (used * ts)
+  printf "\none thread, CPU / zip -6 CPU:            %.3f  (target at most 1)      %s\n", oc / zc, (oc <= zc ? "met" : "MISSED")
+  printf "throughput / (%d x one thread):          %.3f  (target at least 0.85)  %s\n", used, efficiency, (efficiency >= 0.85 ? "met" : "MISSED")
+  printf "wall time / 7-Zip'"'"'s:                     %.3f  (target at most 0.6)    %s\n", ts / ss, (ts / ss <= 0.6 ? "met" : "MISSED")
+  printf "archive / zip -6'"'"'s:                      %.4f\n", tz / zz
+  printf "peak RSS on %d threads:                   %.1f MB\n", threads, tk / 1024
+  printf "same archive at 1 and %d threads:         %s\n", threads, same
+  printf "load average before / after:            %s / %s\n", before, after
 }'

@@ -1,11 +1,18 @@
 #pragma once
 
 // Deflate in independent pieces, the way pigz does it: each piece of an entry is
-// compressed on its own, primed with the 32 KiB of input before it as a dictionary and
-// ended with a sync flush (the last one with a finish), so the pieces written one after
-// the other form a single raw deflate stream that any inflater reads. The output of a
-// piece depends only on its bytes and the bytes before it, never on which thread
-// compressed it or when: the same input gives the same stream at any thread count.
+// compressed on its own and, unless it ends the entry, closed with an empty stored
+// block (what zlib's sync flush writes), so the pieces written one after the other form
+// a single raw deflate stream that any inflater reads. The output of a piece depends
+// only on its bytes and the 32 KiB before it, never on which thread compressed it or
+// when: the same input gives the same stream at any thread count.
+//
+// The compressor is libdeflate at level 6: on real WEM files it is about twice as fast
+// as zlib's default level and its output a little smaller. It has no preset dictionary,
+// so a piece that shows repetition (less than three quarters of its size after
+// compression) is also deflated by zlib primed with the 32 KiB before it, and the
+// smaller result is kept: text that repeats across piece boundaries still shrinks as a
+// single stream would.
 
 #include <condition_variable>
 #include <cstddef>
@@ -41,7 +48,7 @@ private:
 };
 
 // Compresses pieces on worker threads (or, with one thread, on the caller's thread
-// right away) at zlib's default level, as raw deflate with a 32 KiB window.
+// right away) as raw deflate with a 32 KiB window.
 class DeflatePool {
 public:
     // `threads` of 0 or 1 compresses inline; more start that many workers.
@@ -71,6 +78,7 @@ private:
     std::condition_variable workAvailable_;
     std::condition_variable chunkDone_;
     std::deque<DeflateChunk*> queue_;
+    const DeflateChunk* awaited_ = nullptr; // what Wait() is waiting for
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

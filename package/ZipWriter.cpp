@@ -1,4 +1,5 @@
-// The only place that talks to minizip.
+// Writes the zip format itself: the deflated pieces go from the compressors' buffers
+// into the file with one write each, with no copy and no second CRC on the way.
 #include "package/ZipWriter.h"
 
 #include "package/PackageError.h"
@@ -6,10 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <deque>
-#include <minizip/zip.h>
+#include <fcntl.h>
 #include <new>
 #include <thread>
 #include <unistd.h>
@@ -18,58 +18,83 @@
 
 namespace {
 
-// "Made by" Unix with spec 2.0, so readers take the high half of the external
-// attributes as st_mode.
-constexpr uLong kVersionMadeBy = (3 << 8) | 20;
+// "Made by" Unix, so readers take the high half of the external attributes as st_mode.
+constexpr std::uint16_t kMadeByUnix = 3 << 8;
+// The zip version a reader needs: 2.0 for deflate, 4.5 for Zip64 fields.
+constexpr std::uint16_t kVersionDeflate = 20;
+constexpr std::uint16_t kVersionZip64 = 45;
 // General purpose flag bit 11: names are UTF-8.
-constexpr uLong kUtf8NameFlag = 0x0800;
+constexpr std::uint16_t kUtf8NameFlag = 0x0800;
+constexpr std::uint16_t kMethodDeflate = 8;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+
+constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
+constexpr std::uint32_t kCentralHeaderSignature = 0x02014b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kLocalCrcOffset = 14; // then the 32-bit sizes, compressed first
+// A 32-bit field that says "see the Zip64 field", and the largest value a 32-bit field holds.
+constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
+constexpr std::uint16_t kMax16 = 0xFFFF;
+
+// How much written data the kernel is asked to start putting on the disk at a time, so
+// that the flush at the end finds little left to do.
+constexpr std::uint64_t kWritebackStep = 32ull << 20;
 
 // Deflate can grow incompressible data by a few bytes per 16 KiB block (and each piece
 // by a flush marker); an entry whose size comes near 4 GiB gets its Zip64 fields from
 // the start, as they can't be added later.
 bool NeedsZip64(std::uint64_t size) {
-    return size + size / 1024 + 65536 >= 0xFFFFFFFFull;
+    return size + size / 1024 + 65536 >= kMax32;
 }
 
-uLong DosDateTime(std::time_t when) {
+std::uint32_t DosDateTime(std::time_t when) {
     std::tm local{};
     if (localtime_r(&when, &local) == nullptr || local.tm_year < 80 || local.tm_year > 207) {
         return (1u << 21) | (1u << 16); // 1980-01-01 00:00
     }
-    return (static_cast<uLong>(local.tm_year - 80) << 25) | (static_cast<uLong>(local.tm_mon + 1) << 21) |
-           (static_cast<uLong>(local.tm_mday) << 16) | (static_cast<uLong>(local.tm_hour) << 11) |
-           (static_cast<uLong>(local.tm_min) << 5) | (static_cast<uLong>(local.tm_sec) / 2);
+    return (static_cast<std::uint32_t>(local.tm_year - 80) << 25) |
+           (static_cast<std::uint32_t>(local.tm_mon + 1) << 21) |
+           (static_cast<std::uint32_t>(local.tm_mday) << 16) | (static_cast<std::uint32_t>(local.tm_hour) << 11) |
+           (static_cast<std::uint32_t>(local.tm_min) << 5) | (static_cast<std::uint32_t>(local.tm_sec) / 2);
 }
 
-// minizip's own close only fcloses; a package that claims to be saved must be on disk.
-int CloseAndSync(voidpf, voidpf stream) {
-    FILE* file = static_cast<FILE*>(stream);
-    int result = std::fflush(file);
-    if (result == 0 && ::fsync(fileno(file)) != 0) {
-        result = -1;
+// Little-endian fields, as every number in a zip is stored.
+class Fields {
+public:
+    Fields& U16(std::uint16_t value) { return Put(value, 2); }
+    Fields& U32(std::uint32_t value) { return Put(value, 4); }
+    Fields& U64(std::uint64_t value) { return Put(value, 8); }
+    Fields& Text(const std::string& text) {
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        return *this;
     }
-    const int saved = errno;
-    if (std::fclose(file) != 0) {
-        result = -1;
-    } else {
-        errno = saved;
+    Fields& Append(const Fields& other) {
+        bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end());
+        return *this;
     }
-    return result;
+    const unsigned char* Data() const { return bytes_.data(); }
+    std::size_t Size() const { return bytes_.size(); }
+
+private:
+    Fields& Put(std::uint64_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k) {
+            bytes_.push_back(static_cast<unsigned char>(value >> (8 * k)));
+        }
+        return *this;
+    }
+    std::vector<unsigned char> bytes_;
+};
+
+std::uint32_t Clamp32(std::uint64_t value) {
+    return value >= kMax32 ? kMax32 : static_cast<std::uint32_t>(value);
 }
 
-std::string Cause(int code) {
-    switch (code) {
-    case ZIP_ERRNO:
-        return errno != 0 ? std::strerror(errno) : "write error";
-    case ZIP_PARAMERROR:
-        return "invalid zip parameter";
-    case ZIP_BADZIPFILE:
-        return "entry too large for its zip header";
-    case ZIP_INTERNALERROR:
-        return "internal zip error";
-    default:
-        return "compression error " + std::to_string(code);
-    }
+std::string CompressionCause(int code) {
+    return "compression error " + std::to_string(code);
 }
 
 } // namespace
@@ -80,15 +105,30 @@ struct ZipWriter::Entry {
     ZipEntryInfo info;
     ChunkCallback onChunk;
     std::uint64_t written = 0; // uncompressed bytes of the pieces already in the archive
-    uLong crc = 0;             // of those bytes
+    std::uint32_t crc = 0;     // of those bytes
 };
 
 struct ZipWriter::Archive {
-    zipFile handle = nullptr;
-    bool entryOpen = false;
+    int fd = -1;
     bool broken = false; // a failure left the archive unfit for more entries
+    std::uint64_t position = 0;    // bytes in the file so far
+    std::uint64_t writtenBack = 0; // bytes the kernel was asked to put on the disk
     std::size_t chunkSize = kDefaultDeflateChunk;
     std::size_t maxPending = 1;
+
+    // What the central directory repeats of each entry, once its last piece is written.
+    struct Record {
+        std::string name;
+        std::uint32_t dosTime = 0;
+        std::uint32_t unixMode = 0;
+        std::uint32_t crc = 0;
+        std::uint64_t compressedSize = 0;
+        std::uint64_t size = 0;
+        std::uint64_t headerOffset = 0;
+        bool localZip64 = false; // the local header carries Zip64 sizes
+    };
+    std::vector<Record> records;
+    Record current; // the entry being written
 
     // Pieces in archive order: compressing, or compressed and waiting for their turn.
     struct Pending {
@@ -111,36 +151,57 @@ ZipWriter::ZipWriter(const std::string& path, const ZipWriterOptions& options)
         threads = std::max(1u, std::thread::hardware_concurrency());
     }
     archive_->chunkSize = std::max(options.chunkSize, kDeflateWindow);
-    // Two pieces per thread: one being compressed, one read ahead or waiting to be
-    // written. One thread compresses in place, so one piece is all it needs.
-    archive_->maxPending = threads == 1 ? 1 : 2 * static_cast<std::size_t>(threads);
+    // Four pieces per thread: one being compressed, the others read ahead or waiting to
+    // be written, so that the workers still find work when this thread, which also
+    // reads, writes and reports, is late. One thread compresses in place, so one piece
+    // is all it needs.
+    archive_->maxPending = threads == 1 ? 1 : 4 * static_cast<std::size_t>(threads);
     archive_->pool = std::make_unique<DeflatePool>(threads);
 
-    zlib_filefunc64_def files;
-    fill_fopen64_filefunc(&files);
-    files.zclose_file = CloseAndSync;
-    errno = 0;
-    archive_->handle = zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &files);
-    if (archive_->handle == nullptr) {
-        throw PackageError("Can't create the package " + path + ": " +
-                           (errno != 0 ? std::strerror(errno) : "unknown error") + ".");
+    archive_->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (archive_->fd < 0) {
+        throw PackageError("Can't create the package " + path + ": " + std::strerror(errno) + ".");
     }
 }
 
 ZipWriter::~ZipWriter() {
     archive_->pool.reset();
-    if (archive_->handle != nullptr) {
+    if (archive_->fd >= 0) {
         // Abandoned: release the file. The archive is incomplete and the owner removes it.
-        if (archive_->entryOpen) {
-            zipCloseFileInZipRaw64(archive_->handle, 0, 0);
-        }
-        zipClose(archive_->handle, nullptr);
+        ::close(archive_->fd);
     }
 }
 
-void ZipWriter::Fail(int code) {
+void ZipWriter::Fail(const std::string& cause) {
     archive_->broken = true;
-    throw PackageError("Can't write the package " + path_ + ": " + Cause(code) + ".");
+    throw PackageError("Can't write the package " + path_ + ": " + cause + ".");
+}
+
+void ZipWriter::FailWithErrno() {
+    const int cause = errno;
+    Fail(cause != 0 ? std::strerror(cause) : "write error");
+}
+
+// Appends to the archive: through pwrite at a known offset, as the header patches.
+void ZipWriter::Write(const unsigned char* data, std::size_t size) {
+    WriteAt(archive_->position, data, size);
+    archive_->position += size;
+}
+
+void ZipWriter::WriteAt(std::uint64_t offset, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        errno = 0;
+        const ssize_t done = ::pwrite(archive_->fd, data, size, static_cast<off_t>(offset));
+        if (done <= 0) {
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            FailWithErrno();
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+        offset += static_cast<std::uint64_t>(done);
+    }
 }
 
 // Puts the oldest pending piece into the archive once it is compressed.
@@ -155,42 +216,66 @@ void ZipWriter::WriteOldest() {
         throw std::bad_alloc(); // the caller tells the user memory ran out
     }
     if (chunk.error != Z_OK) {
-        Fail(chunk.error);
+        Fail(CompressionCause(chunk.error));
     }
 
-    int code = ZIP_OK;
+    Archive::Record& record = archive.current;
     if (oldest.first) {
-        zip_fileinfo fileInfo{};
-        fileInfo.dosDate = DosDateTime(entry.info.modified);
-        fileInfo.external_fa = static_cast<uLong>(entry.info.unixMode) << 16;
-        errno = 0;
-        // Raw: the pieces arrive already deflated; the sizes and CRC are given at the close.
-        code = zipOpenNewFileInZip4_64(archive.handle, entry.name.c_str(), &fileInfo, nullptr, 0, nullptr, 0,
-                                       nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS,
-                                       DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy,
-                                       kUtf8NameFlag, NeedsZip64(entry.info.expectedSize) ? 1 : 0);
-        if (code != ZIP_OK) {
-            Fail(code);
+        if (entry.name.size() > kMax16) {
+            Fail("invalid zip parameter");
         }
-        archive.entryOpen = true;
-    }
-    if (chunk.outputSize > 0) {
-        errno = 0;
-        code =
-            zipWriteInFileInZip(archive.handle, chunk.output.data(), static_cast<unsigned>(chunk.outputSize));
-        if (code != ZIP_OK) {
-            Fail(code);
+        record = {};
+        record.name = entry.name;
+        record.dosTime = DosDateTime(entry.info.modified);
+        record.unixMode = entry.info.unixMode;
+        record.headerOffset = archive.position;
+        record.localZip64 = NeedsZip64(entry.info.expectedSize);
+        // The CRC and the sizes are known at the entry's end; they are filled in then.
+        Fields header;
+        header.U32(kLocalHeaderSignature)
+            .U16(record.localZip64 ? kVersionZip64 : kVersionDeflate)
+            .U16(kUtf8NameFlag)
+            .U16(kMethodDeflate)
+            .U32(record.dosTime)
+            .U32(0)
+            .U32(record.localZip64 ? kMax32 : 0)
+            .U32(record.localZip64 ? kMax32 : 0)
+            .U16(static_cast<std::uint16_t>(record.name.size()))
+            .U16(record.localZip64 ? 20 : 0)
+            .Text(record.name);
+        if (record.localZip64) {
+            header.U16(kZip64ExtraId).U16(16).U64(0).U64(0);
         }
+        Write(header.Data(), header.Size());
     }
-    entry.crc = crc32_combine(entry.crc, chunk.crc, static_cast<z_off_t>(chunk.dataSize));
+    Write(chunk.output.data(), chunk.outputSize);
+    record.compressedSize += chunk.outputSize;
+    entry.crc = static_cast<std::uint32_t>(crc32_combine(entry.crc, chunk.crc, static_cast<z_off_t>(chunk.dataSize)));
     entry.written += chunk.dataSize;
     if (chunk.last) {
-        errno = 0;
-        archive.entryOpen = false;
-        code = zipCloseFileInZipRaw64(archive.handle, entry.written, entry.crc);
-        if (code != ZIP_OK) {
-            Fail(code);
+        record.crc = entry.crc;
+        record.size = entry.written;
+        if (!record.localZip64 && (record.size >= kMax32 || record.compressedSize >= kMax32)) {
+            Fail("entry too large for its zip header");
         }
+        Fields patch;
+        patch.U32(record.crc);
+        if (!record.localZip64) {
+            patch.U32(static_cast<std::uint32_t>(record.compressedSize)).U32(static_cast<std::uint32_t>(record.size));
+        }
+        WriteAt(record.headerOffset + kLocalCrcOffset, patch.Data(), patch.Size());
+        if (record.localZip64) {
+            Fields sizes;
+            sizes.U64(record.size).U64(record.compressedSize);
+            WriteAt(record.headerOffset + kLocalHeaderSize + record.name.size() + 4, sizes.Data(), sizes.Size());
+        }
+        archive.records.push_back(std::move(record));
+    }
+    if (archive.position - archive.writtenBack >= kWritebackStep) {
+        // Only a start: whatever fails here, the flush at the close reports.
+        ::sync_file_range(archive.fd, static_cast<off_t>(archive.writtenBack),
+                          static_cast<off_t>(archive.position - archive.writtenBack), SYNC_FILE_RANGE_WRITE);
+        archive.writtenBack = archive.position;
     }
 
     const std::shared_ptr<Entry> owner = std::move(oldest.entry);
@@ -209,7 +294,7 @@ void ZipWriter::WriteOldest() {
 std::uint64_t ZipWriter::AddEntry(const std::string& name, const ZipEntryInfo& info, std::istream& content,
                                   const std::string& sourceLabel, const ChunkCallback& onChunk) {
     Archive& archive = *archive_;
-    if (archive.broken || archive.handle == nullptr) {
+    if (archive.broken || archive.fd < 0) {
         throw PackageError("Can't write the package " + path_ + ": it was abandoned after an error.");
     }
     auto entry = std::make_shared<Entry>();
@@ -269,17 +354,87 @@ std::uint64_t ZipWriter::AddEntry(const std::string& name, const ZipEntryInfo& i
 }
 
 void ZipWriter::Close() {
-    if (archive_->broken || archive_->handle == nullptr) {
+    Archive& archive = *archive_;
+    if (archive.broken || archive.fd < 0) {
         throw PackageError("Can't write the package " + path_ + ": it was abandoned after an error.");
     }
-    while (!archive_->pending.empty()) {
+    while (!archive.pending.empty()) {
         WriteOldest();
     }
-    errno = 0;
-    zipFile handle = archive_->handle;
-    archive_->handle = nullptr;
-    const int code = zipClose(handle, nullptr);
-    if (code != ZIP_OK) {
-        throw PackageError("Can't write the package " + path_ + ": " + Cause(code) + ".");
+
+    const std::uint64_t directoryOffset = archive.position;
+    Fields directory;
+    for (const Archive::Record& record : archive.records) {
+        // Zip64 fields only for what does not fit, in this order.
+        Fields zip64;
+        if (record.size >= kMax32) {
+            zip64.U64(record.size);
+        }
+        if (record.compressedSize >= kMax32) {
+            zip64.U64(record.compressedSize);
+        }
+        if (record.headerOffset >= kMax32) {
+            zip64.U64(record.headerOffset);
+        }
+        const std::uint16_t version = record.localZip64 || zip64.Size() > 0 ? kVersionZip64 : kVersionDeflate;
+        directory.U32(kCentralHeaderSignature)
+            .U16(kMadeByUnix | version)
+            .U16(version)
+            .U16(kUtf8NameFlag)
+            .U16(kMethodDeflate)
+            .U32(record.dosTime)
+            .U32(record.crc)
+            .U32(Clamp32(record.compressedSize))
+            .U32(Clamp32(record.size))
+            .U16(static_cast<std::uint16_t>(record.name.size()))
+            .U16(static_cast<std::uint16_t>(zip64.Size() > 0 ? 4 + zip64.Size() : 0))
+            .U16(0) // comment
+            .U16(0) // disk
+            .U16(0) // internal attributes
+            .U32(record.unixMode << 16)
+            .U32(Clamp32(record.headerOffset))
+            .Text(record.name);
+        if (zip64.Size() > 0) {
+            directory.U16(kZip64ExtraId).U16(static_cast<std::uint16_t>(zip64.Size())).Append(zip64);
+        }
+    }
+    const std::uint64_t directorySize = directory.Size();
+    const std::uint64_t count = archive.records.size();
+    if (count >= kMax16 || directoryOffset >= kMax32 || directorySize >= kMax32) {
+        const std::uint64_t zip64End = directoryOffset + directorySize;
+        directory.U32(kZip64EndSignature)
+            .U64(44) // the size of the rest of this record
+            .U16(kMadeByUnix | kVersionZip64)
+            .U16(kVersionZip64)
+            .U32(0) // this disk
+            .U32(0) // the disk with the directory
+            .U64(count)
+            .U64(count)
+            .U64(directorySize)
+            .U64(directoryOffset);
+        directory.U32(kZip64LocatorSignature).U32(0).U64(zip64End).U32(1);
+    }
+    directory.U32(kEndSignature)
+        .U16(0)
+        .U16(0)
+        .U16(static_cast<std::uint16_t>(std::min<std::uint64_t>(count, kMax16)))
+        .U16(static_cast<std::uint16_t>(std::min<std::uint64_t>(count, kMax16)))
+        .U32(Clamp32(directorySize))
+        .U32(Clamp32(directoryOffset))
+        .U16(0); // comment
+    Write(directory.Data(), directory.Size());
+
+    // A package that claims to be saved must be on the disk.
+    const int fd = archive.fd;
+    archive.fd = -1;
+    int result = ::fsync(fd);
+    const int cause = errno;
+    if (::close(fd) != 0 && result == 0) {
+        result = -1;
+    } else {
+        errno = cause;
+    }
+    if (result != 0) {
+        FailWithErrno();
     }
 }

@@ -25,8 +25,9 @@ struct ZipWriterOptions {
     std::size_t chunkSize = kDefaultDeflateChunk; // at least 32 KiB
 };
 
-// Writes one zip archive: deflated entries at zlib's default level, UTF-8 names, no
-// folder entries, no comment, Zip64 fields where sizes or offsets need them.
+// Writes one zip archive: deflated entries (level 6), UTF-8 names, Unix attributes, no
+// folder entries, no comment, Zip64 fields where sizes, offsets or the entry count need
+// them.
 //
 // Entries are compressed in pieces on all threads at once and written in order, each
 // a single deflate stream that every unzip reads; the archive's bytes do not depend on
@@ -67,7 +68,10 @@ private:
     struct Archive;
     struct Entry;
     void WriteOldest();
-    [[noreturn]] void Fail(int code);
+    void Write(const unsigned char* data, std::size_t size);
+    void WriteAt(std::uint64_t offset, const unsigned char* data, std::size_t size);
+    [[noreturn]] void Fail(const std::string& cause);
+    [[noreturn]] void FailWithErrno();
 
     std::unique_ptr<Archive> archive_;
     std::string path_;

@@ -6,13 +6,17 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-declarative-dev
-  libpugixml-dev libminizip-dev zlib1g-dev libgtest-dev
+  libpugixml-dev libminizip-dev zlib1g-dev libdeflate-dev libgtest-dev
+  libsndfile1-dev libsoxr-dev libvorbis-dev libebur128-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtqml
   qml6-module-qtqml-models qt6-gtk-platformtheme xdg-utils libgl1-mesa-dri libglx-mesa0
   # window tests, screenshots and the package checks
   xvfb xauth imagemagick openbox zip unzip python3
+  # install and packaging checks (tests/install/), the read-only folder test
+  desktop-file-utils appstream shared-mime-info man-db groff-base dpkg-dev fakeroot file
+  libxml2-utils util-linux
   # benchmarks (bench/)
   libbenchmark-dev
 )

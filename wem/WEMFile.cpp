@@ -329,6 +329,23 @@ void WEMFile::CheckLoop() {
     }
 }
 
+WEMFile::VorbisLayout WEMFile::Vorbis() const {
+    VorbisLayout layout;
+    if (data_) {
+        layout.dataOffset = data_->offset;
+        layout.dataSize = data_->size;
+    }
+    layout.setupOffset = setupPacketOffset_;
+    layout.firstAudioOffset = firstAudioPacketOffset_;
+    layout.sampleCount = sampleCount_;
+    layout.sampleRate = sampleRate_;
+    layout.blocksize0Exp = blocksize0Exp_;
+    layout.blocksize1Exp = blocksize1Exp_;
+    layout.twoBytePacketHeaders = noGranule_ && !oldPacketHeaders_;
+    layout.headerTriadPresent = headerTriadPresent_;
+    return layout;
+}
+
 std::string WEMFile::PrintInfo() const {
     std::string info = riffTag_ ? "RIFF WAVE" : "RIFX WAVE";
     info += " " + std::to_string(channels_) + " channel";

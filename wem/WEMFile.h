@@ -28,6 +28,22 @@ public:
 
     std::int32_t Channels() const { return channels_; }
 
+    // Where the Vorbis stream lies and how it is laid out, for decoding. Meaningful after a
+    // successful load only.
+    struct VorbisLayout {
+        std::uint64_t dataOffset = 0; // absolute offset of the `data` chunk's first byte
+        std::uint32_t dataSize = 0;
+        std::uint32_t setupOffset = 0;      // in `data`; what comes before it is the seek table
+        std::uint32_t firstAudioOffset = 0; // in `data`
+        std::uint32_t sampleCount = 0;
+        std::uint32_t sampleRate = 0;
+        int blocksize0Exp = 0;
+        int blocksize1Exp = 0;
+        bool twoBytePacketHeaders = false; // false: older 6- or 8-byte packet headers
+        bool headerTriadPresent = false;   // full Vorbis headers instead of a stripped setup
+    };
+    VorbisLayout Vorbis() const;
+
 private:
     // Where a chunk's data starts (absolute, past its 8-byte header) and the size its header gives.
     struct ChunkSpan {

@@ -3,9 +3,12 @@
 
 #include "ListFileReader.h"
 #include "ZipReading.h"
+#include "audio/WemDecoder.h"
 #include "stationlist/core/TrackCheck.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -95,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TooManyThreads",
                   {"build", "--game", "fc5", "--type", "new", "--out", "p", "--threads", "99999", "a.wem"},
                   "not 99999."},
-        UsageCase{"InfoWithoutFiles", {"info"}, "Give one or more WEM files."}),
+        UsageCase{"InfoWithoutFiles", {"info"}, "Give one or more WEM files."},
+        UsageCase{"DecodeWithoutFile", {"decode"}, "Give one WEM file to decode."},
+        UsageCase{"DecodeTwoFiles", {"decode", "a.wem", "b.wem"}, "Give one WEM file to decode."},
+        UsageCase{"DecodeUnknownOption", {"decode", "a.wem", "--wav"}, "Unknown option --wav."},
+        UsageCase{"DecodeMissingValue", {"decode", "a.wem", "-o"}, "-o needs a value."}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.label); });
 
 TEST(WavelorePack, HelpSucceeds) {
@@ -342,8 +349,118 @@ TEST_F(WithWemReader, InfoPrintsTheTooltipOfEachFile) {
     const auto small = CheckTrack({small_.string(), std::nullopt, std::nullopt, -1, -8.0f});
     const auto large = CheckTrack({large_.string(), std::nullopt, std::nullopt, -1, -8.0f});
     EXPECT_EQ(outcome.out.rfind("small\n", 0), 0u);
-    EXPECT_EQ(outcome.out, small.entry->Tooltip + "\n" + large.entry->Tooltip);
+    // Each tooltip, then whether the file decodes and its loudness.
+    EXPECT_EQ(outcome.out, small.entry->Tooltip + "Decodable: yes\nLoudness: -30.9 LUFS\n\n" +
+                               large.entry->Tooltip + "Decodable: yes\nLoudness: -14.3 LUFS\n");
     EXPECT_NE(outcome.err.find("contains more than 1 channel"), std::string::npos);
+}
+
+TEST_F(WithWemReader, InfoSaysWhyAnAcceptedFileCannotBeDecoded) {
+    const fs::path older = folder_ / "older.wem";
+    fs::copy_file(kCorpus / "194325527.wem", older);
+    const Outcome outcome = Pack({"info", older.string()}, kComma);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const auto track = CheckTrack({older.string(), std::nullopt, std::nullopt, -1, -8.0f});
+    EXPECT_EQ(outcome.out.rfind(
+                  track.entry->Tooltip + "Decodable: no, made with an older Wwise codebook library", 0),
+              0u)
+        << outcome.out;
+}
+
+// Reads a WAV file whole: its format and its samples as floats.
+struct WavContents {
+    SF_INFO info{};
+    std::vector<float> samples;
+};
+
+WavContents ReadWav(const fs::path& path) {
+    WavContents wav;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &wav.info);
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot open " << path << ": " << sf_strerror(nullptr);
+        return wav;
+    }
+    wav.samples.resize(static_cast<std::size_t>(wav.info.frames * wav.info.channels));
+    sf_readf_float(file, wav.samples.data(), wav.info.frames);
+    sf_close(file);
+    return wav;
+}
+
+std::vector<float> DecodedSamples(const fs::path& wem) {
+    WemDecoder decoder = DecodeWem(wem.string());
+    std::vector<float> samples(decoder.TotalFrames() * static_cast<std::uint64_t>(decoder.Channels()));
+    EXPECT_EQ(decoder.Read(samples.data(), decoder.TotalFrames()), decoder.TotalFrames());
+    return samples;
+}
+
+std::size_t FilesIn(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST_F(WithWemReader, DecodeWritesSixteenBitOrFloatWav) {
+    const std::vector<float> reference = DecodedSamples(large_);
+
+    const Outcome plain = Pack({"decode", large_.string()});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    const fs::path beside = fs::path(large_).replace_extension(".wav");
+    EXPECT_EQ(plain.out, "Wrote " + beside.string() + ": 267264 frames, 2 channels, 44100 Hz, 16-bit.\n");
+    const WavContents sixteen = ReadWav(beside);
+    EXPECT_EQ(sixteen.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(sixteen.info.channels, 2);
+    EXPECT_EQ(sixteen.info.samplerate, 44100);
+    ASSERT_EQ(sixteen.samples.size(), reference.size());
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        ASSERT_NEAR(sixteen.samples[i], std::clamp(reference[i], -1.0f, 1.0f), 1.0 / 32768) << i;
+    }
+
+    const fs::path named = folder_ / "out" / "float.wav";
+    fs::create_directories(named.parent_path());
+    const Outcome floats = Pack({"decode", "--float", large_.string(), "-o", named.string()});
+    EXPECT_EQ(floats.status, 0) << floats.err;
+    const WavContents exact = ReadWav(named);
+    EXPECT_EQ(exact.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(exact.samples, reference);
+    EXPECT_EQ(FilesIn(named.parent_path()), 1u); // no temporary file left behind
+}
+
+TEST_F(WithWemReader, DecodeNeverReplacesAFileUnasked) {
+    const fs::path target = folder_ / "taken.wav";
+    WriteFile(target, "mine");
+    const Outcome refused = Pack({"decode", small_.string(), "-o", target.string()});
+    EXPECT_EQ(refused.status, wavelore_pack::kExitFailure);
+    EXPECT_EQ(refused.err, target.string() + " already exists; add --force to replace it.\n");
+    EXPECT_EQ(ReadFile(target), "mine");
+
+    const Outcome forced = Pack({"decode", small_.string(), "-o", target.string(), "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(ReadWav(target).info.frames, 34311);
+
+    const Outcome overInput = Pack({"decode", small_.string(), "-o", small_.string(), "--force"});
+    EXPECT_EQ(overInput.status, wavelore_pack::kExitFailure);
+    EXPECT_NE(overInput.err.find("can't be written over its input file"), std::string::npos);
+}
+
+TEST_F(WithWemReader, DecodeRefusesWhatItCannotDecodeAndWritesNothing) {
+    const fs::path folder = folder_ / "refused";
+    fs::create_directories(folder);
+    struct Case {
+        const char* corpusFile;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"194325527.wem", "made with an older Wwise codebook library"},
+                          Case{"474329706.wem", "it holds Opus audio (codec 0x3041), not Wwise Vorbis"},
+                          Case{"919474616.wem", "its header cannot be read (RIFF truncated)"}}) {
+        const fs::path input = folder / c.corpusFile;
+        fs::copy_file(kCorpus / c.corpusFile, input);
+        const Outcome outcome = Pack({"decode", input.string()});
+        EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
+        EXPECT_EQ(outcome.err.rfind(input.string() + " cannot be decoded: " + c.reason, 0), 0u)
+            << outcome.err;
+        EXPECT_FALSE(fs::exists(fs::path(input).replace_extension(".wav")));
+    }
+    EXPECT_EQ(FilesIn(folder), 3u);
+    const Outcome missing = Pack({"decode", (folder / "gone.wem").string()});
+    EXPECT_EQ(missing.err, "File " + (folder / "gone.wem").string() + " doesn't exist.\n");
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "package/PackageError.h"
 #include "package/ParallelDeflate.h"
 
+#include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
@@ -48,6 +50,17 @@ struct Content {
     std::string bytes;
 };
 
+// Bytes like encoded audio: no repeats, but not every byte value as likely, so each
+// piece becomes Huffman-coded blocks that end anywhere inside a byte.
+std::string SkewedBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(std::min(random() & 0xFF, random() & 0xFF));
+    }
+    return bytes;
+}
+
 // Entries that meet the piece boundaries in every way: empty, one byte, just under and
 // at one piece, one over, many pieces and an odd tail, compressible and not.
 std::vector<Content> AwkwardContents() {
@@ -60,6 +73,7 @@ std::vector<Content> AwkwardContents() {
         {"two exact", RepeatingBytes(2 * kPiece, 4)},
         {"many", RepeatingBytes(9 * kPiece + 12345, 5)},
         {"many random", RandomBytes(5 * kPiece + 77, 6)},
+        {"many skewed", SkewedBytes(23 * kPiece + 4321, 12)},
         {"after many", "tail"},
     };
 }
@@ -171,6 +185,104 @@ TEST(ParallelDeflate, CallbackThatThrowsStopsTheArchiveCleanly) {
             },
             Stop);
         EXPECT_EQ(seen, (std::vector<std::uint64_t>{kPiece, 2 * kPiece, 3 * kPiece}));
+        EXPECT_THROW(zip.Close(), PackageError);
+    }
+}
+
+std::uint64_t Little(const std::string& bytes, std::size_t offset, int size) {
+    std::uint64_t value = 0;
+    for (int k = size - 1; k >= 0; --k) {
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(offset + static_cast<std::size_t>(k)));
+    }
+    return value;
+}
+
+// Where the classic fields run out, Zip64 stands in; every reader must still follow
+// (the archive check opens each package left here with python's zipfile and unzip -t).
+TEST(ZipFormat, LocalZip64SizesAreFilledInAtTheEntrysEnd) {
+    // A source expected to near 4 GiB gets Zip64 sizes in its local header from the
+    // start, as they can't be added later; this one turned out short.
+    const fs::path path = FreshTestFolder() / "reserved.qpk";
+    const std::string big = RandomBytes(3 * kPiece + 5, 14);
+    for (unsigned threads : {1u, 3u}) {
+        ZipWriter zip(path.string(), {threads, kPiece});
+        std::istringstream in(big);
+        ZipEntryInfo info;
+        info.expectedSize = 5ull << 30;
+        zip.AddEntry("big", info, in, "big");
+        std::istringstream after("tail");
+        zip.AddEntry("after", {}, after, "after");
+        zip.Close();
+
+        const ZipArchive archive = ReadZip(path);
+        ASSERT_EQ(archive.entries.size(), 2u);
+        EXPECT_TRUE(archive.entries[0].bytes == big);
+        EXPECT_EQ(archive.entries[1].bytes, "tail");
+        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(Little(bytes, 0, 4), 0x04034b50u);
+        EXPECT_EQ(Little(bytes, 4, 2), 45u);          // version needed: Zip64
+        EXPECT_EQ(Little(bytes, 18, 4), 0xFFFFFFFFu); // sizes: see the extra field
+        EXPECT_EQ(Little(bytes, 22, 4), 0xFFFFFFFFu);
+        EXPECT_EQ(Little(bytes, 28, 2), 20u);
+        EXPECT_EQ(Little(bytes, 33, 2), 0x0001u);
+        EXPECT_EQ(Little(bytes, 37, 8), big.size());
+        const std::uint64_t compressed = Little(bytes, 45, 8);
+        EXPECT_EQ(Little(bytes, 53 + compressed, 4), 0x04034b50u) << "the next entry follows the data";
+        // Two entries need no Zip64 end record: the end record is all there is.
+        EXPECT_EQ(Little(bytes, bytes.size() - 22, 4), 0x06054b50u);
+        EXPECT_NE(Little(bytes, bytes.size() - 42, 4), 0x07064b50u);
+    }
+}
+
+TEST(ZipFormat, EntryCountBeyondSixteenBitsGetsAZip64EndRecord) {
+    // 0xFFFF in the end record means "see the Zip64 end record", so that count is
+    // already too many for it.
+    const fs::path path = FreshTestFolder() / "many.qpk";
+    constexpr std::size_t kCount = 0xFFFF;
+    {
+        ZipWriter zip(path.string(), {1, kPiece});
+        for (std::size_t k = 0; k < kCount; ++k) {
+            std::istringstream in(std::string(1, static_cast<char>(k)));
+            zip.AddEntry("e" + std::to_string(k), {}, in, "e");
+        }
+        zip.Close();
+    }
+    const std::string bytes = ReadFile(path);
+    const std::size_t end = bytes.size() - 22;
+    ASSERT_EQ(Little(bytes, end, 4), 0x06054b50u);
+    EXPECT_EQ(Little(bytes, end + 8, 2), 0xFFFFu);
+    EXPECT_EQ(Little(bytes, end + 10, 2), 0xFFFFu);
+    ASSERT_EQ(Little(bytes, end - 20, 4), 0x07064b50u);
+    const std::uint64_t zip64End = Little(bytes, end - 12, 8);
+    EXPECT_EQ(zip64End, end - 20 - 56);
+    EXPECT_EQ(Little(bytes, zip64End, 4), 0x06064b50u);
+    EXPECT_EQ(Little(bytes, zip64End + 32, 8), kCount);
+    const std::uint64_t directory = Little(bytes, zip64End + 48, 8);
+    EXPECT_EQ(Little(bytes, directory, 4), 0x02014b50u);
+    EXPECT_EQ(directory + Little(bytes, zip64End + 40, 8), zip64End);
+
+    const ZipArchive archive = ReadZip(path);
+    ASSERT_EQ(archive.entries.size(), kCount);
+    EXPECT_EQ(archive.entries.back().name, "e" + std::to_string(kCount - 1));
+    EXPECT_EQ(archive.entries.back().bytes, std::string(1, static_cast<char>(kCount - 1)));
+}
+
+TEST(ZipFormat, AFullDiskIsReportedAndAbandonsTheArchive) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    for (unsigned threads : {1u, 8u}) {
+        ZipWriter zip("/dev/full", {threads, kPiece});
+        std::istringstream in(RandomBytes(40 * kPiece, 13));
+        try {
+            zip.AddEntry("a", {}, in, "a");
+            zip.Close();
+            FAIL() << "no write error";
+        } catch (const PackageError& error) {
+            EXPECT_STREQ(error.what(), "Can't write the package /dev/full: No space left on device.");
+        }
+        std::istringstream more("x");
+        EXPECT_THROW(zip.AddEntry("b", {}, more, "b"), PackageError);
         EXPECT_THROW(zip.Close(), PackageError);
     }
 }

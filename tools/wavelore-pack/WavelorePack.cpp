@@ -1,12 +1,18 @@
 #include "WavelorePack.h"
 
+#include "AudioCommands.h"
+#include "CommandLine.h"
+#include "ConvertCommand.h"
 #include "ListFileReader.h"
+#include "ProgressLine.h"
+#include "audio/Loudness.h"
 #include "package/Games.h"
 #include "package/PackageBuilder.h"
 #include "package/PackageType.h"
 #include "stationlist/core/TrackCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -21,8 +27,10 @@ namespace {
 constexpr const char* kHelp =
     R"(Usage:
   wavelore-pack build --game fc5|fcnd|fc6 --type new|legacy --out FILE.qpk [--threads N]
-                      (--list FILE.xml | FILE.wem ...)
+                      [--no-level] (--list FILE.xml | FILE ...)
+  wavelore-pack convert FILE ... [--out-dir DIR] [--quality Q] [--mono] [--threads N] [--force]
   wavelore-pack info FILE.wem ...
+  wavelore-pack decode FILE.wem [-o OUT.wav] [--float] [--force]
   wavelore-pack --help
 
 build   Writes a radio station package. The tracks come from a station list file
@@ -30,13 +38,29 @@ build   Writes a radio station package. The tracks come from a station list file
         which get the defaults of a picked file: their file name as name, -8 dB,
         their own length, every hour of the day. Every track is checked as the window
         checks it; if one is refused, nothing is written.
+        Audio files (.wav .flac .mp3 .ogg .opus .aif .aiff) are converted to WEM
+        first, into the same folder of converted music the window uses, where a
+        song converted before is found again. They are named from their tags and
+        get a volume that makes them play as loud as each other (-8 dB for a track
+        of -14 LUFS); --no-level gives them -8 dB instead.
         New packages hold up to 900 tracks (30 stations, not for co-op), Legacy
         packages up to 90 (10 stations, co-op works when both players pick the same
         station). An earlier file at --out is replaced only once the new package is
         complete; the input files are never written.
-        --threads N compresses on N threads (default: one per core); the package
-        is the same for every N.
-info    Prints what the window's tooltip says about each WEM file, or why it is refused.
+        --threads N compresses and converts on N threads (default: one per core);
+        the package is the same for every N.
+convert Converts audio files (WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus) to WEM files of
+        the same names beside them, or in --out-dir. Stereo stays stereo and more
+        channels are mixed down to it (--mono mixes to one); 44.1 and 48 kHz are
+        kept, other rates become 48 kHz. --quality is the Vorbis quality, 0.0 to
+        1.0 (default 0.6 for stereo, 0.9 for mono). Existing files are replaced only
+        with --force, and two inputs that would get the same output name are
+        refused before anything is converted.
+info    Prints what the window's tooltip says about each WEM file, or why it is refused,
+        then whether the file can be decoded and its loudness (EBU R128).
+decode  Writes the audio of a WEM file as a WAV file: 16-bit, or 32-bit float with
+        --float. -o names the WAV file (default: the WEM's name with .wav); an existing
+        file is replaced only with --force.
 
 Numbers in list files and in the package are read and written in the locale of the
 environment (LC_ALL, LC_NUMERIC, LANG), as the window does.
@@ -45,17 +69,14 @@ Exit status: 0 on success, 1 when a check or the build fails, 2 for a wrong comm
 line, 130 when interrupted.
 )";
 
-struct UsageError {
-    std::string text;
-};
-
 struct BuildOptions {
     std::optional<int> gameCode;
     std::optional<PackageType> type;
     std::optional<std::string> list;
     std::optional<std::string> out;
     std::optional<unsigned> threads;
-    std::vector<std::string> wemFiles;
+    bool noLevel = false;              // converted tracks keep the default volume
+    std::vector<std::string> wemFiles; // WEM or audio files
 };
 
 int GameCode(const std::string& text) {
@@ -77,66 +98,28 @@ PackageType Type(const std::string& text) {
     throw UsageError{"Unknown package type " + text + ": use new or legacy."};
 }
 
-unsigned Threads(const std::string& text) {
-    constexpr unsigned long kMost = 1024;
-    const bool digits =
-        !text.empty() && text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
-    const unsigned long value = digits ? std::stoul(text) : 0;
-    if (value < 1 || value > kMost) {
-        throw UsageError{"--threads takes a whole number from 1 to " + std::to_string(kMost) + ", not " +
-                         text + "."};
-    }
-    return static_cast<unsigned>(value);
-}
-
 BuildOptions ParseBuild(std::span<const std::string> arguments) {
     BuildOptions options;
-    bool onlyFiles = false;
-    for (std::size_t k = 0; k < arguments.size(); ++k) {
-        std::string argument = arguments[k];
-        if (onlyFiles || argument.empty() || argument[0] != '-' || argument == "-") {
-            options.wemFiles.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            onlyFiles = true;
-            continue;
-        }
-        // Both "--game fc5" and "--game=fc5".
-        std::optional<std::string> value;
-        if (const auto equals = argument.find('='); equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-            argument.resize(equals);
-        }
-        const auto takeValue = [&]() -> std::string {
-            if (value) {
-                return *value;
+    WalkArguments(
+        arguments, [&](const std::string& file) { options.wemFiles.push_back(file); },
+        [&](Option& option) {
+            const std::string& name = option.Name();
+            if (name == "--game") {
+                option.Once(options.gameCode, GameCode(option.Value()));
+            } else if (name == "--type") {
+                option.Once(options.type, Type(option.Value()));
+            } else if (name == "--list") {
+                option.Once(options.list, option.Value());
+            } else if (name == "--out") {
+                option.Once(options.out, option.Value());
+            } else if (name == "--threads") {
+                option.Once(options.threads, Threads(option.Value()));
+            } else if (name == "--no-level") {
+                option.Flag(options.noLevel);
+            } else {
+                option.Unknown();
             }
-            if (k + 1 >= arguments.size()) {
-                throw UsageError{argument + " needs a value."};
-            }
-            return arguments[++k];
-        };
-        const auto once = [&](auto& slot, auto parsed) {
-            if (slot) {
-                throw UsageError{argument + " is given twice."};
-            }
-            slot = parsed;
-        };
-        if (argument == "--game") {
-            once(options.gameCode, GameCode(takeValue()));
-        } else if (argument == "--type") {
-            once(options.type, Type(takeValue()));
-        } else if (argument == "--list") {
-            once(options.list, takeValue());
-        } else if (argument == "--out") {
-            once(options.out, takeValue());
-        } else if (argument == "--threads") {
-            once(options.threads, Threads(takeValue()));
-        } else {
-            throw UsageError{"Unknown option " + argument + "."};
-        }
-    }
+        });
     if (!options.gameCode) {
         throw UsageError{"Say which game the package is for: --game fc5, fcnd or fc6."};
     }
@@ -150,77 +133,10 @@ BuildOptions ParseBuild(std::span<const std::string> arguments) {
         throw UsageError{"Give either --list or WEM files, not both."};
     }
     if (!options.list && options.wemFiles.empty()) {
-        throw UsageError{"Give the tracks: --list FILE.xml or one or more WEM files."};
+        throw UsageError{"Give the tracks: --list FILE.xml or one or more WEM or audio files."};
     }
     return options;
 }
-
-// The progress of a build on one terminal line, redrawn in place:
-//   [12/900] Name of the track   [########------------]  41%
-class ProgressLine {
-public:
-    ProgressLine(std::ostream& out, int columns) : out_(out), columns_(columns) {}
-
-    void Show(const BuildProgress& progress) {
-        const int permille = progress.bytesTotal == 0
-                                 ? 1000
-                                 : static_cast<int>(std::min<std::uint64_t>(
-                                       1000, progress.bytesWritten * 1000 / progress.bytesTotal));
-        // Redraw only when something visible changed: a terminal is slow to scroll text.
-        if (progress.track == track_ && permille / 10 == permille_ / 10) {
-            return;
-        }
-        track_ = progress.track;
-        permille_ = permille;
-        constexpr int kBarWidth = 20;
-        const std::string counter =
-            "[" + std::to_string(progress.track) + "/" + std::to_string(progress.trackCount) + "] ";
-        const int filled = permille * kBarWidth / 1000;
-        std::string tail = "  [" + std::string(static_cast<std::size_t>(filled), '#') +
-                           std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] ";
-        const std::string percent = std::to_string(permille / 10);
-        tail += std::string(3 - percent.size(), ' ') + percent + "%";
-        // The name takes what is left of the line, cut at a whole character.
-        const int room = std::max(8, columns_ - 1 - static_cast<int>(counter.size() + tail.size()));
-        out_ << '\r' << counter << FitName(progress.trackName, static_cast<std::size_t>(room)) << tail
-             << "\x1b[K";
-        out_.flush();
-        drawn_ = true;
-    }
-
-    // Ends the line, so that what is written next starts on its own.
-    void Finish() {
-        if (drawn_) {
-            out_ << "\n";
-            out_.flush();
-            drawn_ = false;
-        }
-    }
-
-private:
-    // Up to `room` characters of UTF-8 text, padded with blanks so the bar stays put.
-    static std::string FitName(std::string_view name, std::size_t room) {
-        std::string fitted;
-        std::size_t characters = 0;
-        for (std::size_t k = 0; k < name.size(); ++k) {
-            const bool starts = (static_cast<unsigned char>(name[k]) & 0xC0) != 0x80;
-            if (starts && ++characters > room) {
-                break;
-            }
-            fitted += name[k];
-        }
-        if (characters < room) {
-            fitted.append(room - characters, ' ');
-        }
-        return fitted;
-    }
-
-    std::ostream& out_;
-    int columns_;
-    std::size_t track_ = 0;
-    int permille_ = -1;
-    bool drawn_ = false;
-};
 
 // True when both names lead to the same file, existing or not.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -233,19 +149,94 @@ bool SameFile(const std::string& a, const std::string& b) {
     return !error && left == right;
 }
 
-// Adds one track as the window would; false when it was refused.
+// Adds one track as the window would; false when it was refused. A track this program
+// converted itself is `converted`: its only message when accepted, the recommendation of
+// mono WEM files, does not apply to a file made stereo on purpose.
 bool AddTrack(std::vector<ListEntry>& tracks, const std::string& path, const std::optional<std::string>& name,
               const std::optional<std::string>& condition, std::int32_t duration, float volume,
-              std::ostream& err) {
+              std::ostream& err, bool converted = false) {
     CheckedTrack prepared = CheckTrack({path, name, condition, duration, volume});
-    for (const std::string& message : prepared.messages) {
-        err << message << "\n";
+    if (!(converted && prepared.entry)) {
+        for (const std::string& message : prepared.messages) {
+            err << message << "\n";
+        }
     }
     if (!prepared.entry) {
         return false;
     }
     tracks.push_back(std::move(*prepared.entry));
     return true;
+}
+
+// The volume box's range in the window, which a suggested volume stays inside.
+constexpr float kLowestVolume = -20.0f;
+constexpr float kHighestVolume = 20.0f;
+
+struct ConvertedAudio {
+    std::vector<bool> failed; // per request
+    bool cancelled = false;
+};
+
+// Converts the requests at `audio` into the folder of converted files and points them at
+// their WEM files. Tracks named on the command line also get the name from their tags, their
+// real length and, unless --no-level, the volume that levels their loudness; a list file's
+// tracks keep what the list says.
+ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
+                                    const std::vector<std::size_t>& audio, const BuildOptions& options,
+                                    std::ostream& out, std::ostream& err, const Environment& environment) {
+    ConvertedAudio converted;
+    converted.failed.assign(requests.size(), false);
+    if (environment.convertedFolder.empty()) {
+        err << "There is no folder for converted music: set HOME or XDG_DATA_HOME.\n";
+        for (const std::size_t k : audio) {
+            converted.failed[k] = true;
+        }
+        return converted;
+    }
+    std::vector<fs::path> sources;
+    for (const std::size_t k : audio) {
+        sources.emplace_back(requests[k].FileName);
+    }
+    const std::vector<ConvertedTrack> results = ConvertAll(
+        sources,
+        [&](std::size_t index, const ConversionControl& control) {
+            return ConvertToFolder(sources[index], environment.convertedFolder, {}, control);
+        },
+        options.threads.value_or(0), out, environment);
+    for (std::size_t i = 0; i < audio.size(); ++i) {
+        TrackRequest& request = requests[audio[i]];
+        const ConvertedTrack& track = results[i];
+        switch (track.result.outcome) {
+        case ConversionOutcome::Cancelled:
+            converted.cancelled = true;
+            continue;
+        case ConversionOutcome::Failed:
+            err << request.FileName << " " << track.result.message << ".\n";
+            converted.failed[audio[i]] = true;
+            continue;
+        case ConversionOutcome::Converted:
+            break;
+        }
+        std::string loudness = "no measurable loudness";
+        if (track.result.loudness) {
+            const float lufs = std::round(static_cast<float>(*track.result.loudness) * 10.0f) / 10.0f;
+            loudness = FormatFloat(lufs, environment.symbols) + " LUFS";
+        }
+        out << (track.reused ? "Converted before: " : "Converted: ") << request.FileName << " (" << loudness;
+        request.FileName = track.wemPath.string();
+        if (!options.list) {
+            request.Name = track.result.trackName;
+            const double seconds = static_cast<double>(track.result.frames) / track.result.sampleRate;
+            request.Duration = static_cast<std::int32_t>(std::max(1.0, std::round(seconds)));
+            const float level =
+                SuggestedVolume(track.result.loudness, kDefaultVolume, kLowestVolume, kHighestVolume);
+            // A tenth of a decibel is finer than anyone hears, and keeps the numbers short.
+            request.Volume = options.noLevel ? kDefaultVolume : std::round(level * 10.0f) / 10.0f;
+            out << ", volume " << FormatFloat(request.Volume, environment.symbols) << " dB";
+        }
+        out << ")\n";
+    }
+    return converted;
 }
 
 int Build(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
@@ -265,33 +256,58 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
         }
     }
 
-    std::vector<ListEntry> tracks;
+    std::vector<TrackRequest> requests;
     std::size_t refused = 0;
     std::size_t requested = 0;
     if (options.list) {
-        const StationListContents contents = ReadListFile(*options.list, environment.symbols);
+        StationListContents contents = ReadListFile(*options.list, environment.symbols);
         for (const std::string& problem : contents.problems) {
             err << problem << "\n";
         }
         refused += contents.problems.size();
         requested += contents.problems.size();
         for (const TrackRequest& track : contents.tracks) {
-            ++requested;
             if (SameFile(*options.out, track.FileName)) {
                 err << "The package can't be written over its input file " << track.FileName << ".\n";
                 return kExitFailure;
             }
-            if (!AddTrack(tracks, track.FileName, track.Name, track.Condition, track.Duration, track.Volume,
-                          err)) {
-                ++refused;
-            }
         }
+        requests = std::move(contents.tracks);
     } else {
         for (const std::string& file : options.wemFiles) {
-            ++requested;
-            if (!AddTrack(tracks, file, std::nullopt, std::nullopt, -1, kDefaultVolume, err)) {
-                ++refused;
-            }
+            requests.push_back({file, std::nullopt, std::nullopt, -1, kDefaultVolume});
+        }
+    }
+
+    // Audio files become WEM files in the folder of converted files first, as in the window.
+    std::vector<std::size_t> audio;
+    for (std::size_t k = 0; k < requests.size(); ++k) {
+        if (HasAudioExtension(requests[k].FileName)) {
+            audio.push_back(k);
+        }
+    }
+    std::vector<bool> isAudio(requests.size(), false);
+    for (const std::size_t k : audio) {
+        isAudio[k] = true;
+    }
+    std::vector<bool> failedAudio(requests.size(), false);
+    if (!audio.empty()) {
+        const ConvertedAudio converted =
+            ConvertAudioRequests(requests, audio, options, out, err, environment);
+        if (converted.cancelled) {
+            err << "Building was interrupted while converting; no package was written.\n";
+            return kExitCancelled;
+        }
+        failedAudio = converted.failed;
+    }
+
+    std::vector<ListEntry> tracks;
+    for (std::size_t k = 0; k < requests.size(); ++k) {
+        const TrackRequest& track = requests[k];
+        ++requested;
+        if (failedAudio[k] || !AddTrack(tracks, track.FileName, track.Name, track.Condition, track.Duration,
+                                        track.Volume, err, isAudio[k])) {
+            ++refused;
         }
     }
     // The window leaves a refused track out of its list; a package built here without
@@ -349,7 +365,8 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     return kExitFailure;
 }
 
-int Info(std::span<const std::string> files, std::ostream& out, std::ostream& err) {
+int Info(std::span<const std::string> files, std::ostream& out, std::ostream& err,
+         const NumberSymbols& symbols) {
     if (files.empty()) {
         throw UsageError{"Give one or more WEM files."};
     }
@@ -372,17 +389,32 @@ int Info(std::span<const std::string> files, std::ostream& out, std::ostream& er
         if (!prepared.entry->Tooltip.empty() && prepared.entry->Tooltip.back() != '\n') {
             out << "\n";
         }
+        out << AudioInfoLines(file, symbols);
     }
     return status;
 }
 
 } // namespace
 
+fs::path ConvertedFolderOf(const char* xdgDataHome, const char* home) {
+    // Qt's data location: the XDG variable when it holds an absolute path, else the home's
+    // .local/share, then the application's name (it has no organisation name).
+    fs::path data;
+    if (xdgDataHome != nullptr && fs::path(xdgDataHome).is_absolute()) {
+        data = xdgDataHome;
+    } else if (home != nullptr && *home != '\0') {
+        data = fs::path(home) / ".local" / "share";
+    } else {
+        return {};
+    }
+    return data / "Wavelore" / "converted";
+}
+
 int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
         const Environment& environment) {
     try {
         if (arguments.empty()) {
-            throw UsageError{"Say what to do: build, info or --help."};
+            throw UsageError{"Say what to do: build, convert, info, decode or --help."};
         }
         const std::string& command = arguments[0];
         if (command == "--help" || command == "-h" || command == "help") {
@@ -392,8 +424,14 @@ int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream&
         if (command == "build") {
             return Build(arguments.subspan(1), out, err, environment);
         }
+        if (command == "convert") {
+            return Convert(arguments.subspan(1), out, err, environment);
+        }
         if (command == "info") {
-            return Info(arguments.subspan(1), out, err);
+            return Info(arguments.subspan(1), out, err, environment.symbols);
+        }
+        if (command == "decode") {
+            return Decode(arguments.subspan(1), out, err);
         }
         throw UsageError{"Unknown command " + command + "."};
     } catch (const UsageError& usage) {

@@ -3,6 +3,7 @@
 #include "stationlist/core/NumberText.h"
 
 #include <atomic>
+#include <filesystem>
 #include <ostream>
 #include <span>
 #include <string>
@@ -22,13 +23,24 @@ struct Environment {
     ProgressStyle progress = ProgressStyle::None;
     int terminalColumns = 80;                  // width the bar line must fit in
     const std::atomic<bool>* cancel = nullptr; // set by Ctrl+C
+    // Where converted music is kept, shared with the window; empty when there is no home.
+    std::filesystem::path convertedFolder;
 };
+
+// The window's folder of converted music, from the environment as Qt finds its data folder:
+// $XDG_DATA_HOME (or ~/.local/share) / Wavelore / converted. Empty when neither is set.
+std::filesystem::path ConvertedFolderOf(const char* xdgDataHome, const char* home);
 
 // Exit statuses.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1; // a check refused, a track or the package failed
 inline constexpr int kExitUsage = 2;   // the command line itself is wrong
 inline constexpr int kExitCancelled = 130;
+
+// A wrong command line; Run prints the text with a pointer to --help.
+struct UsageError {
+    std::string text;
+};
 
 // Runs one command line (without the program name). Results go to `out`, messages and
 // errors to `err`.

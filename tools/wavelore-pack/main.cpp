@@ -5,6 +5,7 @@
 #include <atomic>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <sys/ioctl.h>
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
         environment.progress = wavelore_pack::ProgressStyle::Lines;
     }
     environment.cancel = &interrupted;
+    environment.convertedFolder =
+        wavelore_pack::ConvertedFolderOf(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
 

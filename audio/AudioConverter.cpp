@@ -1,0 +1,649 @@
+#include "audio/AudioConverter.h"
+
+#include "audio/Loudness.h"
+#include "audio/Sha256.h"
+#include "audio/WemSetup.h"
+#include "audio/WemWriter.h"
+#include "fileio/SafeReplace.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sndfile.h>
+#include <soxr.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+#include <vorbis/vorbisenc.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Input frames per read: small enough for a prompt cancel and flat memory, large enough
+// that the per-call costs vanish.
+constexpr sf_count_t kChunkFrames = 4096;
+// The rates kept as they are; everything else becomes kTargetRate.
+constexpr std::uint32_t kTargetRate = 48000;
+constexpr const char* kUnreadableText =
+    "is not an audio file Wavelore can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus)";
+
+// A failure whose text goes to the user as it stands.
+struct ConversionError {
+    std::string text;
+};
+
+[[noreturn]] void Fail(std::string text) {
+    throw ConversionError{std::move(text)};
+}
+
+struct SndfileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+SndfileHandle OpenAudio(const fs::path& source, SF_INFO& info) {
+    std::error_code error;
+    if (!fs::exists(source, error)) {
+        Fail("doesn't exist");
+    }
+    if (fs::is_directory(source, error)) {
+        Fail("is a folder, not an audio file");
+    }
+    info = SF_INFO{};
+    SndfileHandle file(sf_open(source.c_str(), SFM_READ, &info));
+    if (!file) {
+        if (::access(source.c_str(), R_OK) != 0) {
+            Fail("can't be opened: " + std::string(std::strerror(errno)));
+        }
+        Fail(kUnreadableText);
+    }
+    if (info.channels < 1 || info.samplerate < 1) {
+        Fail(kUnreadableText);
+    }
+    return file;
+}
+
+// Tag text as UTF-8: tags that are not valid UTF-8 are taken as Latin-1, which is what
+// old ID3 tags hold.
+std::string TagText(const char* raw) {
+    if (raw == nullptr) {
+        return {};
+    }
+    const std::string text(raw);
+    bool valid = true;
+    for (std::size_t k = 0; k < text.size() && valid;) {
+        const auto byte = static_cast<unsigned char>(text[k]);
+        const std::size_t length = byte < 0x80         ? 1
+                                   : (byte >> 5) == 6  ? 2
+                                   : (byte >> 4) == 14 ? 3
+                                   : (byte >> 3) == 30 ? 4
+                                                       : 0;
+        if (length == 0 || k + length > text.size()) {
+            valid = false;
+            break;
+        }
+        for (std::size_t j = 1; j < length; ++j) {
+            valid = valid && (static_cast<unsigned char>(text[k + j]) >> 6) == 2;
+        }
+        k += length;
+    }
+    std::string result;
+    if (valid) {
+        result = text;
+    } else {
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x80) {
+                result += c;
+            } else {
+                result += static_cast<char>(0xC0 | (byte >> 6));
+                result += static_cast<char>(0x80 | (byte & 0x3F));
+            }
+        }
+    }
+    // Control characters and surrounding blanks would only confuse a track name.
+    std::replace_if(
+        result.begin(), result.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    const auto first = result.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return result.substr(first, result.find_last_not_of(' ') - first + 1);
+}
+
+std::string NameFromTags(SNDFILE* file, const fs::path& source) {
+    const std::string title = TagText(sf_get_string(file, SF_STR_TITLE));
+    const std::string artist = TagText(sf_get_string(file, SF_STR_ARTIST));
+    if (!title.empty() && !artist.empty()) {
+        return artist + " \u2013 " + title;
+    }
+    if (!title.empty()) {
+        return title;
+    }
+    return source.stem().string();
+}
+
+// Stereo gains of one input channel, by its position.
+std::array<float, 2> StereoGains(int position) {
+    constexpr float kSide = 0.70710678f; // -3 dB: a centred or side channel reaches both or one ear
+    switch (position) {
+    case SF_CHANNEL_MAP_LEFT:
+    case SF_CHANNEL_MAP_FRONT_LEFT:
+        return {1.0f, 0.0f};
+    case SF_CHANNEL_MAP_RIGHT:
+    case SF_CHANNEL_MAP_FRONT_RIGHT:
+        return {0.0f, 1.0f};
+    case SF_CHANNEL_MAP_MONO:
+    case SF_CHANNEL_MAP_CENTER:
+    case SF_CHANNEL_MAP_FRONT_CENTER:
+        return {kSide, kSide};
+    case SF_CHANNEL_MAP_REAR_LEFT:
+    case SF_CHANNEL_MAP_SIDE_LEFT:
+    case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
+    case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+    case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+        return {kSide, 0.0f};
+    case SF_CHANNEL_MAP_REAR_RIGHT:
+    case SF_CHANNEL_MAP_SIDE_RIGHT:
+    case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+    case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
+    case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
+        return {0.0f, kSide};
+    case SF_CHANNEL_MAP_LFE:
+        return {0.0f, 0.0f}; // music mixes keep their bass in the main channels
+    default:
+        return {0.5f, 0.5f};
+    }
+}
+
+// Positions of the channels when the file does not say: the order WAV, AIFF and FLAC use,
+// or Vorbis' own order in Ogg files.
+std::vector<int> DefaultPositions(int channels, bool vorbisOrder) {
+    using P = std::vector<int>;
+    const int L = SF_CHANNEL_MAP_FRONT_LEFT, R = SF_CHANNEL_MAP_FRONT_RIGHT, C = SF_CHANNEL_MAP_FRONT_CENTER;
+    const int LFE = SF_CHANNEL_MAP_LFE, BL = SF_CHANNEL_MAP_REAR_LEFT, BR = SF_CHANNEL_MAP_REAR_RIGHT;
+    const int BC = SF_CHANNEL_MAP_REAR_CENTER, SL = SF_CHANNEL_MAP_SIDE_LEFT, SR = SF_CHANNEL_MAP_SIDE_RIGHT;
+    P positions;
+    switch (channels) {
+    case 3:
+        positions = vorbisOrder ? P{L, C, R} : P{L, R, C};
+        break;
+    case 4:
+        positions = P{L, R, BL, BR};
+        break;
+    case 5:
+        positions = vorbisOrder ? P{L, C, R, BL, BR} : P{L, R, C, BL, BR};
+        break;
+    case 6:
+        positions = vorbisOrder ? P{L, C, R, BL, BR, LFE} : P{L, R, C, LFE, BL, BR};
+        break;
+    case 7:
+        positions = vorbisOrder ? P{L, C, R, SL, SR, BC, LFE} : P{L, R, C, LFE, BC, SL, SR};
+        break;
+    case 8:
+        positions = vorbisOrder ? P{L, C, R, SL, SR, BL, BR, LFE} : P{L, R, C, LFE, BL, BR, SL, SR};
+        break;
+    default:
+        positions.assign(static_cast<std::size_t>(channels), SF_CHANNEL_MAP_INVALID);
+        break;
+    }
+    return positions;
+}
+
+// Mixes interleaved frames of the input's channels down to the output's one or two.
+class Mixer {
+public:
+    Mixer(SNDFILE* file, const SF_INFO& info, int outputChannels)
+        : inputChannels_(info.channels), outputChannels_(outputChannels) {
+        const auto count = static_cast<std::size_t>(inputChannels_);
+        if (inputChannels_ <= 2) {
+            return; // one or two channels: copied, or averaged for mono
+        }
+        std::vector<int> positions(count);
+        if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, positions.data(),
+                       static_cast<int>(positions.size() * sizeof(int))) != SF_TRUE) {
+            positions = DefaultPositions(inputChannels_, (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG);
+        }
+        gains_.resize(count);
+        std::array<float, 2> sums{};
+        for (std::size_t k = 0; k < count; ++k) {
+            gains_[k] = StereoGains(positions[k]);
+            sums[0] += gains_[k][0];
+            sums[1] += gains_[k][1];
+        }
+        // Scaled so that the same full-scale signal in every channel stays at full scale.
+        for (auto& gain : gains_) {
+            for (int side = 0; side < 2; ++side) {
+                gain[static_cast<std::size_t>(side)] /=
+                    sums[static_cast<std::size_t>(side)] > 0 ? sums[static_cast<std::size_t>(side)] : 1.0f;
+            }
+        }
+    }
+
+    // `out` receives frames × outputChannels samples.
+    void Mix(const float* in, std::size_t frames, float* out) const {
+        const auto inputs = static_cast<std::size_t>(inputChannels_);
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float* frame = in + f * inputs;
+            float left = 0.0f;
+            float right = 0.0f;
+            if (inputs == 1) {
+                left = right = frame[0];
+            } else if (inputs == 2) {
+                left = frame[0];
+                right = frame[1];
+            } else {
+                for (std::size_t k = 0; k < inputs; ++k) {
+                    left += frame[k] * gains_[k][0];
+                    right += frame[k] * gains_[k][1];
+                }
+            }
+            if (outputChannels_ == 1) {
+                out[f] = inputs == 1 ? frame[0] : 0.5f * (left + right);
+            } else {
+                out[2 * f] = left;
+                out[2 * f + 1] = right;
+            }
+        }
+    }
+
+private:
+    int inputChannels_;
+    int outputChannels_;
+    std::vector<std::array<float, 2>> gains_;
+};
+
+struct SoxrDeleter {
+    void operator()(soxr* resampler) const { soxr_delete(resampler); }
+};
+
+// libvorbis' encoder state for one stream.
+class VorbisEncoder {
+public:
+    VorbisEncoder(int channels, std::uint32_t rate, float quality) {
+        vorbis_info_init(&info_);
+        if (vorbis_encode_init_vbr(&info_, channels, static_cast<long>(rate), quality) != 0) {
+            vorbis_info_clear(&info_);
+            Fail("can't be encoded at " + std::to_string(rate) + " Hz");
+        }
+        vorbis_analysis_init(&dsp_, &info_);
+        vorbis_block_init(&dsp_, &block_);
+    }
+    ~VorbisEncoder() {
+        vorbis_block_clear(&block_);
+        vorbis_dsp_clear(&dsp_);
+        vorbis_info_clear(&info_);
+    }
+    VorbisEncoder(const VorbisEncoder&) = delete;
+    VorbisEncoder& operator=(const VorbisEncoder&) = delete;
+
+    vorbis_info info_{};
+    vorbis_dsp_state dsp_{};
+    vorbis_block block_{};
+};
+
+std::string SettingText(int channels, std::uint32_t rate, float quality) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %u Hz, quality %.1f", channels == 1 ? "mono" : "stereo", rate,
+                  quality);
+    return text;
+}
+
+// A temporary file beside the target, removed again unless it was moved into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const fs::path& target) {
+        const TemporaryBeside created = CreateTemporaryBeside(target);
+        if (created.fd < 0) {
+            Fail("can't be converted: the folder " + target.parent_path().string() +
+                 " can't be written to (" + std::strerror(created.error) + ")");
+        }
+        ::close(created.fd);
+        path_ = created.path;
+    }
+    ~TemporaryFile() {
+        if (!path_.empty()) {
+            std::error_code error;
+            fs::remove(path_, error);
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const fs::path& Path() const { return path_; }
+    void Release() { path_.clear(); }
+
+private:
+    fs::path path_;
+};
+
+void MoveIntoPlace(TemporaryFile& file, const fs::path& target, bool replace) {
+    if (replace) {
+        std::error_code error;
+        fs::rename(file.Path(), target, error);
+        if (error) {
+            Fail("can't be saved as " + target.string() + ": " + error.message());
+        }
+    } else {
+        // A link fails rather than replace a file that appeared meanwhile.
+        if (::link(file.Path().c_str(), target.c_str()) != 0) {
+            const int error = errno;
+            Fail(error == EEXIST ? target.string() + " already exists"
+                                 : "can't be saved as " + target.string() + ": " + std::strerror(error));
+        }
+        std::error_code ignored;
+        fs::remove(file.Path(), ignored);
+    }
+    file.Release();
+    SyncFolderOf(target);
+}
+
+class Conversion {
+public:
+    Conversion(const fs::path& source, const fs::path& target, const ConversionSettings& settings,
+               const ConversionControl& control)
+        : source_(source), target_(target), settings_(settings), control_(control) {}
+
+    ConversionResult Run() {
+        ConversionResult result;
+        SF_INFO info{};
+        SndfileHandle file = OpenAudio(source_, info);
+        result.trackName = NameFromTags(file.get(), source_);
+        result.channels = settings_.mono ? 1 : std::min(info.channels, 2);
+        const auto inputRate = static_cast<std::uint32_t>(info.samplerate);
+        result.sampleRate = inputRate == 44100 || inputRate == 48000 ? inputRate : kTargetRate;
+        result.quality =
+            settings_.quality.value_or(result.channels == 1 ? kDefaultMonoQuality : kDefaultStereoQuality);
+        if (const auto problem = QualityProblem(result.quality)) {
+            Fail("can't be converted: " + *problem);
+        }
+        const int channels = result.channels;
+        const auto outChannels = static_cast<std::size_t>(channels);
+
+        VorbisEncoder encoder(channels, result.sampleRate, result.quality);
+        StrippedSetup setup;
+        {
+            vorbis_comment comment;
+            vorbis_comment_init(&comment);
+            ogg_packet headers[3];
+            vorbis_analysis_headerout(&encoder.dsp_, &comment, &headers[0], &headers[1], &headers[2]);
+            for (int k = 0; k < 3 && control_.packetTap; ++k) {
+                control_.packetTap(k, {headers[k].packet, static_cast<std::size_t>(headers[k].bytes)});
+            }
+            try {
+                setup = StripSetup({headers[2].packet, static_cast<std::size_t>(headers[2].bytes)}, channels);
+            } catch (const SetupError& error) {
+                vorbis_comment_clear(&comment);
+                Fail("can't be converted with the setting " +
+                     SettingText(channels, result.sampleRate, result.quality) +
+                     ", which the game could not play: " + error.what());
+            }
+            vorbis_comment_clear(&comment);
+        }
+
+        TemporaryFile spillFile(target_);
+        std::fstream spill(spillFile.Path(),
+                           std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!spill) {
+            Fail("can't be converted: " + spillFile.Path().string() + " can't be written");
+        }
+        WemWriter writer(spill, channels, result.sampleRate, ilog2(vorbis_info_blocksize(&encoder.info_, 0)),
+                         ilog2(vorbis_info_blocksize(&encoder.info_, 1)), std::move(setup));
+
+        std::unique_ptr<soxr, SoxrDeleter> resampler;
+        if (result.sampleRate != inputRate) {
+            soxr_error_t error = nullptr;
+            const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+            const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+            resampler.reset(soxr_create(inputRate, result.sampleRate, static_cast<unsigned>(channels), &error,
+                                        &io, &quality, nullptr));
+            if (error != nullptr || !resampler) {
+                Fail("can't be resampled: " + std::string(error != nullptr ? error : "out of memory"));
+            }
+        }
+        LoudnessMeter meter(channels, result.sampleRate);
+
+        std::vector<float> input(static_cast<std::size_t>(kChunkFrames * info.channels));
+        std::vector<float> mixed(static_cast<std::size_t>(kChunkFrames) * outChannels);
+        // Room for the resampler's output of one chunk, upsampling at most 48000/8000.
+        std::vector<float> resampled(static_cast<std::size_t>(kChunkFrames) * 8 * outChannels);
+        const Mixer mixer(file.get(), info, channels);
+        ConversionProgress progress;
+        progress.framesTotal =
+            info.frames > 0 && info.frames != SF_COUNT_MAX ? static_cast<std::uint64_t>(info.frames) : 0;
+        std::uint64_t reportedPermille = 0;
+        if (control_.progress) {
+            control_.progress(progress);
+        }
+
+        const auto encode = [&](const float* frames, std::size_t count) {
+            if (count == 0) {
+                return;
+            }
+            meter.Add(frames, count);
+            float** buffer = vorbis_analysis_buffer(&encoder.dsp_, static_cast<int>(count));
+            for (std::size_t f = 0; f < count; ++f) {
+                for (std::size_t c = 0; c < outChannels; ++c) {
+                    buffer[c][f] = frames[f * outChannels + c];
+                }
+            }
+            vorbis_analysis_wrote(&encoder.dsp_, static_cast<int>(count));
+            encoded_ += count;
+            Drain(encoder, writer);
+        };
+        const auto resample = [&](const float* frames, std::size_t count, bool last) {
+            if (!resampler) {
+                encode(frames, count);
+                return;
+            }
+            std::size_t used = 0;
+            do {
+                std::size_t taken = 0;
+                std::size_t made = 0;
+                const std::size_t room = resampled.size() / outChannels;
+                soxr_error_t error =
+                    last ? soxr_process(resampler.get(), nullptr, 0, nullptr, resampled.data(), room, &made)
+                         : soxr_process(resampler.get(), frames + used * outChannels, count - used, &taken,
+                                        resampled.data(), room, &made);
+                if (error != nullptr) {
+                    Fail("can't be resampled: " + std::string(error));
+                }
+                used += taken;
+                encode(resampled.data(), made);
+                if (last && made == 0) {
+                    break;
+                }
+            } while (last || used < count);
+        };
+
+        while (true) {
+            if (control_.cancel != nullptr && control_.cancel->load(std::memory_order_relaxed)) {
+                result.outcome = ConversionOutcome::Cancelled;
+                return result;
+            }
+            const sf_count_t got = sf_readf_float(file.get(), input.data(), kChunkFrames);
+            if (got <= 0) {
+                break;
+            }
+            mixer.Mix(input.data(), static_cast<std::size_t>(got), mixed.data());
+            resample(mixed.data(), static_cast<std::size_t>(got), false);
+            progress.framesRead += static_cast<std::uint64_t>(got);
+            if (control_.progress) {
+                const auto permille = static_cast<std::uint64_t>(progress.Fraction() * 1000);
+                if (permille != reportedPermille) {
+                    reportedPermille = permille;
+                    control_.progress(progress);
+                }
+            }
+        }
+        if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
+            Fail("can't be read to its end: " + std::string(sf_strerror(file.get())));
+        }
+        if (progress.framesRead == 0) {
+            Fail("holds no audio");
+        }
+        if (resampler) {
+            resample(nullptr, 0, true);
+        }
+        vorbis_analysis_wrote(&encoder.dsp_, 0);
+        Drain(encoder, writer);
+        if (lastGranule_ != static_cast<std::int64_t>(encoded_)) {
+            Fail("can't be converted: the encoder's length differs from the input's");
+        }
+
+        TemporaryFile wem(target_);
+        {
+            std::ofstream out(wem.Path(), std::ios::binary | std::ios::trunc);
+            try {
+                writer.Finish(encoded_, out);
+            } catch (const std::runtime_error& error) {
+                Fail("can't be converted: " + std::string(error.what()));
+            }
+            out.close();
+            if (!out) {
+                Fail("can't be saved: the disk may be full");
+            }
+        }
+        MoveIntoPlace(wem, target_, control_.replace);
+
+        result.loudness = meter.IntegratedLoudness();
+        result.frames = encoded_;
+        result.outcome = ConversionOutcome::Converted;
+        if (control_.progress) {
+            progress.framesRead = std::max(progress.framesRead, progress.framesTotal);
+            control_.progress(progress);
+        }
+        return result;
+    }
+
+private:
+    static int ilog2(long value) {
+        int bits = 0;
+        while ((1L << (bits + 1)) <= value) {
+            ++bits;
+        }
+        return bits;
+    }
+
+    // Hands every packet libvorbis has ready to the writer.
+    void Drain(VorbisEncoder& encoder, WemWriter& writer) {
+        while (vorbis_analysis_blockout(&encoder.dsp_, &encoder.block_) == 1) {
+            vorbis_analysis(&encoder.block_, nullptr);
+            vorbis_bitrate_addblock(&encoder.block_);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&encoder.dsp_, &packet) == 1) {
+                if (control_.packetTap) {
+                    control_.packetTap(3, {packet.packet, static_cast<std::size_t>(packet.bytes)});
+                }
+                try {
+                    writer.AddPacket(packet.packet, static_cast<std::size_t>(packet.bytes));
+                } catch (const std::runtime_error& error) {
+                    Fail("can't be converted: " + std::string(error.what()));
+                }
+                lastGranule_ = packet.granulepos;
+            }
+        }
+    }
+
+    const fs::path& source_;
+    const fs::path& target_;
+    const ConversionSettings& settings_;
+    const ConversionControl& control_;
+    std::uint64_t encoded_ = 0;
+    std::int64_t lastGranule_ = 0;
+};
+
+} // namespace
+
+bool HasAudioExtension(const fs::path& path) {
+    std::string extension = path.extension().string();
+    if (extension.empty()) {
+        return false;
+    }
+    extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), extension) !=
+           std::end(kAudioExtensions);
+}
+
+std::optional<std::string> QualityProblem(float quality) {
+    const float tenths = quality * 10.0f;
+    if (!(quality >= 0.0f && quality <= 1.0f) || std::fabs(tenths - std::round(tenths)) > 1e-3f) {
+        return "the quality must be one of 0.0, 0.1, ... 1.0";
+    }
+    return std::nullopt;
+}
+
+ConversionResult ConvertToWem(const fs::path& source, const fs::path& target,
+                              const ConversionSettings& settings, const ConversionControl& control) {
+    try {
+        return Conversion(source, target, settings, control).Run();
+    } catch (const ConversionError& error) {
+        ConversionResult result;
+        result.message = error.text;
+        return result;
+    } catch (const std::bad_alloc&) {
+        ConversionResult result;
+        result.message = "can't be converted: out of memory";
+        return result;
+    } catch (const std::exception& error) {
+        ConversionResult result;
+        result.message = "can't be converted: " + std::string(error.what());
+        return result;
+    }
+}
+
+std::string AudioTrackName(const fs::path& source) {
+    SF_INFO info{};
+    SndfileHandle file(sf_open(source.c_str(), SFM_READ, &info));
+    if (!file) {
+        return source.stem().string();
+    }
+    return NameFromTags(file.get(), source);
+}
+
+std::optional<std::string> AudioReadProblem(const fs::path& source) {
+    try {
+        SF_INFO info{};
+        const SndfileHandle file = OpenAudio(source, info);
+        if (info.frames == 0) {
+            return "holds no audio";
+        }
+        return std::nullopt;
+    } catch (const ConversionError& error) {
+        return error.text;
+    }
+}
+
+std::optional<std::string> ConvertedFileName(const fs::path& source, const ConversionSettings& settings) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    Sha256 bytes;
+    std::vector<char> buffer(1 << 16);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        bytes.Add(
+            {reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(in.gcount())});
+    }
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    // The settings, and a version of the conversion itself: a change to what the converter
+    // writes must not find files an earlier one made.
+    char text[96];
+    const float quality = settings.quality.value_or(-1.0f);
+    std::snprintf(text, sizeof text, "wem-v1 %s q%.1f ", settings.mono ? "mono" : "stereo", quality);
+    Sha256 name;
+    const std::string digest = bytes.HexDigest();
+    name.Add({reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)});
+    name.Add({reinterpret_cast<const std::uint8_t*>(digest.data()), digest.size()});
+    return name.HexDigest().substr(0, 32) + ".wem";
+}

@@ -1,0 +1,259 @@
+#include "ConvertCommand.h"
+
+#include "CommandLine.h"
+#include "ProgressLine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace wavelore_pack {
+
+namespace {
+
+struct ConvertOptions {
+    std::vector<fs::path> inputs;
+    std::optional<fs::path> outDir;
+    std::optional<float> quality;
+    bool mono = false;
+    bool force = false;
+    std::optional<unsigned> threads;
+};
+
+float Quality(const std::string& text) {
+    float value = -1.0f;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || QualityProblem(value)) {
+        throw UsageError{"--quality takes one of 0.0, 0.1, ... 1.0, not " + text + "."};
+    }
+    return std::round(value * 10.0f) / 10.0f;
+}
+
+ConvertOptions ParseConvert(std::span<const std::string> arguments) {
+    ConvertOptions options;
+    WalkArguments(
+        arguments, [&](const std::string& file) { options.inputs.emplace_back(file); },
+        [&](Option& option) {
+            const std::string& name = option.Name();
+            if (name == "--out-dir") {
+                option.Once(options.outDir, fs::path(option.Value()));
+            } else if (name == "--quality") {
+                option.Once(options.quality, Quality(option.Value()));
+            } else if (name == "--threads") {
+                option.Once(options.threads, Threads(option.Value()));
+            } else if (name == "--mono") {
+                option.Flag(options.mono);
+            } else if (name == "--force") {
+                option.Flag(options.force);
+            } else {
+                option.Unknown();
+            }
+        });
+    if (options.inputs.empty()) {
+        throw UsageError{"Give one or more audio files to convert."};
+    }
+    return options;
+}
+
+bool IsWemName(const fs::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".wem";
+}
+
+// Two names for one file, existing or not, compare equal.
+fs::path Canonical(const fs::path& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    const fs::path canonical = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : canonical;
+}
+
+std::string LoudnessText(const std::optional<double>& lufs) {
+    if (!lufs) {
+        return "no measurable loudness";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f LUFS", *lufs);
+    return text;
+}
+
+} // namespace
+
+std::vector<ConvertedTrack>
+ConvertAll(const std::vector<fs::path>& inputs,
+           const std::function<ConvertedTrack(std::size_t, const ConversionControl&)>& convertOne,
+           unsigned threads, std::ostream& out, const Environment& environment) {
+    std::vector<ConvertedTrack> results(inputs.size());
+    if (inputs.empty()) {
+        return results;
+    }
+    if (threads == 0) {
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    }
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, inputs.size()));
+
+    // Progress of all files together: each counts 1000 when done.
+    std::mutex mutex;
+    std::vector<std::uint64_t> permille(inputs.size(), 0);
+    std::size_t started = 0;
+    std::string current;
+    ProgressLine bar(out, environment.terminalColumns);
+    const auto show = [&]() { // with the mutex held
+        if (environment.progress != ProgressStyle::Bar) {
+            return;
+        }
+        std::uint64_t done = 0;
+        for (const std::uint64_t part : permille) {
+            done += part;
+        }
+        BuildProgress progress;
+        progress.track = started;
+        progress.trackCount = inputs.size();
+        progress.trackName = current;
+        progress.bytesWritten = done;
+        progress.bytesTotal = 1000 * inputs.size();
+        bar.Show(progress);
+    };
+
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]() {
+        for (std::size_t index = next++; index < inputs.size(); index = next++) {
+            if (environment.cancel != nullptr && environment.cancel->load()) {
+                results[index].result.outcome = ConversionOutcome::Cancelled;
+                continue;
+            }
+            {
+                const std::lock_guard lock(mutex);
+                ++started;
+                current = inputs[index].filename().string();
+                if (environment.progress == ProgressStyle::Lines) {
+                    out << "[" << started << "/" << inputs.size() << "] " << inputs[index].string() << "\n";
+                    out.flush();
+                }
+                show();
+            }
+            ConversionControl control;
+            control.cancel = environment.cancel;
+            control.progress = [&, index](const ConversionProgress& progress) {
+                const std::lock_guard lock(mutex);
+                permille[index] = static_cast<std::uint64_t>(progress.Fraction() * 1000);
+                show();
+            };
+            results[index] = convertOne(index, control);
+            const std::lock_guard lock(mutex);
+            permille[index] = 1000;
+            show();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned k = 1; k < threads; ++k) {
+        workers.emplace_back(work);
+    }
+    work();
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    bar.Finish();
+    return results;
+}
+
+int Convert(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+            const Environment& environment) {
+    const ConvertOptions options = ParseConvert(arguments);
+    ConversionSettings settings;
+    settings.mono = options.mono;
+    settings.quality = options.quality;
+
+    // Every output is known, and checked, before anything is converted.
+    std::vector<fs::path> targets;
+    std::vector<std::string> problems;
+    std::map<fs::path, std::size_t> claimed;
+    for (std::size_t k = 0; k < options.inputs.size(); ++k) {
+        const fs::path& input = options.inputs[k];
+        if (IsWemName(input)) {
+            problems.push_back(input.string() + " is a WEM file already.");
+        }
+        fs::path target = (options.outDir ? *options.outDir : input.parent_path()) / input.stem();
+        target += ".wem";
+        const auto [previous, fresh] = claimed.emplace(Canonical(target), k);
+        if (!fresh) {
+            problems.push_back(options.inputs[previous->second].string() + " and " + input.string() +
+                               " would both become " + target.string() +
+                               "; convert them into different folders with --out-dir.");
+        }
+        std::error_code error;
+        if (!options.force && fs::exists(target, error)) {
+            problems.push_back(target.string() + " already exists; --force replaces it.");
+        }
+        targets.push_back(std::move(target));
+    }
+    if (!problems.empty()) {
+        for (const std::string& problem : problems) {
+            err << problem << "\n";
+        }
+        err << "Nothing was converted.\n";
+        return kExitFailure;
+    }
+    if (options.outDir) {
+        std::error_code error;
+        fs::create_directories(*options.outDir, error);
+        if (error) {
+            err << "The folder " << options.outDir->string() << " can't be made: " << error.message()
+                << ".\n";
+            return kExitFailure;
+        }
+    }
+
+    const std::vector<ConvertedTrack> results = ConvertAll(
+        options.inputs,
+        [&](std::size_t index, const ConversionControl& control) {
+            ConversionControl replacing = control;
+            replacing.replace = options.force;
+            ConvertedTrack track;
+            track.result = ConvertToWem(options.inputs[index], targets[index], settings, replacing);
+            track.wemPath = targets[index];
+            return track;
+        },
+        options.threads.value_or(0), out, environment);
+
+    std::size_t failed = 0;
+    bool cancelled = false;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const ConversionResult& result = results[k].result;
+        switch (result.outcome) {
+        case ConversionOutcome::Converted:
+            out << "Converted " << options.inputs[k].string() << " to " << targets[k].string() << " ("
+                << (result.channels == 1 ? "mono" : "stereo") << ", " << result.sampleRate << " Hz, "
+                << LoudnessText(result.loudness) << ").\n";
+            break;
+        case ConversionOutcome::Cancelled:
+            cancelled = true;
+            break;
+        case ConversionOutcome::Failed:
+            ++failed;
+            err << options.inputs[k].string() << " " << result.message << ".\n";
+            break;
+        }
+    }
+    if (cancelled) {
+        err << "Converting was interrupted; the files not yet converted were left out.\n";
+        return kExitCancelled;
+    }
+    if (failed > 0) {
+        err << failed << " of " << results.size() << " files could not be converted.\n";
+        return kExitFailure;
+    }
+    return kExitSuccess;
+}
+
+} // namespace wavelore_pack
