@@ -100,25 +100,31 @@ Window {
             target.forceActiveFocus(keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
         }
     }
+    // After the current event, when every overlay has taken its new state.
+    Timer {
+        id: settleTimer
+        interval: 0
+        onTriggered: root.settleFocus()
+    }
     Connections {
         target: gridDialogAsk
-        function onShownChanged() { Qt.callLater(root.settleFocus) }
+        function onShownChanged() { settleTimer.restart() }
     }
     Connections {
         target: gridDialogInfo
-        function onShownChanged() { Qt.callLater(root.settleFocus) }
+        function onShownChanged() { settleTimer.restart() }
     }
     Connections {
         target: gridDialogProgress
-        function onShownChanged() { Qt.callLater(root.settleFocus) }
+        function onShownChanged() { settleTimer.restart() }
     }
     Connections {
         target: gridDialogProps
-        function onShownChanged() { Qt.callLater(root.settleFocus) }
+        function onShownChanged() { settleTimer.restart() }
     }
     Connections {
         target: mainGrid.fade
-        function onControlsEnabledChanged() { Qt.callLater(root.settleFocus) }
+        function onControlsEnabledChanged() { settleTimer.restart() }
     }
 
     // The main screen's commands; an overlay shown takes them away.
