@@ -77,12 +77,18 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     connect(window_, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(Window_Closing()));
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (window_) {
+        window_->removeEventFilter(this);
+    }
+}
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // A build is asked about before the window goes; the answer closes it again.
-    if (watched == window_ && event->type() == QEvent::Close && packageController_.busy() &&
-        !closeConfirmed_) {
+    // The event type is checked first: while the window is torn down its events still pass
+    // here, and it is no longer a QQuickWindow then.
+    if (event->type() == QEvent::Close && packageController_.busy() && !closeConfirmed_ &&
+        watched == static_cast<QObject*>(window_.get())) {
         event->ignore();
         AskStopAndClose();
         return true;
