@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(WavelorePlugin)
@@ -733,6 +734,9 @@ void WindowTest::propertyNameBoxTakesLineBreaks() {
         }
     }
     area->forceActiveFocus();
+    // The box draws its own cursor while it has the focus.
+    QTRY_VERIFY(std::any_of(area->childItems().cbegin(), area->childItems().cend(),
+                            [](QQuickItem* child) { return child->width() == 1 && child->isVisible(); }));
     area->setProperty("cursorPosition", 5);
     QTest::keyClick(f.Window(), Qt::Key_Return);
     Type(f.Window(), "drive");
