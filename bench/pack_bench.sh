@@ -23,13 +23,23 @@ if [ ! -x /usr/bin/time ] || ! command -v zip >/dev/null; then
   echo "GNU time or zip is missing: install the Debian packages time and zip" >&2
   exit 1
 fi
+cmake -S "$root" -B "$build" -DWAVELORE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target wavelore-pack make_bench_wems >/dev/null
+
+# Only a folder this script made is ever emptied: WORK may name any folder, even $HOME.
+marker="$work/.wavelore-pack-bench"
+if [ -d "$work" ] && [ ! -e "$marker" ] && [ -n "$(ls -A "$work")" ]; then
+  echo "$work holds files this benchmark did not write; set WORK to an empty or new folder" >&2
+  exit 1
+fi
+mkdir -p "$work"
+touch "$marker"
 
 bytes=$((mib * 1024 * 1024))
 files="$work/files"
 stamp="$count x $bytes"
 if [ "$(cat "$work/stamp" 2>/dev/null)" != "$stamp" ]; then
-  rm -rf "$work"
+  rm -rf "$files"
   mkdir -p "$files"
   echo "Writing $count files of $mib MiB to $files ..."
   "$build/bench/make_bench_wems" "$files" "$count" "$bytes"
@@ -70,7 +80,9 @@ sys.exit(f"damaged entry {bad}" if bad else 0)' "$package"
 fi
 rm -f "$package"
 if [ "${KEEP:-0}" != 1 ]; then
-  rm -rf "$work"
+  rm -rf "$files"
+  rm -f "$work/stamp" "$work/time.txt" "$marker"
+  rmdir "$work" 2>/dev/null || true
 fi
 
 awk -v mb="$total_mb" -v cores="$cores" -v threads="$threads" \

@@ -93,7 +93,9 @@ DeflatePool::DeflatePool(unsigned threads) : threads_(threads < 1 ? 1 : threads)
     }
 }
 
-DeflatePool::~DeflatePool() { StopWorkers(); }
+DeflatePool::~DeflatePool() {
+    StopWorkers();
+}
 
 void DeflatePool::StopWorkers() {
     {
