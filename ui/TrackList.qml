@@ -8,8 +8,8 @@ Rectangle {
     id: frame
     objectName: "mainListFrame"
     property alias list: mainList
-    readonly property var columnWidths: [300, 160, 170, 130]
-    readonly property int rowWidth: 760 + 4
+    readonly property var columnWidths: Theme.trackColumnWidths
+    readonly property int rowWidth: Theme.trackRowWidth
 
     component Cell: Text {
         leftPadding: 4
@@ -47,7 +47,7 @@ Rectangle {
                 Text {
                     required property string modelData
                     required property int index
-                    width: frame.columnWidths[index]
+                    width: Theme.trackColumnWidths[index]
                     height: 26
                     leftPadding: 4
                     verticalAlignment: Text.AlignVCenter
@@ -71,7 +71,7 @@ Rectangle {
             required property string tooltip
             readonly property bool selected: MainWindow.trackSelection.rows.includes(index)
             objectName: "mainListRow" + index
-            width: frame.rowWidth
+            width: Theme.trackRowWidth
             height: cells.height + 2 + 4
             radius: 5
             color: selected ? Theme.orange : "transparent"
@@ -88,10 +88,10 @@ Rectangle {
                 height: nameText.implicitHeight
                 color: Theme.hitArea
                 Row {
-                    Cell { id: nameText; width: frame.columnWidths[0]; text: row.name }
-                    Cell { width: frame.columnWidths[1]; text: row.volume }
-                    Cell { width: frame.columnWidths[2]; text: row.duration }
-                    Cell { width: frame.columnWidths[3]; text: row.conditionR }
+                    Cell { id: nameText; width: Theme.trackColumnWidths[0]; text: row.name }
+                    Cell { width: Theme.trackColumnWidths[1]; text: row.volume }
+                    Cell { width: Theme.trackColumnWidths[2]; text: row.duration }
+                    Cell { width: Theme.trackColumnWidths[3]; text: row.conditionR }
                 }
             }
             MouseArea {

@@ -3,6 +3,7 @@
 #include <QItemSelectionModel>
 #include <QList>
 #include <QObject>
+#include <QVariantList>
 
 class StationListModel;
 
@@ -11,12 +12,13 @@ class StationListModel;
 // the topmost selected.
 class TrackSelection : public QObject {
     Q_OBJECT
-    // The selected rows in rising order, for drawing.
-    Q_PROPERTY(QList<int> rows READ rows NOTIFY rowsChanged)
+    // The selected rows in rising order, for drawing: a JavaScript array in the layout.
+    Q_PROPERTY(QVariant rows READ rowList NOTIFY rowsChanged)
 public:
     explicit TrackSelection(StationListModel& list, QObject* parent = nullptr);
 
     QList<int> rows() const;
+    QVariant rowList() const;
     // The topmost selected row, or -1.
     int SelectedIndex() const;
     QItemSelectionModel* Model() { return &selection_; }
