@@ -21,7 +21,7 @@ cmake --build build -j "$jobs"
 # The layout, against the types the build registered.
 cmake --build build --target all_qmllint
 # The core, with the checks of .clang-tidy; the window's Qt code is left to the compiler.
-find wem fileio stationlist/core package -name '*.cpp' -print0 |
+find wem fileio audio stationlist/core package -name '*.cpp' -print0 |
   xargs -0 -n 1 -P "$jobs" clang-tidy -p build --quiet 2>/dev/null
 echo "clang-tidy: no findings in the core"
 ctest --test-dir build --output-on-failure -j "$jobs"
