@@ -17,7 +17,7 @@ constexpr unsigned char kEmptyStoredBlock[] = {0x00, 0x00, 0xFF, 0xFF};
 constexpr std::size_t kClosingBytes = 1 + sizeof kEmptyStoredBlock;
 
 // Where the block search inflates to; only the bit positions of the blocks matter.
-constexpr std::size_t kScratchSize = 64 * 1024;
+constexpr std::size_t kScratchSize = std::size_t{64} * 1024;
 
 // A piece that deflates to less than three quarters of its size repeats itself, and
 // may well repeat what came just before it, which only a dictionary reaches.
