@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/Fade.h"
-#include "app/ListAutosave.h"
 #include "app/InputMode.h"
+#include "app/ListAutosave.h"
 #include "app/Overlays.h"
 #include "app/PackageController.h"
 #include "app/WindowMover.h"

@@ -117,7 +117,7 @@ std::string TagText(const char* raw) {
 }
 
 std::string NameFromTags(SNDFILE* file, const fs::path& source) {
-    const std::string title = TagText(sf_get_string(file, SF_STR_TITLE));
+    std::string title = TagText(sf_get_string(file, SF_STR_TITLE));
     const std::string artist = TagText(sf_get_string(file, SF_STR_ARTIST));
     if (!title.empty() && !artist.empty()) {
         return artist + " \u2013 " + title;
@@ -165,9 +165,15 @@ std::array<float, 2> StereoGains(int position) {
 // or Vorbis' own order in Ogg files.
 std::vector<int> DefaultPositions(int channels, bool vorbisOrder) {
     using P = std::vector<int>;
-    const int L = SF_CHANNEL_MAP_FRONT_LEFT, R = SF_CHANNEL_MAP_FRONT_RIGHT, C = SF_CHANNEL_MAP_FRONT_CENTER;
-    const int LFE = SF_CHANNEL_MAP_LFE, BL = SF_CHANNEL_MAP_REAR_LEFT, BR = SF_CHANNEL_MAP_REAR_RIGHT;
-    const int BC = SF_CHANNEL_MAP_REAR_CENTER, SL = SF_CHANNEL_MAP_SIDE_LEFT, SR = SF_CHANNEL_MAP_SIDE_RIGHT;
+    const int L = SF_CHANNEL_MAP_FRONT_LEFT;
+    const int R = SF_CHANNEL_MAP_FRONT_RIGHT;
+    const int C = SF_CHANNEL_MAP_FRONT_CENTER;
+    const int LFE = SF_CHANNEL_MAP_LFE;
+    const int BL = SF_CHANNEL_MAP_REAR_LEFT;
+    const int BR = SF_CHANNEL_MAP_REAR_RIGHT;
+    const int BC = SF_CHANNEL_MAP_REAR_CENTER;
+    const int SL = SF_CHANNEL_MAP_SIDE_LEFT;
+    const int SR = SF_CHANNEL_MAP_SIDE_RIGHT;
     P positions;
     switch (channels) {
     case 3:

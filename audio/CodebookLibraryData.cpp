@@ -5,6 +5,8 @@
 
 namespace CodebookLibraryData {
 
+// The generator's rows, kept as they are: clang-format would spread them one number a line.
+// clang-format off
 const unsigned char kBookBytes[] = {
     // 0 huff_book_line_256x7_0sub1
     66,67,86,1,0,9,0,0,26,138,162,40,142,226,0,
@@ -4953,5 +4955,6 @@ const unsigned short kIndicesByContent[kBookCount] = {
     307, 99, 142, 153, 100, 169, 181, 308, 585, 515, 557, 529, 330, 373, 571, 316,
     360, 432, 387, 417, 402, 543,
 };
+// clang-format on
 
 } // namespace CodebookLibraryData

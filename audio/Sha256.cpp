@@ -67,18 +67,24 @@ std::string Sha256::HexDigest() {
 
 void Sha256::Block(const std::uint8_t* block) {
     std::array<std::uint32_t, 64> w{};
-    for (int k = 0; k < 16; ++k) {
-        w[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(block[4 * k]) << 24 |
-                                         static_cast<std::uint32_t>(block[4 * k + 1]) << 16 |
-                                         static_cast<std::uint32_t>(block[4 * k + 2]) << 8 | block[4 * k + 3];
+    for (std::size_t k = 0; k < 16; ++k) {
+        w[k] = static_cast<std::uint32_t>(block[4 * k]) << 24 |
+               static_cast<std::uint32_t>(block[4 * k + 1]) << 16 |
+               static_cast<std::uint32_t>(block[4 * k + 2]) << 8 | block[4 * k + 3];
     }
     for (std::size_t k = 16; k < 64; ++k) {
         const std::uint32_t s0 = Rotate(w[k - 15], 7) ^ Rotate(w[k - 15], 18) ^ (w[k - 15] >> 3);
         const std::uint32_t s1 = Rotate(w[k - 2], 17) ^ Rotate(w[k - 2], 19) ^ (w[k - 2] >> 10);
         w[k] = w[k - 16] + s0 + w[k - 7] + s1;
     }
-    std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+    std::uint32_t a = state_[0];
+    std::uint32_t b = state_[1];
+    std::uint32_t c = state_[2];
+    std::uint32_t d = state_[3];
+    std::uint32_t e = state_[4];
+    std::uint32_t f = state_[5];
+    std::uint32_t g = state_[6];
+    std::uint32_t h = state_[7];
     for (std::size_t k = 0; k < 64; ++k) {
         const std::uint32_t t1 =
             h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRound[k] + w[k];

@@ -8,7 +8,8 @@
 #   bench/convert_bench.sh [COUNT [SECONDS]]     default: 16 files of 240 s
 #
 # Environment: BUILD (build folder, default build), WORK (scratch folder, default
-# /tmp/wavelore-convert-bench), THREADS (default: every core), KEEP=1 (keep the generated
+# /tmp/wavelore-convert-bench; a folder that holds files this script did not write is
+# refused, never emptied), THREADS (default: every core), KEEP=1 (keep the generated
 # files for the next run).
 set -euo pipefail
 
@@ -29,13 +30,23 @@ if ((${#missing[@]})); then
   if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+# The benchmarks are built only on request; this turns them on in the build folder.
+cmake -S "$root" -B "$build" -DWAVELORE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target wavelore-pack make_bench_wavs >/dev/null
+
+# Only a folder this script made is ever emptied: WORK may name any folder, even $HOME.
+marker="$work/.wavelore-convert-bench"
+if [ -d "$work" ] && [ ! -e "$marker" ] && [ -n "$(ls -A "$work")" ]; then
+  echo "$work holds files this benchmark did not write; set WORK to an empty or new folder" >&2
+  exit 1
+fi
 
 files="$work/wav"
 stamp="$count x $seconds"
 if [ "$(cat "$work/stamp" 2>/dev/null)" != "$stamp" ]; then
   rm -rf "$work"
   mkdir -p "$files" "$work/long"
+  touch "$marker"
   echo "Writing $count WAV files of $seconds s to $files ..."
   "$build/bench/make_bench_wavs" "$files" "$count" "$seconds"
   "$build/bench/make_bench_wavs" "$work/long" 1 600

@@ -15,10 +15,10 @@
 #
 # Environment: BUILD (build folder, default build), WORK (folder for the files and the
 # archives, default a new one from mktemp that is removed at the end; a folder given here
-# is never removed and is reused by the next run with the same set), CORPUS (default
-# ../shared/wem-corpus), THREADS (default: every core), CHECK=1 (also test Wavelore's
-# archive with unzip -t and python's zipfile), KEEP=1 (keep the mktemp folder and say
-# where it is).
+# is never removed, only the archives written into it, and is reused by the next run with
+# the same set), CORPUS (default ../shared/wem-corpus), THREADS (default: every core),
+# CHECK=1 (also test Wavelore's archive with unzip -t and python's zipfile), KEEP=1 (keep
+# the mktemp folder and say where it is).
 set -euo pipefail
 
 if [ "${1:-}" = all ]; then
@@ -54,6 +54,8 @@ if ((${#need[@]})); then
   if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
   $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
+# The benchmarks are built only on request; this turns them on in the build folder.
+cmake -S "$root" -B "$build" -DWAVELORE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target wavelore-pack make_bench_wems deflate_chunk_bench >/dev/null
 
 if [ -n "${WORK:-}" ]; then

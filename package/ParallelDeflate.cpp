@@ -17,7 +17,7 @@ constexpr unsigned char kEmptyStoredBlock[] = {0x00, 0x00, 0xFF, 0xFF};
 constexpr std::size_t kClosingBytes = 1 + sizeof kEmptyStoredBlock;
 
 // Where the block search inflates to; only the bit positions of the blocks matter.
-constexpr std::size_t kScratchSize = 64 * 1024;
+constexpr std::size_t kScratchSize = std::size_t{64} * 1024;
 
 // A piece that deflates to less than three quarters of its size repeats itself, and
 // may well repeat what came just before it, which only a dictionary reaches.
@@ -79,7 +79,8 @@ private:
         if (chunk.output.size() < bound) {
             chunk.output.resize(bound);
         }
-        std::size_t produced = libdeflate_deflate_compress(compressor, data, size, chunk.output.data(), bound);
+        std::size_t produced =
+            libdeflate_deflate_compress(compressor, data, size, chunk.output.data(), bound);
         if (produced == 0) {
             return Z_BUF_ERROR; // more than the bound libdeflate itself gave
         }
@@ -166,7 +167,8 @@ private:
         }
         int code = deflateReset(&deflater);
         if (code == Z_OK) {
-            code = deflateSetDictionary(&deflater, chunk.input.data(), static_cast<uInt>(chunk.dictionarySize));
+            code =
+                deflateSetDictionary(&deflater, chunk.input.data(), static_cast<uInt>(chunk.dictionarySize));
         }
         if (code != Z_OK) {
             return code;
@@ -215,7 +217,9 @@ DeflatePool::DeflatePool(unsigned threads) : threads_(threads < 1 ? 1 : threads)
         throw;
     }
 }
-DeflatePool::~DeflatePool() { StopWorkers(); }
+DeflatePool::~DeflatePool() {
+    StopWorkers();
+}
 
 void DeflatePool::StopWorkers() {
     {

@@ -24,7 +24,7 @@
 #include <vector>
 
 // Deflate's window: how much earlier input a piece may refer back to.
-inline constexpr std::size_t kDeflateWindow = 32 * 1024;
+inline constexpr std::size_t kDeflateWindow = std::size_t{32} * 1024;
 
 // One piece of an entry and, once compressed, its deflate data.
 struct DeflateChunk {

@@ -18,7 +18,7 @@ public:
 
 protected:
     pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
-        if (!(which & std::ios_base::in)) {
+        if ((which & std::ios_base::in) == 0) {
             return pos_type(off_type(-1));
         }
         off_type base = 0;

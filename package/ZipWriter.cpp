@@ -58,7 +58,8 @@ std::uint32_t DosDateTime(std::time_t when) {
     }
     return (static_cast<std::uint32_t>(local.tm_year - 80) << 25) |
            (static_cast<std::uint32_t>(local.tm_mon + 1) << 21) |
-           (static_cast<std::uint32_t>(local.tm_mday) << 16) | (static_cast<std::uint32_t>(local.tm_hour) << 11) |
+           (static_cast<std::uint32_t>(local.tm_mday) << 16) |
+           (static_cast<std::uint32_t>(local.tm_hour) << 11) |
            (static_cast<std::uint32_t>(local.tm_min) << 5) | (static_cast<std::uint32_t>(local.tm_sec) / 2);
 }
 
@@ -110,7 +111,7 @@ struct ZipWriter::Entry {
 
 struct ZipWriter::Archive {
     int fd = -1;
-    bool broken = false; // a failure left the archive unfit for more entries
+    bool broken = false;           // a failure left the archive unfit for more entries
     std::uint64_t position = 0;    // bytes in the file so far
     std::uint64_t writtenBack = 0; // bytes the kernel was asked to put on the disk
     std::size_t chunkSize = kDefaultDeflateChunk;
@@ -250,7 +251,8 @@ void ZipWriter::WriteOldest() {
     }
     Write(chunk.output.data(), chunk.outputSize);
     record.compressedSize += chunk.outputSize;
-    entry.crc = static_cast<std::uint32_t>(crc32_combine(entry.crc, chunk.crc, static_cast<z_off_t>(chunk.dataSize)));
+    entry.crc =
+        static_cast<std::uint32_t>(crc32_combine(entry.crc, chunk.crc, static_cast<z_off_t>(chunk.dataSize)));
     entry.written += chunk.dataSize;
     if (chunk.last) {
         record.crc = entry.crc;
@@ -261,13 +263,15 @@ void ZipWriter::WriteOldest() {
         Fields patch;
         patch.U32(record.crc);
         if (!record.localZip64) {
-            patch.U32(static_cast<std::uint32_t>(record.compressedSize)).U32(static_cast<std::uint32_t>(record.size));
+            patch.U32(static_cast<std::uint32_t>(record.compressedSize))
+                .U32(static_cast<std::uint32_t>(record.size));
         }
         WriteAt(record.headerOffset + kLocalCrcOffset, patch.Data(), patch.Size());
         if (record.localZip64) {
             Fields sizes;
             sizes.U64(record.size).U64(record.compressedSize);
-            WriteAt(record.headerOffset + kLocalHeaderSize + record.name.size() + 4, sizes.Data(), sizes.Size());
+            WriteAt(record.headerOffset + kLocalHeaderSize + record.name.size() + 4, sizes.Data(),
+                    sizes.Size());
         }
         archive.records.push_back(std::move(record));
     }

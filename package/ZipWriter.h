@@ -18,7 +18,7 @@ struct ZipEntryInfo {
 // The piece size of parallel deflate: big enough that the per-piece costs (a 32 KiB
 // dictionary, a flush marker, a hand-over between threads) vanish, small enough that a
 // 3 MiB track still splits into a piece for every core.
-inline constexpr std::size_t kDefaultDeflateChunk = 256 * 1024;
+inline constexpr std::size_t kDefaultDeflateChunk = std::size_t{256} * 1024;
 
 struct ZipWriterOptions {
     unsigned threads = 0;                         // compressing threads; 0: one per core

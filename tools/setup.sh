@@ -12,6 +12,8 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
   qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtqml
   qml6-module-qtqml-models qt6-gtk-platformtheme xdg-utils libgl1-mesa-dri libglx-mesa0
+  # the checks of the test command: formatting, clang-tidy, qmllint
+  clang-format clang-tidy qt6-declarative-dev-tools
   # window tests, screenshots and the package checks
   xvfb xauth imagemagick openbox zip unzip python3
   # install and packaging checks (tests/install/), the read-only folder test

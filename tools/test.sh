@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: first a normal
-# build, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the sources and runs every test: first the format
+# check, then a normal build with qmllint, clang-tidy on the core and the tests, then the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer. Any formatting
+# difference, qmllint warning or clang-tidy finding fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 jobs=$(nproc)
 
+# The C++ sources as .clang-format lays them out.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.h'
+else
+  find . -path ./build -prune -o -path ./build-asan -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
+fi | xargs -0 clang-format --dry-run --Werror
+echo "clang-format: no differences"
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
+# The layout, against the types the build registered.
+cmake --build build --target all_qmllint
+# The core, with the checks of .clang-tidy; the window's Qt code is left to the compiler.
+find wem fileio audio stationlist/core package -name '*.cpp' -print0 |
+  xargs -0 -n 1 -P "$jobs" clang-tidy -p build --quiet 2>/dev/null
+echo "clang-tidy: no findings in the core"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [ "${WAVELORE_SKIP_SANITIZERS:-0}" != 1 ]; then

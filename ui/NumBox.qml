@@ -42,7 +42,7 @@ SpinBox {
         cursorDelegate: Rectangle {
             width: 1
             color: Theme.orange
-            visible: parent.cursorVisible
+            visible: (parent as TextInput)?.cursorVisible ?? false
         }
     }
 

@@ -9,8 +9,8 @@ Rectangle {
     id: frame
     objectName: "mainListFrame"
     property alias list: mainList
-    readonly property var columnWidths: [300, 160, 170, 130]
-    readonly property int rowWidth: 760 + 4
+    readonly property var columnWidths: Theme.trackColumnWidths
+    readonly property int rowWidth: Theme.trackRowWidth
     // Music files are being dragged over the list.
     property bool filesOver: false
     // A drag of rows within the list, and where they would go (before that row).
@@ -150,7 +150,7 @@ Rectangle {
                 Text {
                     required property string modelData
                     required property int index
-                    width: frame.columnWidths[index]
+                    width: Theme.trackColumnWidths[index]
                     height: 26
                     leftPadding: 4
                     verticalAlignment: Text.AlignVCenter
@@ -176,15 +176,19 @@ Rectangle {
             readonly property bool selected: MainWindow.trackSelection.rows.includes(index)
             readonly property bool current: MainWindow.trackSelection.current === index
             objectName: "mainListRow" + index
-            width: frame.rowWidth
+            width: Theme.trackRowWidth
             height: cells.height + 2 + 4
             radius: 5
             color: selected ? Theme.orange : "transparent"
             border.width: 1
-            // The row the keyboard is on shows while the list has the keyboard's focus.
+            // The row the keyboard is on shows while the list has the keyboard's focus. The
+            // row reads the list frame's drag and focus state, which a delegate can only reach
+            // by the frame's id.
+            // qmllint disable unqualified
             border.color: rowMouse.containsMouse && !frame.dragging ? Theme.orange
                         : row.current && frame.keyboardFocus ? (row.selected ? Theme.text : Theme.orange)
                         : "transparent"
+            // qmllint enable unqualified
 
             // Near-transparent so that the space beside and between the texts takes the pointer too.
             Rectangle {
@@ -198,10 +202,10 @@ Rectangle {
                 Row {
                     // A track whose file is missing stays listed, dimmed; its tooltip says why.
                     opacity: row.unavailable ? Theme.disabledOpacity : 1
-                    Cell { id: nameText; width: frame.columnWidths[0]; text: row.name }
-                    Cell { width: frame.columnWidths[1]; text: row.volume }
-                    Cell { width: frame.columnWidths[2]; text: row.duration }
-                    Cell { width: frame.columnWidths[3]; text: row.conditionR }
+                    Cell { id: nameText; width: Theme.trackColumnWidths[0]; text: row.name }
+                    Cell { width: Theme.trackColumnWidths[1]; text: row.volume }
+                    Cell { width: Theme.trackColumnWidths[2]; text: row.duration }
+                    Cell { width: Theme.trackColumnWidths[3]; text: row.conditionR }
                 }
             }
             MouseArea {
@@ -245,6 +249,7 @@ Rectangle {
                     }
                     selectOnRelease = false
                 }
+                // qmllint disable unqualified
                 onCanceled: {
                     frame.dragging = false
                     selectOnRelease = false
@@ -255,6 +260,7 @@ Rectangle {
                 visible: rowMouse.containsMouse && !frame.dragging && row.tooltip.length > 0
                 text: row.tooltip
             }
+            // qmllint enable unqualified
         }
     }
 

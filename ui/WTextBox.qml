@@ -48,7 +48,7 @@ Item {
             cursorDelegate: Rectangle {
                 width: 1
                 color: Theme.orange
-                visible: area.cursorVisible
+                visible: (parent as TextArea)?.cursorVisible ?? false
             }
             HoverHandler { cursorShape: Qt.IBeamCursor }
             Keys.onPressed: (event) => {

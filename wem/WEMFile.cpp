@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <istream>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
@@ -94,6 +95,9 @@ std::string TextOfCurrentException() {
         return error.what();
     } catch (const EndOfStreamError&) {
         return kEndOfFileText;
+    } catch (const std::bad_alloc&) {
+        // Running out of memory says nothing about the file: whoever asked must hear it.
+        throw;
     } catch (...) {
         return kUnreadableText;
     }

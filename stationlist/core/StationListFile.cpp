@@ -161,7 +161,10 @@ void ReadDocument(const fs::path& path, const NumberSymbols& symbols, UnusableLi
         if (const auto fileName = Attribute(music, "FileName")) {
             which += " (" + *fileName + ")";
         }
-        contents.problems.push_back(which + " of the station list was left out: " + why + ".");
+        which += " of the station list was left out: ";
+        which += why;
+        which += '.';
+        contents.problems.push_back(std::move(which));
     }
 }
 

@@ -66,6 +66,14 @@ QList<int> TrackSelection::rows() const {
     return rows;
 }
 
+QVariant TrackSelection::rowList() const {
+    QVariantList list;
+    for (const int row : rows()) {
+        list.append(row);
+    }
+    return list;
+}
+
 int TrackSelection::SelectedIndex() const {
     const QList<int> selected = rows();
     return selected.isEmpty() ? -1 : selected.first();

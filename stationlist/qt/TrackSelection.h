@@ -3,6 +3,7 @@
 #include <QItemSelectionModel>
 #include <QList>
 #include <QObject>
+#include <QVariantList>
 
 class StationListModel;
 
@@ -12,8 +13,8 @@ class StationListModel;
 // adds the row. The handlers that work on one track take the topmost selected.
 class TrackSelection : public QObject {
     Q_OBJECT
-    // The selected rows in rising order, for drawing.
-    Q_PROPERTY(QList<int> rows READ rows NOTIFY rowsChanged)
+    // The selected rows in rising order, for drawing: a JavaScript array in the layout.
+    Q_PROPERTY(QVariant rows READ rowList NOTIFY rowsChanged)
     // The row the keyboard is on, or -1.
     Q_PROPERTY(int current READ current NOTIFY rowsChanged)
 public:
@@ -21,6 +22,7 @@ public:
 
     QList<int> rows() const;
     int current() const;
+    QVariant rowList() const;
     // The topmost selected row, or -1.
     int SelectedIndex() const;
     QItemSelectionModel* Model() { return &selection_; }

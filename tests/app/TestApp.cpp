@@ -12,8 +12,8 @@
 #include "app/Program.h"
 #include "stationlist/core/ListEntry.h"
 #include "stationlist/core/TrackCheck.h"
-#include "tests/wem/WemBuilder.h"
 #include "tests/app/QuickItems.h"
+#include "tests/wem/WemBuilder.h"
 
 #include <QDir>
 #include <QFile>

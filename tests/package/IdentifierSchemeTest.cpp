@@ -83,8 +83,8 @@ TEST(StationIds, PrefixesDifferByPackageType) {
 TEST(TrackIds, LegacySoundIdsCountPositionsThenTrack) {
     const TrackIds ids = MakeTrackIds(PackageType::Legacy, MakeStationIds(PackageType::Legacy), 7, 25);
     for (std::size_t position = 0; position < ids.soundIds.size(); ++position) {
-        EXPECT_EQ(ids.soundIds[position],
-                  "1{RadioStation}" + ZeroPadded(static_cast<int>(position), 2) + "07");
+        EXPECT_EQ(ids.soundIds[position], std::string("1{RadioStation}") + (position < 10 ? "0" : "") +
+                                              std::to_string(position) + "07");
     }
 }
 

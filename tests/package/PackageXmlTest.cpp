@@ -247,10 +247,17 @@ TEST(InfoReplaceXml, LegacyFarCry5OneTrackGolden) {
                 "bnkFileName=\"soundbinary\\1{RadioStation}0000.bnk\" addNode=\"1\" />\n"
                 "      </SoundBanks>");
     std::string patch = "    <Replace RequiredFile=\"soundbinary\\1{RadioStation}0000.bnk\">\n";
-    const BankPatchTables& tables = *BankPatchTablesFor(kGameFarCry5);
-    for (std::size_t position = 0; position < tables.soundIds.size(); ++position) {
+    // The IDs of sample.bnk in the order the installer numbers them (the soundbank tests
+    // check them against the bank itself).
+    const std::uint32_t fc5SoundIds[] = {
+        0x09CC190E, 0x34F7C32C, 0x46D941EB, 0x07FF531C, 0x18E3DB16, 0x1F7CD88E, 0x2560E640,
+        0x273CBFD3, 0x2DFF9F69, 0x3C19F589, 0x035BEFB6, 0x02E44E68, 0x07F9A926, 0x0D517BEF,
+        0x2C5A6818, 0x2DA73FED, 0x3F6FC513, 0x32C146F9, 0x3A0E481B, 0x274E512A, 0x1C7E7861,
+        0x6A4BD762, 0xA1A83BF4, 0x2CADFF70, 0x2D89FF27,
+    };
+    for (std::size_t position = 0; position < std::size(fc5SoundIds); ++position) {
         const std::string jj = (position < 10 ? "0" : "") + std::to_string(position);
-        patch += "      <Replace find=\"" + std::to_string(tables.soundIds[position]) +
+        patch += "      <Replace find=\"" + std::to_string(fc5SoundIds[position]) +
                  "\" replace=\"1{RadioStation}" + jj + "00\" type=\"UInt32\" />\n";
     }
     // Volume -8 moves -8 to -8 and keeps the others where they are.

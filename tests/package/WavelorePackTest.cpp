@@ -363,13 +363,15 @@ TEST(WavelorePack, InfoTakesFilesAfterDoubleDashAndHelp) {
     }
 }
 
-// The cases below add real WEM files, so they need the WEM reader.
+// The cases below add real WEM files, so they need the WEM reader: a reader that refuses
+// the corpus file fails them all, here, with its own message.
 class WithWemReader : public testing::Test {
 protected:
     void SetUp() override {
-        if (!CheckTrack({(kCorpus / "small.wem").string(), std::nullopt, std::nullopt, -1, -8.0f}).entry) {
-            GTEST_SKIP() << "the WEM reader does not accept " << (kCorpus / "small.wem") << " yet";
-        }
+        const CheckedTrack checked =
+            CheckTrack({(kCorpus / "small.wem").string(), std::nullopt, std::nullopt, -1, -8.0f});
+        ASSERT_TRUE(checked.entry) << "the WEM reader refuses " << (kCorpus / "small.wem") << ": "
+                                   << (checked.messages.empty() ? "" : checked.messages.back());
         folder_ = FreshTestFolder();
         small_ = folder_ / "music" / "small.wem";
         large_ = folder_ / "music" / "large.wem";

@@ -112,8 +112,11 @@ private slots:
         QCOMPARE(watch.Announcements(), 1);
     }
 
+    // A test that changes the default locale gets it back here, even when it failed midway.
+    void init() { startLocale_ = QLocale(); }
+    void cleanup() { QLocale::setDefault(startLocale_); }
+
     void rolesShowTheRecord() {
-        const QLocale previous;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         StationListModel model;
         ListEntry entry = Track("a", -6.5f);
@@ -130,8 +133,10 @@ private slots:
         QCOMPARE(model.data(row, StationListModel::FileNameRole).toString(), QStringLiteral("/music/a.wem"));
         QCOMPARE(model.data(row, StationListModel::ConditionRole).toString(), QStringLiteral("night"));
         QCOMPARE(model.roleNames().value(StationListModel::ConditionRRole), QByteArray("conditionR"));
-        QLocale::setDefault(previous);
     }
+
+private:
+    QLocale startLocale_;
 };
 
 QTEST_GUILESS_MAIN(StationListModelTest)

@@ -54,6 +54,8 @@ def main():
     out.append("")
     out.append("namespace CodebookLibraryData {")
     out.append("")
+    out.append("// The generator's rows, kept as they are: clang-format would spread them one number a line.")
+    out.append("// clang-format off")
     out.append("const unsigned char kBookBytes[] = {")
     offsets = []
     offset = 0
@@ -74,6 +76,7 @@ def main():
     for start in range(0, BOOK_COUNT, 16):
         out.append("    " + " ".join(f"{i}," for i in by_content[start:start + 16]))
     out.append("};")
+    out.append("// clang-format on")
     out.append("")
     out.append("} // namespace CodebookLibraryData")
     with open(target, "w", encoding="ascii") as result:

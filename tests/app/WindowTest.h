@@ -1,0 +1,200 @@
+#pragma once
+
+// What the window tests share: the shown window in a fresh folder, small helpers and the
+// test class, whose cases live in one file per area of the window.
+#include "app/App.h"
+#include "app/Fade.h"
+#include "app/Fonts.h"
+#include "app/MainWindow.h"
+#include "tests/app/QuickItems.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStyleHints>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+namespace window_test {
+
+inline QString ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+inline ListEntry Track(const std::string& name, float volume = -8.0f) {
+    ListEntry entry;
+    entry.FileName = "/music/" + name + ".wem";
+    entry.Name = name;
+    entry.Volume = volume;
+    entry.Duration = 180;
+    entry.Condition = "0-23";
+    entry.ConditionR = "From 0h to 23h";
+    entry.Tooltip = name + "\nChannels: 1";
+    return entry;
+}
+
+// A shown window whose base folder is a fresh temporary folder.
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+
+    Fixture() {
+        window = std::make_unique<MainWindow>(dir.path());
+        window->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    }
+    QQuickWindow* Window() const { return window->Window(); }
+
+    // Searches the visual tree, which also holds the list's rows and header.
+    QQuickItem* Find(const char* name) const {
+        return FindItem(Window()->contentItem(), QLatin1String(name));
+    }
+    QPoint Center(const char* name) const {
+        QQuickItem* item = Find(name);
+        return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
+    }
+    void Click(const char* name, Qt::KeyboardModifiers modifiers = {}) const {
+        QTest::mouseClick(Window(), Qt::LeftButton, modifiers, Center(name));
+    }
+    void ChooseGame(const QString& tag) const {
+        window->buttonSelGame_Click(tag);
+        QTRY_VERIFY(!window->SelGameGrid().visible());
+    }
+    // Waits until the fade of an item's opacity has ended.
+    void SettleOpacity(const char* name, qreal target) const {
+        QQuickItem* item = Find(name);
+        QTRY_COMPARE(item->opacity(), target);
+    }
+};
+
+inline void Type(QWindow* window, const char* text) {
+    for (const char* c = text; *c; ++c) {
+        QTest::keyClick(window, *c);
+    }
+}
+
+// Overlays shown as their openers show them, over a main screen with three tracks.
+enum class Shown { Properties, Info, Question, Progress };
+
+inline void ShowOverlay(MainWindow& window, Shown which) {
+    switch (which) {
+    case Shown::Properties:
+        window.SelectTrack(1, Qt::NoModifier);
+        window.EditCurrentTrack();
+        break;
+    case Shown::Info:
+        window.OpenInfoDialog(QStringLiteral("Add music"), QStringLiteral("A message"));
+        break;
+    case Shown::Question:
+        window.button1_Click();
+        break;
+    case Shown::Progress:
+        // The overlay alone, as a build shows it.
+        window.packageController()->ProgressFade().Show();
+        break;
+    }
+}
+
+inline const char* OverlayName(Shown which) {
+    switch (which) {
+    case Shown::Properties:
+        return "gridDialogProps";
+    case Shown::Info:
+        return "gridDialogInfo";
+    case Shown::Question:
+        return "gridDialogAsk";
+    case Shown::Progress:
+        return "gridDialogProgress";
+    }
+    return "";
+}
+
+inline bool Inside(QQuickItem* item, QQuickItem* ancestor) {
+    for (; item; item = item->parentItem()) {
+        if (item == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+inline QStringList ListFileNames(const QString& listFile) {
+    QStringList names;
+    const QString text = [&] {
+        QFile file(listFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    static const QRegularExpression name(QStringLiteral(" Name=\"([^\"]*)\""));
+    for (auto match = name.globalMatch(text); match.hasNext();) {
+        names << match.next().captured(1);
+    }
+    return names;
+}
+
+inline QString PropertyText(QQuickItem* item, const char* property = "text") {
+    return item ? item->property(property).toString() : QString();
+}
+
+} // namespace window_test
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUp();
+    void gameSelection_data();
+    void gameSelection();
+
+    void infoOverlayLastMessageWins();
+    void askOverlayRunsOnlyTheChosenAction_data();
+    void askOverlayRunsOnlyTheChosenAction();
+    void askOverlayNewQuestionReplacesPending();
+    void askOverlayActionMayAskAgain();
+    void overlayBlocksEverythingBeneathButTheTitleBar();
+    void overlayFadingOutStillBlocksBeneath();
+
+    void fadeTiming();
+    void fadeReshownWithinHideDelayStaysVisible();
+    void fadeDisablesControlsOfHiddenPanel();
+
+    void closingOnFirstScreenLeavesListFile();
+    void titleBarMovesWindow();
+    void titleBarDoubleClickNeitherMovesNorMaximises();
+    void titleBarMinimises();
+    void helpLinkOpensAddress();
+    void helpLinkWithoutOpenerSaysSo();
+
+    void trackListSelection_data();
+    void trackListSelection();
+    void trackListHeaderScrollsWithRows();
+    void trackListContextMenu();
+    void trackListSelectionFollowsRemovedRows();
+    void trackListTakesOnlyFileDrops();
+    void trackRowTooltipAndSelectedLook();
+    void buttonFillFollowsPointer();
+    void chromeGlyphTurnsOrangeOnHover_data();
+    void chromeGlyphTurnsOrangeOnHover();
+    void propertyBoxesKeepRangesAndWholeNumbers();
+    void propertyNameBoxReturnSavesOneLine();
+
+    void focusStaysInsideOverlay_data();
+    void focusStaysInsideOverlay();
+    void escapeAndReturnPerOverlay_data();
+    void escapeAndReturnPerOverlay();
+    void deleteRemovesSelectedAndUndoRestoresInPlace();
+    void reorderingReachesTheListFile_data();
+    void reorderingReachesTheListFile();
+    void statusText_data();
+    void statusText();
+    void listKeysAndShortcuts();
+    void emptyHintAndFileDragHighlight();
+    void disabledHourBoxesLookDisabled();
+};
