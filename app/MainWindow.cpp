@@ -120,6 +120,7 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
 void MainWindow::Window_Closing() {
     // A build still running stops without leaving a file; the list is saved meanwhile.
     packageController_.Shutdown();
+    playback_.Stop();
     if (gameCode_ != -1) {
         SaveStationList();
     }
@@ -309,4 +310,20 @@ void MainWindow::MakePackage(bool legacy, int trackLimit) {
     Q_ASSERT(trackLimit == TrackLimit(type)); // the type alone decides the limit
     (void)trackLimit;
     packageController_.MakePackage(gameCode_, type, windowTitle_);
+}
+
+// --- Playing ---
+
+void MainWindow::PlayTrack(int row) {
+    playback_.Toggle(row);
+}
+
+void MainWindow::PlaySelected() {
+    playback_.Toggle(SelectedIndex());
+}
+
+bool MainWindow::StopPlaying() {
+    const bool playing = playback_.playingRow() >= 0;
+    playback_.Stop();
+    return playing;
 }

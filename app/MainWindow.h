@@ -3,6 +3,7 @@
 #include "app/Fade.h"
 #include "app/Overlays.h"
 #include "app/PackageController.h"
+#include "app/PlaybackController.h"
 #include "app/WindowMover.h"
 #include "stationlist/qt/StationListModel.h"
 #include "stationlist/qt/TrackAdding.h"
@@ -53,6 +54,8 @@ class MainWindow : public QObject {
     Q_PROPERTY(Overlays* overlays READ overlays CONSTANT)
     Q_PROPERTY(TrackPropertiesEditor* properties READ properties CONSTANT)
     Q_PROPERTY(PackageController* packageController READ packageController CONSTANT)
+    // Listening to a track before packing.
+    Q_PROPERTY(PlaybackController* playback READ playback CONSTANT)
 
 public:
     static const QString kVersion;      // "v4.01"
@@ -118,6 +121,7 @@ public:
     Overlays* overlays() { return &overlays_; }
     TrackPropertiesEditor* properties() { return &propsEditor_; }
     PackageController* packageController() { return &packageController_; }
+    PlaybackController* playback() { return &playback_; }
 
 public slots:
     void Window_Loaded();
@@ -153,6 +157,12 @@ public slots:
     void checkBox1_Unchecked();
     void copyVolumeToAllMusicFilesToolStripMenuItem_Click();
     void button1_Click();
+
+    // Playing: a row's play button, Space on the selected track, Escape. Each starts the
+    // track, or stops it when it is the one playing; Escape answers whether it stopped one.
+    void PlayTrack(int row);
+    void PlaySelected();
+    bool StopPlaying();
 
 signals:
     void windowTitleChanged();
@@ -190,6 +200,7 @@ private:
     WindowMover mover_;
 
     PackageController packageController_{stationList_, Inform()};
+    PlaybackController playback_{stationList_, Inform()};
 
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;

@@ -11,6 +11,8 @@ Item {
     opacity: fade.opacity
     enabled: fade.controlsEnabled
     Behavior on opacity { NumberAnimation { duration: mainGrid.fade.fadeMs } }
+    // Keys go to the list from the start, so Space plays the selected track.
+    onVisibleChanged: if (visible) trackList.list.forceActiveFocus()
 
     Image {
         id: headerPic

@@ -38,6 +38,18 @@ Rectangle {
         ScrollBar.horizontal: hbar
         ScrollBar.vertical: vbar
 
+        // Space plays the selected track or stops it; Escape stops whatever plays and is
+        // left to others when nothing does.
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier) {
+                if (!event.isAutoRepeat)
+                    MainWindow.PlaySelected()
+                event.accepted = true
+            } else if (event.key === Qt.Key_Escape) {
+                event.accepted = MainWindow.StopPlaying()
+            }
+        }
+
         header: Row {
             objectName: "mainListHeader"
             leftPadding: 2
@@ -70,9 +82,10 @@ Rectangle {
             required property string conditionR
             required property string tooltip
             readonly property bool selected: MainWindow.trackSelection.rows.includes(index)
+            readonly property bool playing: MainWindow.playback.playingRow === index
             objectName: "mainListRow" + index
             width: frame.rowWidth
-            height: cells.height + 2 + 4
+            height: cells.height + 2 + 4 + (playing ? progressLine.height : 0)
             radius: 5
             color: selected ? Theme.orange : "transparent"
             border.width: 1
@@ -88,7 +101,7 @@ Rectangle {
                 height: nameText.implicitHeight
                 color: Theme.hitArea
                 Row {
-                    Cell { id: nameText; width: frame.columnWidths[0]; text: row.name }
+                    Cell { id: nameText; width: frame.columnWidths[0]; leftPadding: 24; text: row.name }
                     Cell { width: frame.columnWidths[1]; text: row.volume }
                     Cell { width: frame.columnWidths[2]; text: row.duration }
                     Cell { width: frame.columnWidths[3]; text: row.conditionR }
@@ -106,10 +119,32 @@ Rectangle {
                         contextMenu.popup()
                         return
                     }
+                    mainList.forceActiveFocus()
                     MainWindow.SelectTrack(row.index, mouse.modifiers)
                     MainWindow.listView1_MouseDoubleClick(1, mouse.button)
                 }
                 onDoubleClicked: (mouse) => MainWindow.listView1_MouseDoubleClick(2, mouse.button)
+            }
+            PlayButton {
+                objectName: "playButton"
+                x: cells.x + 3
+                y: cells.y + (cells.height - height) / 2
+                playing: row.playing
+                rowSelected: row.selected
+                onClicked: MainWindow.PlayTrack(row.index)
+            }
+            // Kept to the part of the row in view, so its whole length shows however far
+            // the list is scrolled sideways.
+            PlayProgress {
+                id: progressLine
+                objectName: "playProgress"
+                visible: row.playing
+                x: mainList.contentX + 6
+                width: mainList.width - 12
+                y: cells.y + cells.height + 1
+                progress: row.playing ? MainWindow.playback.progress : 0
+                rowSelected: row.selected
+                onSeek: (fraction) => MainWindow.playback.SeekTo(fraction)
             }
             WToolTip {
                 visible: rowMouse.containsMouse && row.tooltip.length > 0
