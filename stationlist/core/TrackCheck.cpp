@@ -41,6 +41,8 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     entry.Volume = request.Volume;
     entry.Duration = request.Duration > 0 ? request.Duration : wem.AudioLength();
     entry.ConditionR = TextCond(entry.Condition);
+    entry.Source = request.Source.value_or(std::string());
+    entry.Loudness = request.Loudness;
     result.entry = std::move(entry);
     return result;
 }

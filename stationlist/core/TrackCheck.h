@@ -5,16 +5,28 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One track to be added, as the list file names it or as a picked or dropped file gets
 // it: checked, and its WEM header read, on the way in.
 struct TrackRequest {
+    TrackRequest() = default;
+    // The last two are known only for tracks the list file brings back, so callers that add
+    // a plain file leave them out.
+    TrackRequest(std::string fileName, std::optional<std::string> name, std::optional<std::string> condition,
+                 std::int32_t duration, float volume, std::optional<std::string> source = std::nullopt,
+                 std::optional<double> loudness = std::nullopt)
+        : FileName(std::move(fileName)), Name(std::move(name)), Condition(std::move(condition)),
+          Duration(duration), Volume(volume), Source(std::move(source)), Loudness(loudness) {}
+
     std::string FileName;
     std::optional<std::string> Name;      // none: the file name without its extension
     std::optional<std::string> Condition; // none: every hour of the day
     std::int32_t Duration = 0;            // 0 or less: the length in the WEM header
     float Volume = 0.0f;
+    std::optional<std::string> Source; // the audio file FileName was converted from
+    std::optional<double> Loudness;    // measured before, in LUFS
 
     bool operator==(const TrackRequest&) const = default;
 };

@@ -219,8 +219,7 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
         }
         std::string loudness = "no measurable loudness";
         if (track.result.loudness) {
-            const float lufs = std::round(static_cast<float>(*track.result.loudness) * 10.0f) / 10.0f;
-            loudness = FormatFloat(lufs, environment.symbols) + " LUFS";
+            loudness = LoudnessText(*track.result.loudness, environment.symbols);
         }
         out << (track.reused ? "Converted before: " : "Converted: ") << request.FileName << " (" << loudness;
         request.FileName = track.wemPath.string();
