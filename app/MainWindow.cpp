@@ -327,3 +327,7 @@ bool MainWindow::StopPlaying() {
     playback_.Stop();
     return playing;
 }
+
+void MainWindow::evenOutLoudnessMenuItem_Click() {
+    loudness_.EvenOut();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Fade.h"
+#include "app/LoudnessController.h"
 #include "app/Overlays.h"
 #include "app/PackageController.h"
 #include "app/PlaybackController.h"
@@ -56,6 +57,8 @@ class MainWindow : public QObject {
     Q_PROPERTY(PackageController* packageController READ packageController CONSTANT)
     // Listening to a track before packing.
     Q_PROPERTY(PlaybackController* playback READ playback CONSTANT)
+    // The tracks' measured loudness.
+    Q_PROPERTY(LoudnessController* loudness READ loudness CONSTANT)
 
 public:
     static const QString kVersion;      // "v4.01"
@@ -122,6 +125,7 @@ public:
     TrackPropertiesEditor* properties() { return &propsEditor_; }
     PackageController* packageController() { return &packageController_; }
     PlaybackController* playback() { return &playback_; }
+    LoudnessController* loudness() { return &loudness_; }
 
 public slots:
     void Window_Loaded();
@@ -163,6 +167,8 @@ public slots:
     void PlayTrack(int row);
     void PlaySelected();
     bool StopPlaying();
+    // The context menu's "Even out loudness".
+    void evenOutLoudnessMenuItem_Click();
 
 signals:
     void windowTitleChanged();
@@ -201,6 +207,7 @@ private:
 
     PackageController packageController_{stationList_, Inform()};
     PlaybackController playback_{stationList_, Inform()};
+    LoudnessController loudness_{stationList_};
 
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;

@@ -1,7 +1,9 @@
 #include "stationlist/core/TrackCheck.h"
 
+#include "audio/Loudness.h"
 #include "wem/WEMFile.h"
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -45,4 +47,9 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     entry.Loudness = request.Loudness;
     result.entry = std::move(entry);
     return result;
+}
+
+float LevelledVolume(std::optional<double> lufs) {
+    const float level = SuggestedVolume(lufs, kDefaultVolume, kLowestVolume, kHighestVolume);
+    return std::round(level * 10.0f) / 10.0f;
 }

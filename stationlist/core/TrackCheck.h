@@ -39,6 +39,15 @@ struct CheckedTrack {
 
 // The default volume of a picked or dropped file, in dB.
 inline constexpr float kDefaultVolume = -8.0f;
+// The volume box's range in the window, which a levelled volume stays inside.
+inline constexpr float kLowestVolume = -20.0f;
+inline constexpr float kHighestVolume = 20.0f;
+
+// The volume that makes a track of `lufs` as loud in the game as the others: the default
+// volume moved by the track's distance from the target loudness, inside the volume box's
+// range, to a tenth of a decibel (finer than anyone hears, and it keeps the numbers short).
+// A track without a measurable level gets the default.
+float LevelledVolume(std::optional<double> lufs);
 
 // The checks every track goes through on its way into the station list, whether it was
 // picked, dropped, read from the list file or named on the command line.
