@@ -4,15 +4,18 @@
 #include "package/Games.h"
 #include "stationlist/core/StationListFile.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -20,6 +23,8 @@
 const QString MainWindow::kVersion = QStringLiteral(WAVELORE_VERSION);
 const QString MainWindow::kProductTitle = QStringLiteral("Wavelore ") + MainWindow::kVersion;
 const QString MainWindow::kCredit = QStringLiteral("Package created using ") + MainWindow::kProductTitle;
+const QString MainWindow::kStopAndCloseQuestion =
+    QStringLiteral("A package is being created. Stop and close?");
 
 namespace {
 
@@ -29,6 +34,15 @@ QLatin1String Latin1(std::string_view text) {
 
 // Each window has its own engine; the engine tells the layout's singleton which window it is.
 constexpr const char* kEngineProperty = "waveloreMainWindow";
+
+// The task bar, the window switcher and the title bars of desktops pick the size they need.
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/Assets/icons/wvl-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
 
 } // namespace
 
@@ -51,13 +65,56 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     if (!window_) {
         throw std::runtime_error("The window layout could not be loaded (qrc:/Wavelore/Main.qml).");
     }
-    window_->setIcon(QIcon(QStringLiteral(":/Assets/wvl.ico")));
+    QGuiApplication::setWindowIcon(ApplicationIcon());
+    window_->setIcon(QGuiApplication::windowIcon());
     mover_.SetWindow(window_);
+    inputMode_.Watch(window_);
+    window_->installEventFilter(this);
+    propsEditor_.SetUndo(&undo_);
+    loudness_.SetStore(
+        [this](const std::vector<std::pair<int, ListEntry>>& records) { undo_.Change(records); });
+    packageController_.SetSavedNotice(
+        [this](const QString& message, const QString& path) { ShowSaved(message, path); });
     // QQuickCloseEvent is not public API, so the signal is connected by its signature.
     connect(window_, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(Window_Closing()));
 }
 
 MainWindow::~MainWindow() = default;
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A build is asked about before the window goes; the answer closes it again.
+    if (watched == window_ && event->type() == QEvent::Close && packageController_.busy() &&
+        !closeConfirmed_) {
+        event->ignore();
+        AskStopAndClose();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MainWindow::CloseWithoutAsking() {
+    closeConfirmed_ = true;
+    window_->close();
+}
+
+void MainWindow::AskStopAndClose() {
+    OpenAskDialog(
+        QString::fromUtf8(kCreatePackageTitle), kStopAndCloseQuestion, QStringLiteral("Yes"),
+        QStringLiteral("No"), [this] { CloseWithoutAsking(); }, [] {});
+}
+
+void MainWindow::ShowSaved(const QString& message, const QString& packagePath) {
+    const QString folder = QFileInfo(packagePath).absolutePath();
+    overlays_.OpenInfoDialog(QString::fromUtf8(kCreatePackageTitle), message,
+                             QStringLiteral("Show in folder"), [folder] {
+                                 // The desktop's own opener: the path never passes through a shell.
+                                 QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                             });
+}
+
+void MainWindow::ButtonDialogInfoAction_Click() {
+    overlays_.RunInfoAction();
+}
 
 void MainWindow::Show() {
     if (QScreen* screen = window_->screen()) {
@@ -252,7 +309,56 @@ void MainWindow::button3_Click() {
 }
 
 void MainWindow::button2_Click() {
-    stationList_.RemoveAt(SelectedIndex());
+    const QList<int> rows = selection_.rows();
+    if (rows.isEmpty() || !undo_.Remove(rows)) {
+        return;
+    }
+    // The track that took the first removed one's place is next, so Delete can go on.
+    const int next = std::min(rows.first(), stationList_.count() - 1);
+    selection_.SelectRows(next >= 0 ? QList<int>{next} : QList<int>{});
+}
+
+void MainWindow::UndoListChange() {
+    QList<int> rows = undo_.Undo();
+    std::sort(rows.begin(), rows.end());
+    if (!rows.isEmpty()) {
+        selection_.SelectRows(rows);
+    }
+}
+
+void MainWindow::NavigateTrack(int row, int modifiers) {
+    selection_.Navigate(row, modifiers);
+}
+
+void MainWindow::SelectAllTracks() {
+    selection_.SelectAll();
+}
+
+void MainWindow::EditCurrentTrack() {
+    int row = selection_.current();
+    if (row < 0 || row >= stationList_.count()) {
+        row = SelectedIndex();
+    }
+    if (row < 0) {
+        return;
+    }
+    // The overlay edits the selected track, as after a double click on the row.
+    selection_.Select(row, Qt::NoModifier);
+    listView1_MouseDoubleClick(2, Qt::LeftButton);
+}
+
+void MainWindow::MoveSelectedTracks(int delta) {
+    const QList<int> placed = undo_.Shift(selection_.rows(), delta);
+    if (!placed.isEmpty()) {
+        selection_.SelectRows(placed);
+    }
+}
+
+void MainWindow::MoveSelectedTracksTo(int before) {
+    const QList<int> placed = undo_.Move(selection_.rows(), before);
+    if (!placed.isEmpty()) {
+        selection_.SelectRows(placed);
+    }
 }
 
 bool MainWindow::listView1_DragEnter(bool hasFiles) {

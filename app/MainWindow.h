@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/Fade.h"
+#include "app/InputMode.h"
 #include "app/LoudnessController.h"
 #include "app/Overlays.h"
 #include "app/PackageController.h"
 #include "app/PlaybackController.h"
 #include "app/WindowMover.h"
+#include "stationlist/qt/ListUndo.h"
 #include "stationlist/qt/StationListModel.h"
 #include "stationlist/qt/TrackAdding.h"
 #include "stationlist/qt/TrackPropertiesEditor.h"
@@ -59,6 +61,9 @@ class MainWindow : public QObject {
     Q_PROPERTY(PlaybackController* playback READ playback CONSTANT)
     // The tracks' measured loudness.
     Q_PROPERTY(LoudnessController* loudness READ loudness CONSTANT)
+    // Whether the last input was a key (for the focus outline), and what Ctrl+Z can take back.
+    Q_PROPERTY(InputMode* inputMode READ inputMode CONSTANT)
+    Q_PROPERTY(ListUndo* undo READ undo CONSTANT)
 
 public:
     static const QString kVersion;      // "v4.01"
@@ -77,6 +82,9 @@ public:
 
     // Shows the window in the centre of the screen and fills in what depends on it.
     void Show();
+    // Closes the window without asking about a build in progress (which then stops), as
+    // when the session ends.
+    void CloseWithoutAsking();
 
     // Information overlay: shows heading and text; returns at once (see Overlays).
     void OpenInfoDialog(const QString& heading, const QString& text);
@@ -94,6 +102,7 @@ public:
     int gameCode() const { return gameCode_; }
     const QString& BaseDirectory() const { return baseDirectory_; }
     StationListModel& StationList() { return stationList_; }
+    ListUndo& Undo() { return undo_; }
     TrackPropertiesEditor& PropsEditor() { return propsEditor_; }
     // The station list file beside the executable.
     std::filesystem::path StationListPath() const;
@@ -126,6 +135,11 @@ public:
     PackageController* packageController() { return &packageController_; }
     PlaybackController* playback() { return &playback_; }
     LoudnessController* loudness() { return &loudness_; }
+    InputMode* inputMode() { return &inputMode_; }
+    ListUndo* undo() { return &undo_; }
+
+    // The question asked when the window is closed during a build.
+    static const QString kStopAndCloseQuestion; // "A package is being created. Stop and close?"
 
 public slots:
     void Window_Loaded();
@@ -149,6 +163,19 @@ public slots:
     void SelectTrack(int row, int modifiers);
     // A right press selects the row under the pointer unless it already is selected.
     void SelectTrackForMenu(int row);
+    // The keyboard moved to `row` in the list (arrows, Home, End; Shift and Control extend).
+    void NavigateTrack(int row, int modifiers);
+    void SelectAllTracks();
+    // Return or F2 in the list: the properties of the current track.
+    void EditCurrentTrack();
+    // Alt+Up (-1) and Alt+Down (+1): the selected tracks one place up or down.
+    void MoveSelectedTracks(int delta);
+    // A drag in the list: the selected tracks go before the track now at `before`.
+    void MoveSelectedTracksTo(int before);
+    // Ctrl+Z: takes back the last removal, move or change of settings.
+    void UndoListChange();
+    // The saved-package message's "Show in folder".
+    void ButtonDialogInfoAction_Click();
 
     // Tracks, properties and packages.
     void button3_Click();
@@ -178,18 +205,24 @@ signals:
     void gameCodeChanged();
     void stationListChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SetWindowTitle(const QString& title);
     void SetWndTitleText(const QString& text);
     void LoadStationList();
     void SaveStationList();
     InfoDialog Inform();
+    void ShowSaved(const QString& message, const QString& packagePath);
+    void AskStopAndClose();
 
     QString baseDirectory_;
     QString baseDirectoryOverride_;
     int gameCode_ = -1;
     StationListModel stationList_;
     TrackSelection selection_{stationList_};
+    ListUndo undo_{stationList_};
     TrackPropertiesEditor propsEditor_{stationList_};
     bool listBound_ = false;
     bool loaded_ = false;
@@ -204,6 +237,8 @@ private:
     Fade gridDialogProps_{false};
     Overlays overlays_;
     WindowMover mover_;
+    InputMode inputMode_;
+    bool closeConfirmed_ = false;
 
     PackageController packageController_{stationList_, Inform()};
     PlaybackController playback_{stationList_, Inform()};

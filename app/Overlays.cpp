@@ -5,13 +5,30 @@
 Overlays::Overlays(QObject* parent) : QObject(parent) {}
 
 void Overlays::OpenInfoDialog(const QString& heading, const QString& text) {
+    OpenInfoDialog(heading, text, QString(), nullptr);
+}
+
+void Overlays::OpenInfoDialog(const QString& heading, const QString& text, const QString& actionCaption,
+                              std::function<void()> action) {
     infoHeading_ = heading;
     infoText_ = text;
+    infoActionCaption_ = action ? actionCaption : QString();
+    infoAction_ = std::move(action);
     emit infoChanged();
     info_.Show();
 }
 
 void Overlays::CloseInfo() {
+    info_.Hide();
+}
+
+void Overlays::RunInfoAction() {
+    if (!info_.controlsEnabled()) {
+        return;
+    }
+    if (infoAction_) {
+        infoAction_();
+    }
     info_.Hide();
 }
 

@@ -18,6 +18,8 @@ class Overlays : public QObject {
     Q_PROPERTY(Fade* askFade READ askFade CONSTANT)
     Q_PROPERTY(QString infoHeading READ infoHeading NOTIFY infoChanged)
     Q_PROPERTY(QString infoText READ infoText NOTIFY infoChanged)
+    // Caption of the message's second button; empty when it has none.
+    Q_PROPERTY(QString infoActionCaption READ infoActionCaption NOTIFY infoChanged)
     Q_PROPERTY(QString askHeading READ askHeading NOTIFY askChanged)
     Q_PROPERTY(QString askQuestion READ askQuestion NOTIFY askChanged)
     Q_PROPERTY(QString yesCaption READ yesCaption NOTIFY askChanged)
@@ -29,8 +31,13 @@ public:
     // Information overlay: replaces heading and text and fades the overlay in. Returns at
     // once; the message has no answer.
     void OpenInfoDialog(const QString& heading, const QString& text);
+    // The same with a second button beside Close that runs `action` and closes the message.
+    void OpenInfoDialog(const QString& heading, const QString& text, const QString& actionCaption,
+                        std::function<void()> action);
     // The Close button.
     void CloseInfo();
+    // The second button.
+    void RunInfoAction();
 
     // Question overlay: the caller's remaining work goes into the two actions; the answer
     // runs exactly one of them. A new question replaces a pending one.
@@ -46,6 +53,7 @@ public:
     Fade* askFade() { return &ask_; }
     QString infoHeading() const { return infoHeading_; }
     QString infoText() const { return infoText_; }
+    QString infoActionCaption() const { return infoActionCaption_; }
     QString askHeading() const { return askHeading_; }
     QString askQuestion() const { return askQuestion_; }
     QString yesCaption() const { return yesCaption_; }
@@ -60,6 +68,8 @@ private:
     Fade ask_{false};
     QString infoHeading_ = QStringLiteral("Info");
     QString infoText_ = QStringLiteral("Some description.");
+    QString infoActionCaption_;
+    std::function<void()> infoAction_;
     QString askHeading_ = QStringLiteral("--name--");
     QString askQuestion_ = QStringLiteral("--desc--");
     QString yesCaption_ = QStringLiteral("Yes");

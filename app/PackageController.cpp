@@ -44,7 +44,8 @@ QString DesktopSavePicker(const SavePickerRequest& request) {
 } // namespace
 
 PackageController::PackageController(const StationListModel& list, InfoDialog inform, QObject* parent)
-    : QObject(parent), list_(list), inform_(std::move(inform)), picker_(DesktopSavePicker) {}
+    : LongTask(QString::fromUtf8(kCreatePackageTitle), parent), list_(list), inform_(std::move(inform)),
+      picker_(DesktopSavePicker) {}
 
 PackageController::~PackageController() {
     // The window is going away: nothing is left to tell, only the thread to end.
@@ -71,7 +72,7 @@ SavePickerRequest PackageController::PickerRequest(const QString& caption) const
 }
 
 void PackageController::MakePackage(int gameCode, PackageType type, const QString& pickerCaption) {
-    if (busy_ || shutDown_) {
+    if (busy() || shutDown_) {
         return;
     }
     if (auto refusal = CheckStationList(list_.entries().size(), type)) {
@@ -86,7 +87,7 @@ void PackageController::MakePackage(int gameCode, PackageType type, const QStrin
 
 void PackageController::AskForTargetAndBuild(int gameCode, PackageType type, const QString& pickerCaption) {
     // The window may have closed since the answer; no picker without it.
-    if (busy_ || shutDown_) {
+    if (busy() || shutDown_) {
         return;
     }
     const QString target = picker_(PickerRequest(pickerCaption));
@@ -111,7 +112,6 @@ void PackageController::Start(int gameCode, PackageType type, const QString& tar
         ShowProgress(1, job->tracks.size(), QString::fromStdString(job->tracks.front().Name), 0.0);
     }
     SetBusy(true);
-    fade_.Show();
 
     thread_ = std::thread([this, job, serial] {
         BuildControl control;
@@ -131,7 +131,7 @@ void PackageController::Start(int gameCode, PackageType type, const QString& tar
                 [this, serial, track = progress.track, count = progress.trackCount,
                  name = QString::fromUtf8(progress.trackName.data(), qsizetype(progress.trackName.size())),
                  fraction] {
-                    if (serial == serial_ && busy_) {
+                    if (serial == serial_ && busy()) {
                         ShowProgress(track, count, name, fraction);
                     }
                 },
@@ -143,7 +143,7 @@ void PackageController::Start(int gameCode, PackageType type, const QString& tar
     });
 }
 
-void PackageController::Cancel() {
+void PackageController::RequestStop() {
     if (job_) {
         job_->cancel = true;
     }
@@ -165,11 +165,19 @@ void PackageController::Finish(std::uint64_t serial) {
     }
     thread_.join();
     const BuildResult result = std::move(job_->result);
+    const QString target = QFile::decodeName(QByteArray::fromStdString(job_->request.targetPath));
     job_.reset();
-    fade_.Hide();
     SetBusy(false);
-    const QString message = QString::fromStdString(result.message);
-    if (result.outcome != BuildOutcome::Cancelled) {
+    QString message = QString::fromStdString(result.message);
+    if (result.outcome == BuildOutcome::Saved) {
+        // Where it went, in full: the picker may have added the extension.
+        message += QLatin1Char('\n') + target;
+        if (savedNotice_) {
+            savedNotice_(message, target);
+        } else {
+            inform_(QString::fromUtf8(kCreatePackageTitle), message);
+        }
+    } else if (result.outcome != BuildOutcome::Cancelled) {
         inform_(QString::fromUtf8(kCreatePackageTitle), message);
     }
     emit finished(result.outcome, message);
@@ -177,15 +185,5 @@ void PackageController::Finish(std::uint64_t serial) {
 
 void PackageController::ShowProgress(std::size_t track, std::size_t trackCount, const QString& name,
                                      double fraction) {
-    trackName_ = name;
-    trackText_ = QStringLiteral("Track %1 of %2").arg(track).arg(trackCount);
-    progress_ = qBound(0.0, fraction, 1.0);
-    emit progressChanged();
-}
-
-void PackageController::SetBusy(bool value) {
-    if (busy_ != value) {
-        busy_ = value;
-        emit busyChanged();
-    }
+    SetProgress(name, QStringLiteral("Track %1 of %2").arg(track).arg(trackCount), fraction);
 }

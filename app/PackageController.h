@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Fade.h"
+#include "app/LongTask.h"
 #include "package/PackageBuilder.h"
 #include "package/PackageType.h"
 #include "stationlist/qt/TrackAdding.h"
@@ -26,21 +26,19 @@ struct SavePickerRequest {
 
 // "Create package" after the package type is chosen: the list checks, the save picker,
 // then the build itself on a worker thread while the progress overlay covers the window.
-// Every message, the outcome too, goes to the message sink it is given (the window's
-// information overlay).
-class PackageController : public QObject {
+// Every message goes to the message sink it is given (the window's information
+// overlay); a saved package is announced through its own sink, which can offer to show
+// the package's folder.
+class PackageController : public LongTask {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by MainWindow")
-    Q_PROPERTY(Fade* fade READ fade CONSTANT)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    Q_PROPERTY(QString trackName READ trackName NOTIFY progressChanged)
-    Q_PROPERTY(QString trackText READ trackText NOTIFY progressChanged)
-    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
 
 public:
     // Returns the chosen path, or an empty text when the user cancelled.
     using SavePicker = std::function<QString(const SavePickerRequest&)>;
+    // A package was saved: the message to show and the package's full path.
+    using SavedNotice = std::function<void(const QString& message, const QString& packagePath)>;
 
     static constexpr auto kProgressInterval = std::chrono::milliseconds(33); // about 30 updates a second
     static const QString kPickerFilter;                                      // "Modkeeper package (*.qpk)"
@@ -50,6 +48,8 @@ public:
     PackageController(const StationListModel& list, InfoDialog inform, QObject* parent = nullptr);
     ~PackageController() override; // stops and joins a build still running
 
+    // Where the news of a saved package goes; without one it goes to the message sink.
+    void SetSavedNotice(SavedNotice notice) { savedNotice_ = std::move(notice); }
     // The picker the build asks for its target; the desktop's own save dialog by default.
     void SetSavePicker(SavePicker picker);
     // The request the picker gets: `caption` as its title, the Desktop as start folder
@@ -62,26 +62,21 @@ public:
     // while a build runs or after Shutdown().
     void MakePackage(int gameCode, PackageType type, const QString& pickerCaption);
 
-    // Asks a running build to stop; it removes its temporary file on the way out.
-    void Cancel();
+    // Asks a running build to stop; it removes its temporary file on the way out, and an
+    // earlier package at the target stays as it was.
+    void Cancel() { cancel(); }
     // The window is closing: a running build is asked to stop, and no picker opens any more.
     void Shutdown();
     // Waits for a running build to end and tells its outcome at once (nothing if cancelled),
     // instead of when the worker's end arrives through the event loop.
     void WaitAndFinish();
 
-    Fade* fade() { return &fade_; }
-    Fade& ProgressFade() { return fade_; }
-    bool busy() const { return busy_; }
-    QString trackName() const { return trackName_; }
-    QString trackText() const { return trackText_; }
-    double progress() const { return progress_; }
-
 signals:
-    void busyChanged();
-    void progressChanged();
     // After the outcome is shown; for observers such as tests.
     void finished(BuildOutcome outcome, const QString& message);
+
+protected:
+    void RequestStop() override;
 
 private:
     struct Job;
@@ -90,17 +85,12 @@ private:
     void Start(int gameCode, PackageType type, const QString& targetPath);
     void ShowProgress(std::size_t track, std::size_t trackCount, const QString& name, double fraction);
     void Finish(std::uint64_t serial);
-    void SetBusy(bool value);
 
     const StationListModel& list_;
     InfoDialog inform_;
     SavePicker picker_;
+    SavedNotice savedNotice_;
     bool shutDown_ = false;
-    Fade fade_{false};
-    bool busy_ = false;
-    QString trackName_;
-    QString trackText_;
-    double progress_ = 0.0;
 
     std::uint64_t serial_ = 0; // tells a late result of an earlier build from the current one
     std::shared_ptr<Job> job_;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Saves a PNG of every screen of the window (game selection, the main screen after each
-# game, the overlays, a package build in progress), drawn on a virtual X screen with
-# openbox as window manager.
+# game with its empty-list hint, a button with the keyboard's focus, several rows selected,
+# the overlays, a package build in progress with Cancel, the saved message with its path),
+# drawn on a virtual X screen with openbox as window manager.
 # Usage: bash tools/screenshot.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,9 +1,12 @@
 import QtQuick
 import Wavelore
 
-// The question overlay: one question, answered with one of two buttons.
+// The question overlay: one question, answered with one of two buttons. Escape closes
+// it with neither answer; Return presses the focused button, the yes button at first.
 Overlay {
     id: gridDialogAsk
+    defaultFocus: dialogAskBtnYes
+    onEscapePressed: MainWindow.ButtonDialogAskClose_Click("")
 
     DialogBox {
         objectName: "dialogAskBox"

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// The window's standard button: dark fill, orange frame, white caption.
+// The window's standard button: dark fill, orange frame, white caption. Space or Return
+// presses it from the keyboard; `tip`, when set, shows under the pointer.
 Button {
     id: control
     property string tag
+    property string tip
     implicitWidth: 200
     implicitHeight: 38
     hoverEnabled: true
@@ -13,6 +15,14 @@ Button {
     padding: 0
 
     HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    WToolTip {
+        visible: control.tip.length > 0 && control.hovered
+        text: control.tip
+    }
 
     contentItem: Text {
         objectName: "btntext"
@@ -37,6 +47,10 @@ Button {
             color: "transparent"
             border.width: 1
             border.color: Theme.orange
+        }
+        FocusOutline {
+            objectName: "focusOutline"
+            visible: control.visualFocus
         }
     }
 }

@@ -1,9 +1,13 @@
 import QtQuick
 import Wavelore
 
-// The information overlay: one message and a Close button.
+// The information overlay: one message, a Close button and, for some messages, a second
+// button beside it. Escape and Return close it (Return presses the focused button).
 Overlay {
     id: gridDialogInfo
+    defaultFocus: dialogInfoClose
+    onEscapePressed: MainWindow.ButtonDialogInfoClose_Click()
+    onReturnPressed: MainWindow.ButtonDialogInfoClose_Click()
 
     DialogBox {
         objectName: "dialogInfoBox"
@@ -24,6 +28,18 @@ Overlay {
             color: Theme.text
         }
         CBtn {
+            objectName: "dialogInfoAction"
+            visible: text.length > 0
+            text: MainWindow.overlays.infoActionCaption
+            width: 140
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 120
+            anchors.bottomMargin: 10
+            onClicked: MainWindow.ButtonDialogInfoAction_Click()
+        }
+        CBtn {
+            id: dialogInfoClose
             objectName: "dialogInfoClose"
             text: "Close"
             width: 100

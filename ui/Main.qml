@@ -41,6 +41,13 @@ Window {
             objectName: "gridDialogProps"
             fade: MainWindow.gridDialogPropsFade
         }
+        // Below the messages and the question: "Stop and close?" comes over a build.
+        ProgressOverlay {
+            id: gridDialogProgress
+            objectName: "gridDialogProgress"
+            fade: MainWindow.packageController.fade
+            task: MainWindow.packageController
+        }
         InfoOverlay {
             id: gridDialogInfo
             objectName: "gridDialogInfo"
@@ -51,12 +58,84 @@ Window {
             objectName: "gridDialogAsk"
             fade: MainWindow.overlays.askFade
         }
-        ProgressOverlay {
-            id: gridDialogProgress
-            objectName: "gridDialogProgress"
-            fade: MainWindow.packageController.fade
-            packageController: MainWindow.packageController
+    }
+
+    // The keyboard works the topmost shown overlay, or else the shown screen; when an
+    // overlay goes, the one beneath (or the screen) gets back the focus it had.
+    readonly property var overlays: [gridDialogAsk, gridDialogInfo, gridDialogProgress, gridDialogProps]
+    readonly property bool overlayShown: gridDialogAsk.shown || gridDialogInfo.shown
+                                         || gridDialogProgress.shown || gridDialogProps.shown
+    readonly property bool mainScreenUsable: mainGrid.fade.controlsEnabled && !overlayShown
+    property Item mainLastFocus: null
+
+    function panelOf(item) {
+        for (let i = item; i; i = i.parent) {
+            if (i === mainGrid || overlays.indexOf(i) >= 0)
+                return i
         }
+        return null
+    }
+    onActiveFocusItemChanged: {
+        const panel = panelOf(activeFocusItem)
+        if (panel === mainGrid)
+            mainLastFocus = activeFocusItem
+        else if (panel)
+            panel.lastFocus = activeFocusItem
+    }
+    function settleFocus() {
+        const keyboard = MainWindow.inputMode.keyboard
+        for (const overlay of overlays) {
+            if (overlay.shown) {
+                if (panelOf(activeFocusItem) !== overlay || activeFocusItem === overlay.keyTrap)
+                    overlay.takeFocus(keyboard)
+                return
+            }
+        }
+        // A hidden overlay's focus is forgotten: it opens on its default control next time.
+        for (const overlay of overlays)
+            overlay.lastFocus = null
+        if (mainGrid.fade.controlsEnabled && panelOf(activeFocusItem) !== mainGrid) {
+            const target = mainLastFocus && mainLastFocus.visible && mainLastFocus.enabled
+                           ? mainLastFocus : mainGrid.mainList
+            target.forceActiveFocus(keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        }
+    }
+    Connections {
+        target: gridDialogAsk
+        function onShownChanged() { Qt.callLater(root.settleFocus) }
+    }
+    Connections {
+        target: gridDialogInfo
+        function onShownChanged() { Qt.callLater(root.settleFocus) }
+    }
+    Connections {
+        target: gridDialogProgress
+        function onShownChanged() { Qt.callLater(root.settleFocus) }
+    }
+    Connections {
+        target: gridDialogProps
+        function onShownChanged() { Qt.callLater(root.settleFocus) }
+    }
+    Connections {
+        target: mainGrid.fade
+        function onControlsEnabledChanged() { Qt.callLater(root.settleFocus) }
+    }
+
+    // The main screen's commands; an overlay shown takes them away.
+    Shortcut {
+        sequence: "Ctrl+O"
+        enabled: root.mainScreenUsable
+        onActivated: MainWindow.button3_Click()
+    }
+    Shortcut {
+        sequences: ["Ctrl+Shift+S", "Ctrl+E"]
+        enabled: root.mainScreenUsable
+        onActivated: MainWindow.button1_Click()
+    }
+    Shortcut {
+        sequence: "Ctrl+Z"
+        enabled: root.mainScreenUsable
+        onActivated: MainWindow.UndoListChange()
     }
 
     TitleBar {

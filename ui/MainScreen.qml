@@ -11,8 +11,6 @@ Item {
     opacity: fade.opacity
     enabled: fade.controlsEnabled
     Behavior on opacity { NumberAnimation { duration: mainGrid.fade.fadeMs } }
-    // Keys go to the list from the start, so Space plays the selected track.
-    onVisibleChanged: if (visible) trackList.list.forceActiveFocus()
 
     Image {
         id: headerPic
@@ -34,9 +32,17 @@ Item {
     }
 
     Text {
+        id: helpLink
         objectName: "helpLink"
         text: "How to convert WAV to WEM in Wwise"
         y: 615
+        activeFocusOnTab: true
+        Keys.onReturnPressed: MainWindow.link_PointerReleased()
+        Keys.onEnterPressed: MainWindow.link_PointerReleased()
+        FocusOutline {
+            visible: helpLink.activeFocus && MainWindow.inputMode.keyboard
+            gap: 2
+        }
         font.family: Theme.fontFamily
         font.pixelSize: 16
         font.underline: true
@@ -49,9 +55,21 @@ Item {
         }
     }
 
+    // How many tracks and how long; orange once a Legacy package could not take them.
+    Text {
+        objectName: "listStatus"
+        text: MainWindow.stationList ? MainWindow.stationList.statusText : ""
+        anchors.right: parent.right
+        y: 617
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        color: MainWindow.stationList && MainWindow.stationList.overLegacyLimit ? Theme.orange : Theme.text
+    }
+
     CBtn {
         objectName: "button3"
         text: "Add music"
+        tip: "Add music files (Ctrl+O)"
         width: 160
         anchors.left: parent.left
         anchors.bottom: parent.bottom
@@ -60,6 +78,7 @@ Item {
     CBtn {
         objectName: "button2"
         text: "Remove selected"
+        tip: "Remove the selected tracks (Delete)\nUndo with Ctrl+Z"
         width: 160
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
@@ -68,6 +87,7 @@ Item {
     CBtn {
         objectName: "button1"
         text: "Create package"
+        tip: "Create package (Ctrl+Shift+S or Ctrl+E)"
         width: 160
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Wavelore
 
 // Numeric box: whole numbers in a text field and two spinner buttons on the right.
 // Shown without group separators ("1500", not "1,500").
@@ -24,6 +25,7 @@ SpinBox {
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     contentItem: TextInput {
+        opacity: control.enabled ? 1 : Theme.disabledOpacity
         leftPadding: 5
         rightPadding: 5
         text: control.displayText
@@ -59,7 +61,7 @@ SpinBox {
         glyphUp: false
         enabled: control.enabled && control.value > control.from
     }
-    // The frame keeps its orange even when the box is disabled; only the spinner buttons dim.
+    // A disabled box dims its frame and number like its spinner buttons.
     background: Item {
         Rectangle {
             objectName: "outerRectangle"
@@ -69,6 +71,11 @@ SpinBox {
             color: Theme.controlFill
             border.width: 1
             border.color: Theme.orange
+            opacity: control.enabled ? 1 : Theme.disabledOpacity
+            FocusOutline {
+                objectName: "focusOutline"
+                visible: control.activeFocus && MainWindow.inputMode.keyboard
+            }
         }
     }
 

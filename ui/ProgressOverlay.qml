@@ -1,11 +1,14 @@
 import QtQuick
 import Wavelore
 
-// Shown while a package is written: the track being copied, how many there are and a
-// bar of the bytes written so far. It has no buttons; closing the window stops the build.
+// Shown while a long task runs (a package being written): the item being worked on, how
+// many there are, a bar of the work done so far, and Cancel (Escape or Return too).
 Overlay {
     id: gridDialogProgress
-    required property PackageController packageController
+    required property LongTask task
+    defaultFocus: dialogProgressCancel
+    onEscapePressed: task.cancel()
+    onReturnPressed: task.cancel()
 
     keyTrap.objectName: "dialogProgressKeys"
 
@@ -19,9 +22,9 @@ Overlay {
 
     DialogBox {
         objectName: "dialogProgressBox"
-        heading: "Create package"
+        heading: gridDialogProgress.task.heading
         headingLabel.objectName: "dialogProgressName"
-        height: progressBar.y + progressBar.height + 30
+        height: progressBar.y + progressBar.height + 30 + 48
 
         Text {
             id: trackNameLabel
@@ -29,7 +32,7 @@ Overlay {
             x: 30
             y: 65
             width: parent.width - 60
-            text: gridDialogProgress.packageController.trackName
+            text: gridDialogProgress.task.trackName
             elide: Text.ElideRight
             font.family: Theme.fontFamily
             font.pixelSize: 16
@@ -41,7 +44,7 @@ Overlay {
             objectName: "dialogProgressCount"
             x: 30
             y: trackNameLabel.y + 30
-            text: gridDialogProgress.packageController.trackText
+            text: gridDialogProgress.task.trackText
             font.family: Theme.fontFamily
             font.pixelSize: 16
             color: Theme.text
@@ -63,11 +66,24 @@ Overlay {
                 x: 1
                 y: 1
                 height: parent.height - 2
-                width: (parent.width - 2) * gridDialogProgress.packageController.progress
+                width: (parent.width - 2) * gridDialogProgress.task.progress
                 visible: width >= 1
                 radius: 4
                 color: Theme.orange
             }
+        }
+
+        CBtn {
+            id: dialogProgressCancel
+            objectName: "dialogProgressCancel"
+            text: "Cancel"
+            width: 100
+            enabled: !gridDialogProgress.task.cancelling
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 10
+            anchors.bottomMargin: 10
+            onClicked: gridDialogProgress.task.cancel()
         }
     }
 }

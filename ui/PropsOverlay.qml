@@ -2,8 +2,12 @@ import QtQuick
 import Wavelore
 
 // The properties overlay: name, volume, length and play condition of one track.
+// Return saves, Escape cancels.
 Overlay {
     id: gridDialogProps
+    defaultFocus: propName.textArea
+    onEscapePressed: MainWindow.ButtonDialogProps_Click("1")
+    onReturnPressed: MainWindow.ButtonDialogProps_Click("0")
 
     component PropRow: Item {
         id: propRow
@@ -47,7 +51,9 @@ Overlay {
                 id: propName
                 objectName: "propName"
                 anchors.fill: parent
+                singleLine: true
                 text: MainWindow.properties.name
+                onReturnPressed: gridDialogProps.returnPressed()
                 onTextChanged: if (MainWindow.properties.name !== text) MainWindow.properties.name = text
             }
         }

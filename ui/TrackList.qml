@@ -3,13 +3,44 @@ import Wavelore
 import QtQuick.Controls.Basic
 
 // The track list: a header row and the tracks in four fixed columns that scroll
-// sideways together, a context menu, and the drop target for music files.
+// sideways together, a context menu, and the drop target for music files. Rows are
+// reordered by dragging them (a line shows where they go) or with Alt+Up and Alt+Down.
 Rectangle {
     id: frame
     objectName: "mainListFrame"
     property alias list: mainList
     readonly property var columnWidths: [300, 160, 170, 130]
     readonly property int rowWidth: 760 + 4
+    // Music files are being dragged over the list.
+    property bool filesOver: false
+    // A drag of rows within the list, and where they would go (before that row).
+    property bool dragging: false
+    property int dropBefore: -1
+    property real dropLineY: 0
+    property real dragY: 0
+    readonly property bool keyboardFocus: mainList.activeFocus && MainWindow.inputMode.keyboard
+
+    // Where rows dropped at `y` (in the list's view) go, and where the line shows it.
+    function updateDrop(y) {
+        dragY = y
+        const count = mainList.count
+        if (count === 0)
+            return
+        const contentY = Math.max(y, 0) + mainList.contentY
+        let before = mainList.indexAt(mainList.contentX + 10, contentY)
+        const first = mainList.itemAtIndex(0)
+        if (before < 0) {
+            before = first && contentY < first.y ? 0 : count
+        } else {
+            const item = mainList.itemAtIndex(before)
+            if (contentY > item.y + item.height / 2)
+                ++before
+        }
+        dropBefore = before
+        const ref = mainList.itemAtIndex(Math.min(before, count - 1))
+        if (ref)
+            dropLineY = (before < count ? ref.y : ref.y + ref.height) - mainList.contentY
+    }
 
     component Cell: Text {
         leftPadding: 4
@@ -20,8 +51,14 @@ Rectangle {
     }
 
     color: Theme.windowBackground
-    border.width: 1
-    border.color: Theme.midFrame
+    border.width: filesOver ? 2 : 1
+    border.color: filesOver ? Theme.orange : Theme.midFrame
+
+    FocusOutline {
+        objectName: "focusOutline"
+        visible: frame.keyboardFocus
+        radius: 5
+    }
 
     ListView {
         id: mainList
@@ -31,6 +68,8 @@ Rectangle {
         anchors.bottomMargin: 1 + hbar.height
         anchors.rightMargin: 1 + (vbar.visible ? vbar.width : 0)
         clip: true
+        activeFocusOnTab: true
+        keyNavigationEnabled: false
         model: MainWindow.stationList
         contentWidth: frame.rowWidth
         flickableDirection: Flickable.AutoFlickIfNeeded
@@ -38,15 +77,78 @@ Rectangle {
         ScrollBar.horizontal: hbar
         ScrollBar.vertical: vbar
 
-        // Space plays the selected track or stops it; Escape stops whatever plays and is
-        // left to others when nothing does.
+        // Arrows, Home, End and the page keys move the current row (Shift and Control
+        // extend the selection), Alt+Up and Alt+Down move the selected tracks, Delete
+        // removes them, Return or F2 edits the current one. Space plays the selected track or
+        // stops it; Escape stops whatever plays and is left to others when nothing does.
         Keys.onPressed: (event) => {
-            if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier) {
-                if (!event.isAutoRepeat)
-                    MainWindow.PlaySelected()
+            const count = mainList.count
+            const current = MainWindow.trackSelection.current
+            const extend = event.modifiers & (Qt.ShiftModifier | Qt.ControlModifier)
+            const alt = event.modifiers & Qt.AltModifier
+            const page = Math.max(1, Math.floor(mainList.height / 24) - 1)
+            let target
+            switch (event.key) {
+            case Qt.Key_Up:
+            case Qt.Key_Down:
+                if (alt) {
+                    MainWindow.MoveSelectedTracks(event.key === Qt.Key_Up ? -1 : 1)
+                    event.accepted = true
+                    return
+                }
+                target = current < 0 ? 0 : current + (event.key === Qt.Key_Up ? -1 : 1)
+                break
+            case Qt.Key_PageUp:
+                target = current - page
+                break
+            case Qt.Key_PageDown:
+                target = current < 0 ? page : current + page
+                break
+            case Qt.Key_Home:
+                target = 0
+                break
+            case Qt.Key_End:
+                target = count - 1
+                break
+            case Qt.Key_Delete:
+                MainWindow.button2_Click()
                 event.accepted = true
-            } else if (event.key === Qt.Key_Escape) {
+                return
+            case Qt.Key_Return:
+            case Qt.Key_Enter:
+            case Qt.Key_F2:
+                MainWindow.EditCurrentTrack()
+                event.accepted = true
+                return
+            case Qt.Key_Space:
+                if (event.modifiers === Qt.NoModifier) {
+                    if (!event.isAutoRepeat)
+                        MainWindow.PlaySelected()
+                    event.accepted = true
+                }
+                return
+            case Qt.Key_Escape:
                 event.accepted = MainWindow.StopPlaying()
+                return
+            case Qt.Key_A:
+                if (event.modifiers & Qt.ControlModifier) {
+                    MainWindow.SelectAllTracks()
+                    event.accepted = true
+                }
+                return
+            default:
+                return
+            }
+            if (count > 0)
+                MainWindow.NavigateTrack(Math.max(0, Math.min(count - 1, target)), extend)
+            event.accepted = true
+        }
+        Connections {
+            target: MainWindow.trackSelection
+            function onRowsChanged() {
+                const current = MainWindow.trackSelection.current
+                if (current >= 0 && current < mainList.count)
+                    mainList.positionViewAtIndex(current, ListView.Contain)
             }
         }
 
@@ -82,14 +184,19 @@ Rectangle {
             required property string conditionR
             required property string tooltip
             readonly property bool selected: MainWindow.trackSelection.rows.includes(index)
+            readonly property bool current: MainWindow.trackSelection.current === index
             readonly property bool playing: MainWindow.playback.playingRow === index
+            readonly property bool measuring: MainWindow.loudness.measuringRows.includes(index)
             objectName: "mainListRow" + index
             width: frame.rowWidth
             height: cells.height + 2 + 4 + (playing ? progressLine.height : 0)
             radius: 5
             color: selected ? Theme.orange : "transparent"
             border.width: 1
-            border.color: rowMouse.containsMouse ? Theme.orange : "transparent"
+            // The row the keyboard is on shows while the list has the keyboard's focus.
+            border.color: rowMouse.containsMouse && !frame.dragging ? Theme.orange
+                        : row.current && frame.keyboardFocus ? (row.selected ? Theme.text : Theme.orange)
+                        : "transparent"
 
             // Near-transparent so that the space beside and between the texts takes the pointer too.
             Rectangle {
@@ -113,15 +220,44 @@ Rectangle {
                 anchors.fill: parent
                 hoverEnabled: true
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
+                // A drag on a row moves rows; the list scrolls with the wheel and its bars.
+                preventStealing: true
+                property real pressY: 0
+                // A plain press on a selected row keeps the selection, which a drag may move.
+                property bool selectOnRelease: false
                 onPressed: (mouse) => {
+                    mainList.forceActiveFocus(Qt.MouseFocusReason)
                     if (mouse.button === Qt.RightButton) {
                         MainWindow.SelectTrackForMenu(row.index)
                         contextMenu.popup()
                         return
                     }
-                    mainList.forceActiveFocus()
-                    MainWindow.SelectTrack(row.index, mouse.modifiers)
+                    pressY = mouse.y
+                    selectOnRelease = row.selected && mouse.modifiers === Qt.NoModifier
+                    if (!selectOnRelease)
+                        MainWindow.SelectTrack(row.index, mouse.modifiers)
                     MainWindow.listView1_MouseDoubleClick(1, mouse.button)
+                }
+                onPositionChanged: (mouse) => {
+                    if (!(mouse.buttons & Qt.LeftButton))
+                        return
+                    if (!frame.dragging && Math.abs(mouse.y - pressY) >= Qt.styleHints.startDragDistance)
+                        frame.dragging = true
+                    if (frame.dragging)
+                        frame.updateDrop(mapToItem(mainList, mouse.x, mouse.y).y)
+                }
+                onReleased: (mouse) => {
+                    if (frame.dragging) {
+                        frame.dragging = false
+                        MainWindow.MoveSelectedTracksTo(frame.dropBefore)
+                    } else if (selectOnRelease) {
+                        MainWindow.SelectTrack(row.index, Qt.NoModifier)
+                    }
+                    selectOnRelease = false
+                }
+                onCanceled: {
+                    frame.dragging = false
+                    selectOnRelease = false
                 }
                 onDoubleClicked: (mouse) => MainWindow.listView1_MouseDoubleClick(2, mouse.button)
             }
@@ -147,8 +283,8 @@ Rectangle {
                 onSeek: (fraction) => MainWindow.playback.SeekTo(fraction)
             }
             WToolTip {
-                visible: rowMouse.containsMouse && row.tooltip.length > 0
-                text: row.tooltip
+                visible: rowMouse.containsMouse && !frame.dragging && row.tooltip.length > 0
+                text: row.measuring ? row.tooltip + "\nLoudness: measuring\u2026" : row.tooltip
             }
         }
     }
@@ -157,8 +293,54 @@ Rectangle {
     MouseArea {
         anchors.fill: mainList
         z: -1
-        acceptedButtons: Qt.RightButton
-        onPressed: contextMenu.popup()
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: (mouse) => {
+            mainList.forceActiveFocus(Qt.MouseFocusReason)
+            if (mouse.button === Qt.RightButton)
+                contextMenu.popup()
+        }
+    }
+
+    Text {
+        objectName: "mainListEmptyHint"
+        visible: mainList.count === 0
+        anchors.centerIn: mainList
+        anchors.verticalCenterOffset: 13
+        text: "Drop music files here, or use Add music"
+        font.family: Theme.fontFamily
+        font.pixelSize: 16
+        color: Theme.text
+        opacity: 0.6
+    }
+
+    Rectangle {
+        objectName: "mainListDropLine"
+        visible: frame.dragging && frame.dropBefore >= 0
+        x: mainList.x
+        y: mainList.y + Math.max(0, Math.min(mainList.height, frame.dropLineY)) - 1
+        width: mainList.width
+        height: 2
+        color: Theme.orange
+    }
+    // Near the top or bottom edge a drag scrolls the list.
+    Timer {
+        interval: 30
+        repeat: true
+        running: frame.dragging
+        onTriggered: {
+            const edge = 24
+            let step = 0
+            if (frame.dragY < edge)
+                step = -8
+            else if (frame.dragY > mainList.height - edge)
+                step = 8
+            if (step === 0)
+                return
+            const top = mainList.originY
+            const bottom = Math.max(top, mainList.originY + mainList.contentHeight - mainList.height)
+            mainList.contentY = Math.max(top, Math.min(bottom, mainList.contentY + step))
+            frame.updateDrop(frame.dragY)
+        }
     }
 
     WScrollBar {
@@ -188,12 +370,15 @@ Rectangle {
         objectName: "mainListDrop"
         anchors.fill: parent
         onEntered: (drag) => {
-            if (MainWindow.listView1_DragEnter(drag.hasUrls))
+            frame.filesOver = MainWindow.listView1_DragEnter(drag.hasUrls)
+            if (frame.filesOver)
                 drag.accept(Qt.CopyAction)
             else
                 drag.accepted = false
         }
+        onExited: frame.filesOver = false
         onDropped: (drop) => {
+            frame.filesOver = false
             MainWindow.listView1_DragDrop(drop.hasUrls, drop.urls)
             drop.accept(Qt.CopyAction)
         }
@@ -210,26 +395,17 @@ Rectangle {
             border.color: Theme.orange
             radius: 5
         }
-        MenuItem {
-            id: copyVolumeItem
+        WMenuItem {
             objectName: "copyVolumeToAllMusicFilesToolStripMenuItem"
             text: "Copy volume to all music files"
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
             onTriggered: MainWindow.copyVolumeToAllMusicFilesToolStripMenuItem_Click()
-            contentItem: Text {
-                leftPadding: 5
-                rightPadding: 5
-                text: copyVolumeItem.text
-                font: copyVolumeItem.font
-                color: Theme.text
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                implicitHeight: 28
-                color: copyVolumeItem.highlighted ? Theme.menuHighlight : "transparent"
-                opacity: copyVolumeItem.enabled ? 1 : Theme.disabledOpacity
-            }
+        }
+        // Waits for the measurements, so that no track is left out.
+        WMenuItem {
+            objectName: "evenOutLoudnessMenuItem"
+            text: "Even out loudness"
+            enabled: mainList.count > 0 && MainWindow.loudness.measuringRows.length === 0
+            onTriggered: MainWindow.evenOutLoudnessMenuItem_Click()
         }
     }
 }

@@ -23,6 +23,10 @@ CheckBox {
         border.color: Theme.orange
         opacity: control.enabled ? 1 : Theme.disabledOpacity
         Behavior on color { ColorAnimation { duration: Theme.fillFadeMs } }
+        FocusOutline {
+            objectName: "focusOutline"
+            visible: control.visualFocus
+        }
         Item {
             objectName: "checkMark"
             width: 15

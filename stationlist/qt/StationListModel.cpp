@@ -1,6 +1,9 @@
 #include "stationlist/qt/StationListModel.h"
 
+#include "package/PackageType.h"
+
 #include <QLocale>
+#include <algorithm>
 
 StationListModel::StationListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -50,6 +53,52 @@ void StationListModel::Append(ListEntry entry) {
     entries_.push_back(std::move(entry));
     endInsertRows();
     emit countChanged();
+    emit summaryChanged();
+}
+
+void StationListModel::InsertAt(int position, ListEntry entry) {
+    position = std::clamp(position, 0, count());
+    beginInsertRows(QModelIndex(), position, position);
+    entries_.insert(entries_.begin() + position, std::move(entry));
+    endInsertRows();
+    emit countChanged();
+    emit summaryChanged();
+}
+
+void StationListModel::Move(int first, int count, int destination) {
+    if (first < 0 || count <= 0 || first + count > this->count()) {
+        return;
+    }
+    destination = std::clamp(destination, 0, this->count() - count);
+    if (destination == first) {
+        return;
+    }
+    // Qt counts the destination in the list before the move.
+    const int qtDestination = destination > first ? destination + count : destination;
+    beginMoveRows(QModelIndex(), first, first + count - 1, QModelIndex(), qtDestination);
+    const auto begin = entries_.begin();
+    if (destination < first) {
+        std::rotate(begin + destination, begin + first, begin + first + count);
+    } else {
+        std::rotate(begin + first, begin + first + count, begin + destination + count);
+    }
+    endMoveRows();
+}
+
+QString StationListModel::statusText() const {
+    long long seconds = 0;
+    for (const ListEntry& entry : entries_) {
+        seconds += std::max<std::int32_t>(entry.Duration, 0);
+    }
+    const int tracks = count();
+    return QStringLiteral("%1 %2 \u00B7 %3")
+        .arg(tracks)
+        .arg(tracks == 1 ? QStringLiteral("track") : QStringLiteral("tracks"))
+        .arg(LengthText(seconds));
+}
+
+bool StationListModel::overLegacyLimit() const {
+    return count() > TrackLimit(PackageType::Legacy);
 }
 
 void StationListModel::RemoveAt(int position) {
@@ -60,6 +109,7 @@ void StationListModel::RemoveAt(int position) {
     entries_.erase(entries_.begin() + position);
     endRemoveRows();
     emit countChanged();
+    emit summaryChanged();
 }
 
 void StationListModel::StoreAt(int position, ListEntry entry) {
@@ -69,12 +119,26 @@ void StationListModel::StoreAt(int position, ListEntry entry) {
     entries_[static_cast<std::size_t>(position)] = std::move(entry);
     const QModelIndex changed = index(position);
     emit dataChanged(changed, changed);
+    emit summaryChanged();
 }
 
 NumberSymbols SystemNumberSymbols() {
     const QLocale locale;
     return {locale.decimalPoint().toStdString(), locale.groupSeparator().toStdString(),
             locale.negativeSign().toStdString(), locale.positiveSign().toStdString()};
+}
+
+QString LengthText(long long seconds) {
+    const long long hours = seconds / 3600;
+    const int minutes = static_cast<int>(seconds / 60 % 60);
+    const int rest = static_cast<int>(seconds % 60);
+    if (hours > 0) {
+        return QStringLiteral("%1:%2:%3")
+            .arg(hours)
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(rest, 2, 10, QLatin1Char('0'));
+    }
+    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
 }
 
 QString VolumeText(float volume) {

@@ -7,11 +7,15 @@
 #include <vector>
 
 // The station list: the ordered tracks the window shows, saves and packages.
-// It changes in exactly three ways: append at the end, remove at a position, and store
-// a record at a position (which redraws that row).
+// It changes by appending at the end, inserting or removing at a position, moving a run
+// of rows, and storing a record at a position (which redraws that row).
 class StationListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // "12 tracks · 47:10": how many tracks and their total length, for the status line.
+    Q_PROPERTY(QString statusText READ statusText NOTIFY summaryChanged)
+    // More tracks than a Legacy package takes.
+    Q_PROPERTY(bool overLegacyLimit READ overLegacyLimit NOTIFY summaryChanged)
 public:
     enum Role {
         NameRole = Qt::UserRole + 1,
@@ -34,12 +38,20 @@ public:
     const std::vector<ListEntry>& entries() const { return entries_; }
     const ListEntry& at(int position) const { return entries_.at(static_cast<std::size_t>(position)); }
 
+    QString statusText() const;
+    bool overLegacyLimit() const;
+
     void Append(ListEntry entry);
+    void InsertAt(int position, ListEntry entry);
     void RemoveAt(int position);
     void StoreAt(int position, ListEntry entry);
+    // Moves `count` rows starting at `first` so that they start at `destination` in the
+    // list as it is afterwards.
+    void Move(int first, int count, int destination);
 
 signals:
     void countChanged();
+    void summaryChanged();
 
 private:
     std::vector<ListEntry> entries_;
@@ -47,6 +59,9 @@ private:
 
 // The number symbols of the system locale, for the Qt-free core.
 NumberSymbols SystemNumberSymbols();
+
+// "0:05", "47:10", "1:02:03".
+QString LengthText(long long seconds);
 
 // Text shown for a volume in the list: the locale's shortest round-trip form.
 QString VolumeText(float volume);

@@ -1,5 +1,6 @@
 #include "stationlist/qt/TrackPropertiesEditor.h"
 
+#include "stationlist/qt/ListUndo.h"
 #include "stationlist/qt/StationListModel.h"
 
 #include <algorithm>
@@ -130,7 +131,19 @@ void TrackPropertiesEditor::Close(const QString& tag, int selected) {
     track.Condition =
         onlyNight_ ? std::string(kNightCondition) : std::to_string(minHour_) + "-" + std::to_string(maxHour_);
     track.ConditionR = TextCond(track.Condition);
-    list_.StoreAt(selected, std::move(track));
+    std::vector<std::pair<int, ListEntry>> records;
+    records.emplace_back(selected, std::move(track));
+    Store(std::move(records));
+}
+
+void TrackPropertiesEditor::Store(std::vector<std::pair<int, ListEntry>> records) {
+    if (undo_) {
+        undo_->Change(records);
+        return;
+    }
+    for (auto& [position, record] : records) {
+        list_.StoreAt(position, std::move(record));
+    }
 }
 
 void TrackPropertiesEditor::CopyVolumeToAll(int selected) {
@@ -138,9 +151,11 @@ void TrackPropertiesEditor::CopyVolumeToAll(int selected) {
         return;
     }
     const float volume = list_.at(selected).Volume;
+    std::vector<std::pair<int, ListEntry>> records;
     for (int position = 0; position < list_.count(); ++position) {
         ListEntry track = list_.at(position);
         track.Volume = volume;
-        list_.StoreAt(position, std::move(track));
+        records.emplace_back(position, std::move(track));
     }
+    Store(std::move(records));
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "stationlist/core/ListEntry.h"
+
 #include <QObject>
 #include <QString>
+#include <utility>
+#include <vector>
 
+class ListUndo;
 class StationListModel;
 
 // What the properties overlay edits: the values of its boxes, and the handlers that fill
@@ -40,6 +45,10 @@ public:
     static constexpr int kMaxHour = 23;
 
     explicit TrackPropertiesEditor(StationListModel& list, QObject* parent = nullptr);
+
+    // Where changes to the tracks go so that Ctrl+Z can take them back; without it they
+    // are stored straight into the list.
+    void SetUndo(ListUndo* undo) { undo_ = undo; }
 
     int volumeFrom() const { return kMinVolume; }
     int volumeTo() const { return kMaxVolume; }
@@ -92,7 +101,10 @@ signals:
 private:
     bool IsTrack(int position) const;
 
+    void Store(std::vector<std::pair<int, ListEntry>> records);
+
     StationListModel& list_;
+    ListUndo* undo_ = nullptr;
     // The boxes' values before any track was opened.
     QString name_;
     double volume_ = 0.0;

@@ -9,6 +9,52 @@ TrackSelection::TrackSelection(StationListModel& list, QObject* parent)
     connect(&selection_, &QItemSelectionModel::selectionChanged, this, &TrackSelection::rowsChanged);
     // Removing rows shifts the selection without a selectionChanged signal.
     connect(&list_, &QAbstractItemModel::rowsRemoved, this, &TrackSelection::rowsChanged);
+    connect(&list_, &QAbstractItemModel::rowsInserted, this, &TrackSelection::rowsChanged);
+    connect(&list_, &QAbstractItemModel::rowsMoved, this, &TrackSelection::rowsChanged);
+    connect(&selection_, &QItemSelectionModel::currentChanged, this, &TrackSelection::rowsChanged);
+}
+
+int TrackSelection::current() const {
+    return selection_.currentIndex().isValid() ? selection_.currentIndex().row() : -1;
+}
+
+void TrackSelection::Navigate(int row, int modifiers) {
+    if (list_.rowCount() == 0) {
+        return;
+    }
+    row = std::clamp(row, 0, list_.rowCount() - 1);
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::ShiftModifier)) {
+        selection_.select(list_.index(row), QItemSelectionModel::Select);
+        selection_.setCurrentIndex(list_.index(row), QItemSelectionModel::NoUpdate);
+        anchor_ = row;
+        return;
+    }
+    Select(row, modifiers & (Qt::ShiftModifier | Qt::ControlModifier));
+}
+
+void TrackSelection::SelectRows(const QList<int>& rows) {
+    QItemSelection chosen;
+    for (int row : rows) {
+        if (row >= 0 && row < list_.rowCount()) {
+            chosen.select(list_.index(row), list_.index(row));
+        }
+    }
+    selection_.select(chosen, QItemSelectionModel::ClearAndSelect);
+    const int first = rows.isEmpty() ? -1 : rows.first();
+    if (first >= 0 && first < list_.rowCount()) {
+        selection_.setCurrentIndex(list_.index(first), QItemSelectionModel::NoUpdate);
+        anchor_ = first;
+    } else {
+        selection_.clearCurrentIndex();
+    }
+}
+
+void TrackSelection::SelectAll() {
+    if (list_.rowCount() > 0) {
+        selection_.select(QItemSelection(list_.index(0), list_.index(list_.rowCount() - 1)),
+                          QItemSelectionModel::ClearAndSelect);
+    }
 }
 
 QList<int> TrackSelection::rows() const {

@@ -5,6 +5,7 @@
 #include "app/PackageController.h"
 #include "tests/app/QuickItems.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -153,7 +154,10 @@ private slots:
     void closingRightAfterTheAnswerShowsNoPicker();
     void failedBuildKeepsEarlierPackage();
     void windowStaysResponsiveDuringLargeBuild();
-    void closingDuringBuildStopsItWithoutFile();
+    void closingDuringBuildAsksFirst();
+    void cancelStopsTheBuildAndKeepsEarlierPackage_data();
+    void cancelStopsTheBuildAndKeepsEarlierPackage();
+    void savedMessageShowsPathAndFolder();
 
 private:
     // Three 100 MB files of random bytes: deflate gains nothing, so the build takes a while.
@@ -251,7 +255,7 @@ void CreatePackageTest::legacyRefusalThenNewBuild() {
     QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Saved);
     QVERIFY(f.InfoShown());
     QCOMPARE(Text(f.Find("dialogInfoName")), QStringLiteral("Create package"));
-    QCOMPARE(f.InfoText(), QStringLiteral("Successfuly saved!"));
+    QCOMPARE(f.InfoText(), QStringLiteral("Successfuly saved!\n") + f.pickerAnswer);
     QCOMPARE(ZipEntryCount(f.pickerAnswer), 91 + 4);
     QCOMPARE(f.TargetFiles(), QStringList{"station.qpk"}); // no temporary file left beside it
     QVERIFY(!f.Build().busy());
@@ -373,14 +377,16 @@ void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
     QCOMPARE(Text(f.Find("dialogProgressName")), QStringLiteral("Create package"));
     QVERIFY(Text(f.Find("dialogProgressTrack")).startsWith(QStringLiteral("noise")));
     f.Click("button1");
-    QTest::keyClick(f.Window(), Qt::Key_Space);
+    // The keyboard stays in the overlay, on its one button.
+    QTest::keyClick(f.Window(), Qt::Key_Tab);
+    QTRY_VERIFY(f.Find("dialogProgressCancel")->hasActiveFocus());
     QVERIFY(!f.window->GridDialogAsk().visible());
 
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kBigBuildTimeoutMs);
     const qint64 buildMs = clock.elapsed();
     ticker.stop();
     QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Saved);
-    QCOMPARE(f.InfoText(), QStringLiteral("Successfuly saved!"));
+    QCOMPARE(f.InfoText(), QStringLiteral("Successfuly saved!\n") + f.pickerAnswer);
     QCOMPARE(ZipEntryCount(f.pickerAnswer), 3 + 4);
 
     qInfo("build of 300 MB: %lld ms, longest gap between timer ticks: %lld ms (%lld ms less waits for a "
@@ -395,7 +401,7 @@ void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
             buildMs / PackageController::kProgressInterval.count() + 2);
 }
 
-void CreatePackageTest::closingDuringBuildStopsItWithoutFile() {
+void CreatePackageTest::closingDuringBuildAsksFirst() {
     Fixture f;
     for (const QString& path : bigFiles_) {
         f.window->StationList().Append(Track(path, QFileInfo(path).baseName()));
@@ -404,10 +410,25 @@ void CreatePackageTest::closingDuringBuildStopsItWithoutFile() {
     QTRY_VERIFY(f.Build().busy());
     QTRY_VERIFY(f.Build().progress() > 0.0);
 
+    // Closing asks; Escape answers neither way and the build goes on.
+    f.Click("closeButton");
+    QVERIFY(f.Window()->isVisible());
+    QVERIFY(f.window->GridDialogAsk().visible());
+    QCOMPARE(Text(f.Find("dialogAskDesc")), QStringLiteral("A package is being created. Stop and close?"));
+    QTRY_COMPARE(f.Find("gridDialogAsk")->opacity(), 1.0);
+    QTest::keyClick(f.Window(), Qt::Key_Escape);
+    QVERIFY(!f.window->GridDialogAsk().controlsEnabled());
+    QVERIFY(f.Build().busy());
+    QVERIFY(f.Window()->isVisible());
+
+    // Asked again, Return presses the yes button, which has the focus.
     QSignalSpy finished(&f.Build(), &PackageController::finished);
+    QTRY_VERIFY(!f.window->GridDialogAsk().visible());
+    f.Window()->close();
+    QTRY_VERIFY(f.Find("dialogAskBtnYes")->hasActiveFocus());
     QElapsedTimer closing;
     closing.start();
-    f.Click("closeButton");
+    QTest::keyClick(f.Window(), Qt::Key_Return);
     qInfo("closing during the build took %lld ms", closing.elapsed());
     // The window closed only after the build thread ended.
     QVERIFY(!f.Window()->isVisible());
@@ -417,6 +438,73 @@ void CreatePackageTest::closingDuringBuildStopsItWithoutFile() {
     QVERIFY(f.TargetFiles().isEmpty());
     // The closing sequence still saved the station list.
     QVERIFY(QFile::exists(f.base.filePath(QStringLiteral("Wavelore.xml"))));
+}
+
+void CreatePackageTest::cancelStopsTheBuildAndKeepsEarlierPackage_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void CreatePackageTest::cancelStopsTheBuildAndKeepsEarlierPackage() {
+    QFETCH(bool, byKey);
+    Fixture f;
+    for (const QString& path : bigFiles_) {
+        f.window->StationList().Append(Track(path, QFileInfo(path).baseName()));
+    }
+    WriteAll(f.pickerAnswer, "the earlier package");
+    QSignalSpy finished(&f.Build(), &PackageController::finished);
+    f.CreatePackage("dialogAskBtnYes");
+    QTRY_VERIFY(f.Build().progress() > 0.0);
+    QTRY_COMPARE(f.Find("gridDialogProgress")->opacity(), 1.0);
+    QTRY_VERIFY(!f.window->GridDialogAsk().visible()); // the package type question has faded out
+    QCOMPARE(Text(f.Find("dialogProgressCancel")), QStringLiteral("Cancel"));
+    if (byKey) {
+        QTest::keyClick(f.Window(), Qt::Key_Escape);
+    } else {
+        f.Click("dialogProgressCancel");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kBigBuildTimeoutMs);
+    QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Cancelled);
+    QVERIFY(!f.InfoShown());
+    QTRY_VERIFY(!f.Find("gridDialogProgress")->isVisible());
+    // No temporary file beside it, and the earlier package untouched.
+    QCOMPARE(f.TargetFiles(), QStringList{"station.qpk"});
+    QCOMPARE(ReadAll(f.pickerAnswer), QByteArray("the earlier package"));
+    QVERIFY(f.Window()->isVisible());
+}
+
+// Opens nothing: notes which folder the window asked the desktop to show.
+class FolderOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+void CreatePackageTest::savedMessageShowsPathAndFolder() {
+    Fixture f;
+    f.AddTracks(2);
+    QSignalSpy finished(&f.Build(), &PackageController::finished);
+    f.CreatePackage("dialogAskBtnYes");
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(f.InfoText(), QStringLiteral("Successfuly saved!\n") + f.pickerAnswer);
+    QCOMPARE(Text(f.Find("dialogInfoAction")), QStringLiteral("Show in folder"));
+    QVERIFY(f.Find("dialogInfoAction")->isVisible());
+
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    QTRY_COMPARE(f.Find("gridDialogInfo")->opacity(), 1.0);
+    QTRY_VERIFY(!f.window->GridDialogAsk().visible()); // the package type question has faded out
+    f.Click("dialogInfoAction");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(f.target.path())});
+    QVERIFY(!f.window->GridDialogInfo().controlsEnabled());
+
+    // Other messages have Close alone.
+    f.window->OpenInfoDialog(QStringLiteral("Add music"), QStringLiteral("x"));
+    QVERIFY(!f.Find("dialogInfoAction")->isVisible());
 }
 
 QTEST_MAIN(CreatePackageTest)

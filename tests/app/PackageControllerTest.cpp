@@ -75,7 +75,7 @@ void PackageControllerTest::buildsTheGivenGameAndTypeAndTellsTheOutcome() {
     QCOMPARE(f.pickerCalls.size(), std::size_t(1));
     QCOMPARE(f.pickerCalls[0].caption, QStringLiteral("FC6 Wavelore"));
     QCOMPARE(f.messages.size(), 1);
-    QCOMPARE(f.messages[0].second, QStringLiteral("Successfuly saved!"));
+    QCOMPARE(f.messages[0].second, QStringLiteral("Successfuly saved!\n") + f.pickerAnswer);
     QVERIFY(QFile::exists(f.pickerAnswer));
 }
 

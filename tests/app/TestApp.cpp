@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "stationlist/core/ListEntry.h"
+#include "tests/app/QuickItems.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,14 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
     std::vector<Step> list{
         {QStringLiteral("game-selection.png"), [] {}},
         {QStringLiteral("main-%1.png").arg(gameName), [&window, game] { window.buttonSelGame_Click(game); }},
+        // The empty list's hint, and the keyboard's focus on a button (as after Tab).
+        {QStringLiteral("focused-button.png"),
+         [&window] {
+             auto* button = FindItem(window.Window()->contentItem(), QStringLiteral("button1"));
+             if (button) {
+                 button->forceActiveFocus(Qt::TabFocusReason);
+             }
+         }},
         {QStringLiteral("main-%1-tracks.png").arg(gameName),
          [&window] {
              const char* const tracks[][2] = {{"night drive", "0-23"},
@@ -75,8 +84,22 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
              }
              window.SelectTrack(2, Qt::NoModifier);
          }},
+        {QStringLiteral("rows-selected.png"),
+         [&window] {
+             window.SelectTrack(0, Qt::NoModifier);
+             window.SelectTrack(2, Qt::ControlModifier);
+             window.SelectTrack(3, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+        {QStringLiteral("saved-message.png"),
+         [&window] {
+             window.overlays()->OpenInfoDialog(
+                 QStringLiteral("Create package"),
+                 QStringLiteral("Successfuly saved!\n/home/player/Desktop/Wavelore.qpk"),
+                 QStringLiteral("Show in folder"), [] {});
+         }},
         {QStringLiteral("info-overlay.png"),
          [&window] {
+             window.ButtonDialogInfoClose_Click();
              window.OpenInfoDialog(
                  QStringLiteral("Add music"),
                  QStringLiteral("Selected WEM /home/player/music/night drive.wem contains more "
@@ -138,7 +161,7 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     *next = [&window, outDir, steps, next](std::size_t i) {
         if (i == steps->size()) {
-            window.Window()->close();
+            window.CloseWithoutAsking(); // the build of the last shot stops
             return;
         }
         (*steps)[i].before();

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTemporaryDir>
@@ -81,6 +82,64 @@ void Type(QWindow* window, const char* text) {
     }
 }
 
+// Overlays shown as their openers show them, over a main screen with three tracks.
+enum class Shown { Properties, Info, Question, Progress };
+
+void ShowOverlay(MainWindow& window, Shown which) {
+    switch (which) {
+    case Shown::Properties:
+        window.SelectTrack(1, Qt::NoModifier);
+        window.EditCurrentTrack();
+        break;
+    case Shown::Info:
+        window.OpenInfoDialog(QStringLiteral("Add music"), QStringLiteral("A message"));
+        break;
+    case Shown::Question:
+        window.button1_Click();
+        break;
+    case Shown::Progress:
+        // The overlay alone, as a build shows it.
+        window.packageController()->ProgressFade().Show();
+        break;
+    }
+}
+
+const char* OverlayName(Shown which) {
+    switch (which) {
+    case Shown::Properties:
+        return "gridDialogProps";
+    case Shown::Info:
+        return "gridDialogInfo";
+    case Shown::Question:
+        return "gridDialogAsk";
+    case Shown::Progress:
+        return "gridDialogProgress";
+    }
+    return "";
+}
+
+bool Inside(QQuickItem* item, QQuickItem* ancestor) {
+    for (; item; item = item->parentItem()) {
+        if (item == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList ListFileNames(const QString& listFile) {
+    QStringList names;
+    const QString text = [&] {
+        QFile file(listFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    static const QRegularExpression name(QStringLiteral(" Name=\"([^\"]*)\""));
+    for (auto match = name.globalMatch(text); match.hasNext();) {
+        names << match.next().captured(1);
+    }
+    return names;
+}
+
 QString PropertyText(QQuickItem* item, const char* property = "text") {
     return item ? item->property(property).toString() : QString();
 }
@@ -124,7 +183,20 @@ private slots:
     void chromeGlyphTurnsOrangeOnHover_data();
     void chromeGlyphTurnsOrangeOnHover();
     void propertyBoxesKeepRangesAndWholeNumbers();
-    void propertyNameBoxTakesLineBreaks();
+    void propertyNameBoxReturnSavesOneLine();
+
+    void focusStaysInsideOverlay_data();
+    void focusStaysInsideOverlay();
+    void escapeAndReturnPerOverlay_data();
+    void escapeAndReturnPerOverlay();
+    void deleteRemovesSelectedAndUndoRestoresInPlace();
+    void reorderingReachesTheListFile_data();
+    void reorderingReachesTheListFile();
+    void statusText_data();
+    void statusText();
+    void listKeysAndShortcuts();
+    void emptyHintAndFileDragHighlight();
+    void disabledHourBoxesLookDisabled();
 };
 
 void WindowTest::startUp() {
@@ -711,7 +783,7 @@ void WindowTest::propertyBoxesKeepRangesAndWholeNumbers() {
     length->forceActiveFocus();
     QTest::keyClick(f.Window(), Qt::Key_A, Qt::ControlModifier);
     Type(f.Window(), "42");
-    QTest::keyClick(f.Window(), Qt::Key_Return);
+    QTest::keyClick(f.Window(), Qt::Key_Tab); // leaving the box takes the typed number
     QCOMPARE(f.window->properties()->length(), 42);
     // The up button steps by one.
     QQuickItem* up =
@@ -720,23 +792,309 @@ void WindowTest::propertyBoxesKeepRangesAndWholeNumbers() {
     QCOMPARE(f.window->properties()->length(), 43);
 }
 
-void WindowTest::propertyNameBoxTakesLineBreaks() {
+void WindowTest::propertyNameBoxReturnSavesOneLine() {
     Fixture f;
     f.ChooseGame(QStringLiteral("0"));
-    f.window->properties()->setName(QStringLiteral("night"));
-    f.window->Animation(true, f.window->GridDialogProps());
+    f.window->StationList().Append(Track("night"));
+    f.window->StationList().Append(Track("other"));
+    f.window->SelectTrack(0, Qt::NoModifier);
+    f.window->EditCurrentTrack();
     f.SettleOpacity("gridDialogProps", 1.0);
-    QQuickItem* area = f.Find("propName")->findChild<QQuickItem*>();
-    for (QQuickItem* child : f.Find("propName")->findChildren<QQuickItem*>()) {
-        if (child->inherits("QQuickTextArea")) {
-            area = child;
-        }
-    }
-    area->forceActiveFocus();
+    // The name box has the focus when the overlay opens.
+    QTRY_VERIFY(f.Window()->activeFocusItem() && f.Window()->activeFocusItem()->inherits("QQuickTextArea"));
+    QQuickItem* area = f.Window()->activeFocusItem();
     area->setProperty("cursorPosition", 5);
+    Type(f.Window(), " drive");
     QTest::keyClick(f.Window(), Qt::Key_Return);
-    Type(f.Window(), "drive");
-    QCOMPARE(f.window->properties()->name(), QStringLiteral("night\ndrive"));
+    QCOMPARE(f.window->StationList().at(0).Name, std::string("night drive"));
+    QVERIFY(!f.window->GridDialogProps().controlsEnabled());
+    // A pasted line break becomes a blank: a track name is one line.
+    f.window->EditCurrentTrack();
+    QTRY_VERIFY(f.window->GridDialogProps().controlsEnabled());
+    QTRY_VERIFY(area->hasActiveFocus());
+    area->setProperty("text", QStringLiteral("two\nlines"));
+    QTest::keyClick(f.Window(), Qt::Key_Enter);
+    QCOMPARE(f.window->StationList().at(0).Name, std::string("two lines"));
+    QCOMPARE(f.window->StationList().at(1).Name, std::string("other"));
+}
+
+void WindowTest::focusStaysInsideOverlay_data() {
+    QTest::addColumn<Shown>("which");
+    QTest::addColumn<int>("controls");
+    QTest::newRow("properties") << Shown::Properties
+                                << 8; // name, volume, length, night, 2 hours, Save, Cancel
+    QTest::newRow("information") << Shown::Info << 1;
+    QTest::newRow("question") << Shown::Question << 2;
+    QTest::newRow("progress") << Shown::Progress << 1;
+}
+
+void WindowTest::focusStaysInsideOverlay() {
+    QFETCH(Shown, which);
+    QFETCH(int, controls);
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i)));
+    }
+    f.Find("button2")->forceActiveFocus(Qt::TabFocusReason);
+    ShowOverlay(*f.window, which);
+    QQuickItem* overlay = f.Find(OverlayName(which));
+    QTRY_VERIFY(Inside(f.Window()->activeFocusItem(), overlay));
+
+    QSet<QQuickItem*> visited;
+    for (int i = 0; i < 40; ++i) {
+        const bool back = i >= 20; // 20 times Tab, then 20 times Shift+Tab
+        QTest::keyClick(f.Window(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+        QQuickItem* focus = f.Window()->activeFocusItem();
+        QVERIFY2(Inside(focus, overlay), qPrintable(QStringLiteral("key %1 left the overlay").arg(i)));
+        visited << focus;
+    }
+    QCOMPARE(visited.size(), controls);
+    // Space presses what has the focus inside, never "Remove selected" beneath.
+    if (which != Shown::Progress && which != Shown::Question) {
+        QTest::keyClick(f.Window(), Qt::Key_Space);
+    }
+    QCOMPARE(f.window->StationList().count(), 3);
+    QVERIFY(!f.window->Undo().canUndo());
+}
+
+void WindowTest::escapeAndReturnPerOverlay_data() {
+    QTest::addColumn<Shown>("which");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("name"); // of the edited track afterwards
+    QTest::addColumn<int>("yes");
+    QTest::addColumn<int>("no");
+    const int esc = Qt::Key_Escape;
+    const int ret = Qt::Key_Return;
+    QTest::newRow("properties, Escape cancels") << Shown::Properties << esc << "t1" << 0 << 0;
+    QTest::newRow("properties, Return saves") << Shown::Properties << ret << "t1 edited" << 0 << 0;
+    QTest::newRow("information, Escape closes") << Shown::Info << esc << "t1" << 0 << 0;
+    QTest::newRow("information, Return closes") << Shown::Info << ret << "t1" << 0 << 0;
+    QTest::newRow("question, Escape answers neither") << Shown::Question << esc << "t1" << 0 << 0;
+    QTest::newRow("question, Return presses yes") << Shown::Question << ret << "t1" << 1 << 0;
+}
+
+void WindowTest::escapeAndReturnPerOverlay() {
+    QFETCH(Shown, which);
+    QFETCH(int, key);
+    QFETCH(QString, name);
+    QFETCH(int, yes);
+    QFETCH(int, no);
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i)));
+    }
+    int yesRuns = 0;
+    int noRuns = 0;
+    if (which == Shown::Question) {
+        f.window->OpenAskDialog(
+            "Package type", "Which?", "New", "Legacy", [&] { ++yesRuns; }, [&] { ++noRuns; });
+    } else {
+        ShowOverlay(*f.window, which);
+    }
+    QQuickItem* overlay = f.Find(OverlayName(which));
+    QTRY_VERIFY(Inside(f.Window()->activeFocusItem(), overlay));
+    if (which == Shown::Properties) {
+        f.window->properties()->setName(QStringLiteral("t1 edited"));
+    }
+    QTest::keyClick(f.Window(), Qt::Key(key));
+    QTRY_VERIFY(!overlay->isVisible());
+    QCOMPARE(QString::fromStdString(f.window->StationList().at(1).Name), name);
+    QCOMPARE(yesRuns, yes);
+    QCOMPARE(noRuns, no);
+    // The keyboard is back on the main screen.
+    QTRY_VERIFY(Inside(f.Window()->activeFocusItem(), f.Find("mainGrid")));
+}
+
+void WindowTest::deleteRemovesSelectedAndUndoRestoresInPlace() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 6; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i), -1.0f - float(i)));
+    }
+    ListEntry edited = f.window->StationList().at(3);
+    edited.Condition = "night";
+    f.window->StationList().StoreAt(3, edited);
+    QTRY_VERIFY(f.Find("mainListRow5"));
+    // Three rows by the pointer (one with Control, a range with Shift), Delete by key.
+    f.Click("mainListRow1");
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    f.Click("mainListRow3", Qt::ControlModifier);
+    f.Click("mainListRow4", Qt::ControlModifier);
+    QCOMPARE(f.window->trackSelection()->rows(), (QList<int>{1, 3, 4}));
+    QVERIFY(f.Find("mainList")->hasActiveFocus());
+    QTest::keyClick(f.Window(), Qt::Key_Delete);
+    auto names = [&] {
+        QStringList list;
+        for (const ListEntry& entry : f.window->StationList().entries()) {
+            list << QString::fromStdString(entry.Name);
+        }
+        return list;
+    };
+    QCOMPARE(names(), (QStringList{"t0", "t2", "t5"}));
+    QCOMPARE(f.window->trackSelection()->rows(), QList<int>{1}); // the next track, for another Delete
+
+    QTest::keyClick(f.Window(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(names(), (QStringList{"t0", "t1", "t2", "t3", "t4", "t5"}));
+    QCOMPARE(f.window->StationList().at(3).Condition, std::string("night"));
+    QCOMPARE(f.window->StationList().at(4).Volume, -5.0f);
+    QCOMPARE(f.window->trackSelection()->rows(), (QList<int>{1, 3, 4}));
+    QVERIFY(!f.window->Undo().canUndo());
+    // "Remove selected" removes them all as well.
+    f.Click("button2");
+    QCOMPARE(names(), (QStringList{"t0", "t2", "t5"}));
+}
+
+void WindowTest::reorderingReachesTheListFile_data() {
+    QTest::addColumn<bool>("drag");
+    QTest::newRow("Alt+Down") << false;
+    QTest::newRow("drag") << true;
+}
+
+void WindowTest::reorderingReachesTheListFile() {
+    QFETCH(bool, drag);
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 4; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i)));
+    }
+    QTRY_VERIFY(f.Find("mainListRow3"));
+    if (drag) {
+        // t0 goes below t2: pressed on its row, dragged to the lower half of t2's.
+        QQuickItem* from = f.Find("mainListRow0");
+        QQuickItem* to = f.Find("mainListRow2");
+        const QPoint start = from->mapToScene(QPointF(60, from->height() / 2)).toPoint();
+        const QPoint end = to->mapToScene(QPointF(60, to->height() * 0.75)).toPoint();
+        QTest::mousePress(f.Window(), Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 8; ++step) {
+            QTest::mouseMove(f.Window(), start + (end - start) * step / 8);
+        }
+        QVERIFY(f.Find("mainListDropLine")->isVisible());
+        QTest::mouseRelease(f.Window(), Qt::LeftButton, {}, end);
+        QVERIFY(!f.Find("mainListDropLine")->isVisible());
+    } else {
+        f.Click("mainListRow0");
+        QTest::keyClick(f.Window(), Qt::Key_Down, Qt::AltModifier);
+        QTest::keyClick(f.Window(), Qt::Key_Down, Qt::AltModifier);
+    }
+    QCOMPARE(f.window->SelectedIndex(), 2);
+    f.Click("closeButton");
+    QCOMPARE(ListFileNames(QDir(f.dir.path()).filePath(QStringLiteral("Wavelore.xml"))),
+             (QStringList{"t1", "t2", "t0", "t3"}));
+}
+
+void WindowTest::statusText_data() {
+    QTest::addColumn<int>("tracks");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("orange");
+    QTest::newRow("empty") << 0 << QStringLiteral("0 tracks \u00B7 0:00") << false;
+    QTest::newRow("one") << 1 << QStringLiteral("1 track \u00B7 3:00") << false;
+    QTest::newRow("90, the Legacy limit") << 90 << QStringLiteral("90 tracks \u00B7 4:30:00") << false;
+    QTest::newRow("91") << 91 << QStringLiteral("91 tracks \u00B7 4:33:00") << true;
+}
+
+void WindowTest::statusText() {
+    QFETCH(int, tracks);
+    QFETCH(QString, text);
+    QFETCH(bool, orange);
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < tracks; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i)));
+    }
+    QQuickItem* status = f.Find("listStatus");
+    QCOMPARE(PropertyText(status), text);
+    QCOMPARE(status->property("color").value<QColor>(),
+             orange ? QColor(0xF2, 0x8C, 0x28) : QColor(Qt::white));
+    // Right-aligned on the help link's line.
+    QQuickItem* link = f.Find("helpLink");
+    QVERIFY(qAbs(status->mapToScene(QPointF(0, status->height() / 2)).y() -
+                 link->mapToScene(QPointF(0, link->height() / 2)).y()) <= 3);
+    QCOMPARE(status->mapToScene(QPointF(status->width(), 0)).x(), 560.0);
+}
+
+void WindowTest::listKeysAndShortcuts() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 5; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i)));
+    }
+    f.Find("mainList")->forceActiveFocus(Qt::TabFocusReason);
+    auto rows = [&] { return f.window->trackSelection()->rows(); };
+    QTest::keyClick(f.Window(), Qt::Key_Down);
+    QCOMPARE(rows(), QList<int>{0});
+    QTest::keyClick(f.Window(), Qt::Key_Down);
+    QTest::keyClick(f.Window(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(rows(), (QList<int>{1, 2}));
+    QTest::keyClick(f.Window(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(rows(), (QList<int>{1, 2, 4}));
+    QTest::keyClick(f.Window(), Qt::Key_Up);
+    QCOMPARE(rows(), QList<int>{3});
+    // Space plays the selected track and leaves the selection alone; this one's file is
+    // missing, which a message says, and Escape closes it.
+    QTest::keyClick(f.Window(), Qt::Key_Space);
+    QCOMPARE(rows(), QList<int>{3});
+    QVERIFY(!f.window->GridDialogProps().visible());
+    QVERIFY(f.window->GridDialogInfo().visible());
+    QTest::keyClick(f.Window(), Qt::Key_Escape);
+    QTRY_VERIFY(!f.window->GridDialogInfo().visible());
+    QTRY_VERIFY(f.Find("mainList")->hasActiveFocus());
+    // F2 edits the current track; Escape closes.
+    QTest::keyClick(f.Window(), Qt::Key_F2);
+    QVERIFY(f.window->GridDialogProps().visible());
+    QCOMPARE(f.window->properties()->name(), QStringLiteral("t3"));
+    QTest::keyClick(f.Window(), Qt::Key_Escape);
+    QTRY_VERIFY(!f.window->GridDialogProps().visible());
+    // Ctrl+Shift+S and Ctrl+E ask the package type; not while an overlay is shown.
+    QTRY_VERIFY(f.Find("mainList")->hasActiveFocus());
+    QTest::keyClick(f.Window(), Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(f.window->GridDialogAsk().visible());
+    QTest::keyClick(f.Window(), Qt::Key_Escape);
+    QTRY_VERIFY(!f.window->GridDialogAsk().visible());
+    QTest::keyClick(f.Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(f.window->GridDialogAsk().visible());
+    f.window->OpenInfoDialog("Info", "over the question");
+    QTest::keyClick(f.Window(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.window->StationList().count(), 5);
+    // The buttons tell their keys.
+    QCOMPARE(f.Find("button3")->property("tip").toString(), QStringLiteral("Add music files (Ctrl+O)"));
+    QVERIFY(f.Find("button2")->property("tip").toString().contains(QStringLiteral("Delete")));
+    QVERIFY(f.Find("button1")->property("tip").toString().contains(QStringLiteral("Ctrl+Shift+S")));
+}
+
+void WindowTest::emptyHintAndFileDragHighlight() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    QQuickItem* hint = f.Find("mainListEmptyHint");
+    QVERIFY(hint->isVisible());
+    QCOMPARE(PropertyText(hint), QStringLiteral("Drop music files here, or use Add music"));
+    QQuickItem* frame = f.Find("mainListFrame");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/a.wem"))});
+    QDragEnterEvent enter(f.Center("mainList"), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(f.Window(), &enter);
+    QCOMPARE(frame->property("border").value<QObject*>()->property("color").value<QColor>(),
+             QColor(0xF2, 0x8C, 0x28));
+    QDragLeaveEvent leave;
+    QGuiApplication::sendEvent(f.Window(), &leave);
+    QVERIFY(frame->property("border").value<QObject*>()->property("color").value<QColor>() !=
+            QColor(0xF2, 0x8C, 0x28));
+    f.window->StationList().Append(Track("t0"));
+    QTRY_VERIFY(!hint->isVisible());
+}
+
+void WindowTest::disabledHourBoxesLookDisabled() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    f.window->Animation(true, f.window->GridDialogProps());
+    QQuickItem* frame = FindItem(f.Find("propMinHour"), QLatin1String("outerRectangle"));
+    QCOMPARE(frame->opacity(), 1.0);
+    f.window->properties()->setOnlyNight(true);
+    QVERIFY(!f.Find("propMinHour")->isEnabled());
+    QCOMPARE(frame->opacity(), 0.5);
+    QCOMPARE(FindItem(f.Find("propVolume"), QLatin1String("outerRectangle"))->opacity(), 1.0);
 }
 
 int main(int argc, char** argv) {

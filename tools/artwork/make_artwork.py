@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws Wavelore's own artwork from shapes, gradients and the Nunito font.
 
-Writes the icon and logo (Assets/wvl.png, Assets/wvl.ico) and the three header pictures
+Writes the icon and logo (Assets/wvl.png, Assets/wvl.ico, Assets/icons/) and the three header pictures
 (Resources/hdr.jpg, hdr_nd.jpg, hdr_6.jpg: 1920 x 734 progressive JPEGs). Everything is
 drawn here: no photos and no borrowed pictures. Needs ImageMagick's convert.
 
@@ -293,6 +293,13 @@ def icon(png_path, ico_path):
     m += mast(128, 228, 128, "#FFFFFF", waves_colour=ORANGE, stroke=9, width=74)
     render(png_path, m, size=(s, s))
     subprocess.run([CONVERT, png_path, "-define", "icon:auto-resize=256,128,64,48,32,16", ico_path], check=True)
+    # The window's icon in every size a desktop asks for (Assets/icons/wvl-SIZE.png).
+    folder = os.path.join(os.path.dirname(png_path), "icons")
+    os.makedirs(folder, exist_ok=True)
+    for size in (16, 24, 32, 48, 64, 128, 256):
+        subprocess.run([CONVERT, png_path, "-resize", f"{size}x{size}", "-depth", "8", "-strip",
+                        "-define", "png:exclude-chunks=date,time",
+                        os.path.join(folder, f"wvl-{size}.png")], check=True)
 
 
 def main():

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "stationlist/core/ListEntry.h"
+
+#include <QList>
+#include <QObject>
+#include <utility>
+#include <vector>
+
+class StationListModel;
+
+// Changes to the station list that Ctrl+Z takes back, newest first: tracks removed
+// (they return at their places with their settings), tracks moved (the order returns),
+// and settings changed on tracks (the earlier records return). Every change that moves
+// tracks around goes through here, so the positions an older step recorded still hold
+// when it is taken back; appending at the end shifts nothing.
+class ListUndo : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
+public:
+    static constexpr std::size_t kMaxSteps = 100;
+
+    explicit ListUndo(StationListModel& list, QObject* parent = nullptr);
+
+    bool canUndo() const { return !steps_.empty(); }
+
+    // Removes the tracks at `rows` (any order, duplicates and positions outside the list
+    // ignored) as one step. Returns false when nothing was removed.
+    bool Remove(QList<int> rows);
+    // Moves the tracks at `rows` together so that they stand, in their order, before the
+    // track that is now at `before` (the list's length for the end). Returns the new
+    // positions of the moved tracks; empty when the order did not change.
+    QList<int> Move(QList<int> rows, int before);
+    // Moves each of the tracks at `rows` one place up (delta -1) or down (+1), past the
+    // next track that is not moved; a track at the end it moves towards stays. Returns the
+    // new positions of the moved tracks; empty when nothing moved.
+    QList<int> Shift(QList<int> rows, int delta);
+    // Stores new records at their positions as one step (a batch of settings, such as
+    // one volume for every track).
+    bool Change(const std::vector<std::pair<int, ListEntry>>& records);
+
+    // Takes back the newest step. Returns the positions of the tracks it brought back or
+    // touched (for the selection); empty when there was nothing to undo.
+    QList<int> Undo();
+
+signals:
+    void canUndoChanged();
+
+private:
+    struct Step {
+        std::vector<std::pair<int, ListEntry>> removed; // positions before the removal, rising
+        std::vector<std::pair<int, ListEntry>> before;  // records before a change
+        std::vector<int> order;                         // after a move: where each track was before
+    };
+    void Push(Step step);
+    // Puts the list in `order`: order[k] is the present position of the track that goes to k.
+    void Reorder(const std::vector<int>& order);
+
+    StationListModel& list_;
+    std::vector<Step> steps_;
+};
