@@ -2,8 +2,10 @@
 // stand-in audio output that the test drains by hand, the progress line, and what a user
 // sees when there is no audio device or the file cannot be played.
 #include "app/AudioOutput.h"
+#include "app/LoudnessController.h"
 #include "app/MainWindow.h"
 #include "app/PlaybackController.h"
+#include "stationlist/core/StationListFile.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
 
@@ -110,6 +112,10 @@ private slots:
     void trackEndsByItself();
     void cannotPlay_data();
     void cannotPlay();
+
+    void loudnessMeasuredOnceAndShown();
+    void evenOutLoudnessAndUndo();
+    void loudnessSurvivesTheListFile();
 };
 
 void PlaybackTest::spaceEscapeAndPlayButtons() {
@@ -261,6 +267,92 @@ void PlaybackTest::cannotPlay() {
     QVERIFY2(f.window->overlays()->infoText().startsWith(message),
              qPrintable(f.window->overlays()->infoText()));
     QCOMPARE(f.log->starts, 0);
+}
+
+void PlaybackTest::loudnessMeasuredOnceAndShown() {
+    Fixture f;
+    int measured = 0;
+    QObject::connect(f.window->loudness(), &LoudnessController::measured, [&measured] { ++measured; });
+    f.Add(kStereo);
+    f.Add(kStereo); // the same file twice is measured once
+    f.Add(kMono);
+    // Until a track is measured its tooltip says so; then the tooltip gives the loudness.
+    QCOMPARE(f.window->loudness()->measuringRows(), (QList<int>{0, 1, 2}));
+    QVERIFY(f.window->StationList()
+                .data(f.window->StationList().index(0), StationListModel::TooltipRole)
+                .toString()
+                .indexOf(QStringLiteral("Loudness")) < 0);
+    QTRY_VERIFY(!f.window->loudness()->Measuring());
+    QCOMPARE(measured, 2);
+    for (int row = 0; row < 3; ++row) {
+        QVERIFY(f.window->StationList().at(row).Loudness);
+        const QString tip = f.window->StationList()
+                                .data(f.window->StationList().index(row), StationListModel::TooltipRole)
+                                .toString();
+        QVERIFY2(tip.contains(QStringLiteral("\nLoudness: -")) && tip.endsWith(QStringLiteral(" LUFS")),
+                 qPrintable(tip));
+    }
+    // Added again later in the run: known at once.
+    f.Add(kMono);
+    QVERIFY(f.window->StationList().at(3).Loudness);
+    QVERIFY(!f.window->loudness()->Measuring());
+    QCOMPARE(measured, 2);
+}
+
+void PlaybackTest::evenOutLoudnessAndUndo() {
+    Fixture f;
+    f.Add(kStereo);
+    f.Add(kMono);
+    f.window->StationList().Append(f.window->StationList().at(0));
+    ListEntry silent = f.window->StationList().at(1);
+    silent.FileName = "/music/gone.wem"; // never measurable: keeps its volume
+    silent.Volume = 3.0f;
+    f.window->StationList().Append(silent);
+    QTRY_VERIFY(!f.window->loudness()->Measuring());
+    const std::vector<ListEntry> before = f.window->StationList().entries();
+
+    // From the context menu, as the user does it.
+    QObject* item = f.Window()->findChild<QObject*>(QStringLiteral("evenOutLoudnessMenuItem"));
+    QVERIFY(item);
+    QCOMPARE(item->property("text").toString(), QStringLiteral("Even out loudness"));
+    QTRY_VERIFY(item->property("enabled").toBool());
+    QMetaObject::invokeMethod(item, "triggered");
+    const std::vector<ListEntry>& after = f.window->StationList().entries();
+    for (int row : {0, 1, 2}) {
+        QCOMPARE(after[row].Volume, LevelledVolume(before[row].Loudness));
+        QVERIFY(after[row].Volume != before[row].Volume);
+    }
+    QCOMPARE(after[0].Volume, after[2].Volume);
+    QCOMPARE(after[3].Volume, 3.0f);
+
+    f.window->UndoListChange();
+    QVERIFY(f.window->StationList().entries() == before);
+}
+
+void PlaybackTest::loudnessSurvivesTheListFile() {
+    std::optional<double> measured;
+    {
+        Fixture f;
+        f.Add(kStereo);
+        QTRY_VERIFY(!f.window->loudness()->Measuring());
+        measured = f.window->StationList().at(0).Loudness;
+        QVERIFY(measured);
+        const SaveOutcome saved = WriteStationList(f.window->StationListPath(),
+                                                   f.window->StationList().entries(), SystemNumberSymbols());
+        QVERIFY(saved.saved);
+        // The next run reads it back and measures nothing again.
+        MainWindow next(f.dir.path());
+        int measuring = 0;
+        QObject::connect(next.loudness(), &LoudnessController::measuringRowsChanged,
+                         [&measuring] { ++measuring; });
+        next.Show();
+        next.buttonSelGame_Click(QStringLiteral("1"));
+        QCOMPARE(next.StationList().count(), 1);
+        QVERIFY(next.StationList().at(0).Loudness);
+        QVERIFY(qAbs(*next.StationList().at(0).Loudness - *measured) < 0.05);
+        QVERIFY(!next.loudness()->Measuring());
+        QCOMPARE(measuring, 0);
+    }
 }
 
 QTEST_MAIN(PlaybackTest)
