@@ -170,6 +170,7 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
     emit headerPictureChanged();
     SetWndTitleText(windowTitle_);
     LoadStationList();
+    autosave_.Start();
     Animation(false, selGameGrid_);
     Animation(true, mainGrid_);
 }
@@ -415,6 +416,10 @@ void MainWindow::MakePackage(bool legacy, int trackLimit) {
     const PackageType type = legacy ? PackageType::Legacy : PackageType::New;
     Q_ASSERT(trackLimit == TrackLimit(type)); // the type alone decides the limit
     (void)trackLimit;
+    // A drive connected since the list was loaded brings its tracks back.
+    if (!packageController_.busy()) {
+        RetryUnavailableTracks(stationList_);
+    }
     packageController_.MakePackage(gameCode_, type, windowTitle_);
 }
 

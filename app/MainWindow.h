@@ -3,6 +3,7 @@
 #include "app/Fade.h"
 #include "app/InputMode.h"
 #include "app/LoudnessController.h"
+#include "app/ListAutosave.h"
 #include "app/Overlays.h"
 #include "app/PackageController.h"
 #include "app/PlaybackController.h"
@@ -243,6 +244,7 @@ private:
     PackageController packageController_{stationList_, Inform()};
     PlaybackController playback_{stationList_, Inform()};
     LoudnessController loudness_{stationList_};
+    ListAutosave autosave_{stationList_, [this] { SaveStationList(); }};
 
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;

@@ -1,6 +1,7 @@
 #include "app/PackageController.h"
 
 #include "stationlist/qt/StationListModel.h"
+#include "stationlist/qt/TrackAdding.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,10 @@ void PackageController::MakePackage(int gameCode, PackageType type, const QStrin
     }
     if (auto refusal = CheckStationList(list_.entries().size(), type)) {
         inform_(QString::fromUtf8(kCreatePackageTitle), QString::fromStdString(*refusal));
+        return;
+    }
+    if (auto refusal = UnavailableTracksRefusal(list_)) {
+        inform_(QString::fromUtf8(kCreatePackageTitle), *refusal);
         return;
     }
     // The question that led here fades out before the picker opens over the window.

@@ -3,9 +3,15 @@
 #include "app/App.h"
 #include "app/CrashLog.h"
 #include "app/Fonts.h"
+#include "app/ListAutosave.h"
 #include "app/MainWindow.h"
+#include "stationlist/core/StationListFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QQuickWindow>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -17,7 +23,8 @@
 
 namespace {
 
-QString g_crashDirectory;
+// The folder of the crash log and the station list (UserFiles), chosen once at start-up.
+QString g_userFilesDirectory;
 // The crash log's path as bytes, ready before any fatal signal: a signal handler may not allocate.
 char g_crashPath[4096];
 
@@ -91,7 +98,7 @@ void InstallSignalHandlers(const QString& directory) {
     } else {
         text = QStringLiteral("std::terminate called without an active exception\n") + CrashLog::CallTrace();
     }
-    CrashLog::Write(g_crashDirectory, text);
+    CrashLog::Write(g_userFilesDirectory, text);
     std::_Exit(1);
 }
 
@@ -109,18 +116,43 @@ QString ExecutableDirectory() {
 }
 
 int Main(int argc, char** argv, const Options& options) {
-    g_crashDirectory = options.baseDirectory.isEmpty() ? ExecutableDirectory() : options.baseDirectory;
+    // The data folder is named after the application, and the crash log's place must be
+    // known before the application object exists.
+    QCoreApplication::setApplicationName(QLatin1String(App::kName));
+    g_userFilesDirectory = UserFiles::Directory(
+        options.layout, options.baseDirectory.isEmpty() ? ExecutableDirectory() : options.baseDirectory);
     std::set_terminate(OnTerminate);
-    InstallSignalHandlers(g_crashDirectory);
+    InstallSignalHandlers(g_userFilesDirectory);
     char fallbackName[] = "wavelore";
     char* programName = argc > 0 && argv && argv[0] ? argv[0] : fallbackName;
 
     std::optional<QString> failure;
     try {
         App app(programName);
+        // One window per station list: a second one would overwrite the first one's edits.
+        QLockFile lock(g_userFilesDirectory + u'/' + QLatin1String(kStationListFileName.data()) +
+                       QStringLiteral(".lock"));
+        lock.setStaleLockTime(0); // a lock whose process is gone is taken over at once
+        if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+            const QString message = QString::fromLatin1(kAlreadyRunningMessage);
+            if (options.alreadyRunning) {
+                options.alreadyRunning(message);
+            } else {
+                QMessageBox::information(nullptr, QStringLiteral("Wavelore"), message);
+            }
+            return 0;
+        }
         RegisterFonts();
-        MainWindow window(options.baseDirectory);
+        MainWindow window(g_userFilesDirectory);
         window.Show();
+        // A logout or `kill` closes the window as the user would, so the list is saved.
+        TerminationSignals terminate;
+        QObject::connect(&terminate, &TerminationSignals::received, &window, [&window](int) {
+            if (window.Window() && window.Window()->isVisible()) {
+                window.Window()->close();
+            }
+            QCoreApplication::quit();
+        });
         if (options.afterShow) {
             options.afterShow(window);
         }
@@ -128,11 +160,11 @@ int Main(int argc, char** argv, const Options& options) {
         failure = app.Failure();
         // Written before the window is torn down: tearing down after a failure may fail too.
         if (failure) {
-            CrashLog::Write(g_crashDirectory, *failure);
+            CrashLog::Write(g_userFilesDirectory, *failure);
         }
     } catch (...) {
         failure = CrashLog::DescribeCurrentException();
-        CrashLog::Write(g_crashDirectory, *failure);
+        CrashLog::Write(g_userFilesDirectory, *failure);
     }
     return failure ? 1 : 0;
 }

@@ -80,6 +80,17 @@ std::vector<HourRange> HourEntries(std::string_view condition) {
     return {{pieces[0], pieces[1]}};
 }
 
+bool IsWholeHour(std::string_view hour) {
+    if (hour.empty() || hour.size() > 2 || hour.find_first_not_of("0123456789") != std::string_view::npos) {
+        return false;
+    }
+    int value = 0;
+    for (char digit : hour) {
+        value = value * 10 + (digit - '0');
+    }
+    return value <= 23;
+}
+
 std::vector<ComputedName> ComputedNames(const TrackIds& track) {
     if (track.trackNumber.empty()) {
         return {}; // Legacy identifiers are final once the station number is in.

@@ -52,6 +52,10 @@ struct HourRange {
 // plays all day rather than giving the game a record without an hour.
 std::vector<HourRange> HourEntries(std::string_view condition);
 
+// Whether the game can read an hour of HourEntries: a whole number from 0 to 23 in plain
+// digits ("7", "07"), nothing else around it.
+bool IsWholeHour(std::string_view hour);
+
 // What a New package asks the installer to compute for one track.
 struct ComputedName {
     std::string id;      // placeholder without its braces

@@ -11,16 +11,22 @@
 #include "package/TemplateFiles.h"
 #include "package/XmlDocuments.h"
 #include "package/ZipWriter.h"
+#include "stationlist/core/TrackCheck.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
+#include <streambuf>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -69,6 +75,84 @@ void CheckTemporaryCreated(const TemporaryFile& temporary, const std::string& ta
     }
 }
 
+// An output path that is a folder would fail only at the rename, after the whole build.
+void CheckTargetIsNoFolder(const PackageRequest& request) {
+    std::error_code error;
+    if (fs::is_directory(request.targetPath, error)) {
+        throw PackageError("The package can't be saved as " + request.targetPath + ": it is a folder.");
+    }
+}
+
+// Zip entry names compared as a case-insensitive file system would see them: the
+// installer unpacks the archive on one.
+std::string FoldedName(std::string name) {
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return name;
+}
+
+std::string TrackLabel(const ListEntry& track) {
+    return "\"" + track.Name + "\" (" + track.FileName + ")";
+}
+
+// What would make a package that the game or the installer can't use, one paragraph per
+// problem: files that changed or went away since they were added, play hours that are
+// not whole hours, and two files that would become entries of one name.
+std::optional<std::string> TracksRefusal(std::span<const ListEntry> tracks) {
+    std::vector<std::string> problems;
+    std::map<std::string, std::vector<std::string>> filesByEntryName; // each path once
+    std::vector<std::string> entryNameOrder;
+    std::map<std::string, std::size_t> listings; // how often each path is listed
+    for (const ListEntry& track : tracks) {
+        if (auto problem = RecheckTrack(track)) {
+            problems.push_back(std::move(*problem));
+        }
+        for (const HourRange& hours : HourEntries(track.Condition)) {
+            if (!IsWholeHour(hours.minHour) || !IsWholeHour(hours.maxHour)) {
+                problems.push_back(
+                    "The play hours \"" + track.Condition + "\" of the track " + TrackLabel(track) +
+                    " are not whole hours from 0 to 23. Set them again in the track's properties.");
+                break;
+            }
+        }
+        const std::string entryName = FoldedName(fs::path(track.FileName).filename().string());
+        std::vector<std::string>& files = filesByEntryName[entryName];
+        if (files.empty()) {
+            entryNameOrder.push_back(entryName);
+        }
+        if (listings[track.FileName]++ == 0) {
+            files.push_back(track.FileName);
+        }
+    }
+    for (const std::string& entryName : entryNameOrder) {
+        const std::vector<std::string>& files = filesByEntryName[entryName];
+        if (files.size() == 1 && listings[files.front()] > 1) {
+            problems.push_back("The music file " + files.front() + " is listed " +
+                               std::to_string(listings[files.front()]) +
+                               " times, and a package holds each file name once. Remove the extra tracks.");
+        } else if (files.size() > 1) {
+            std::string names;
+            for (std::size_t k = 0; k < files.size(); ++k) {
+                names += (k == 0 ? "" : k + 1 == files.size() ? " and " : ", ") + files[k];
+            }
+            problems.push_back("The music files " + names +
+                               " have the same file name, and a package holds each file name once. Rename "
+                               "the files so that their names differ, or remove tracks.");
+        }
+    }
+    if (problems.empty()) {
+        return std::nullopt;
+    }
+    std::string text;
+    for (const std::string& problem : problems) {
+        text += (text.empty() ? "" : "\n\n") + problem;
+    }
+    return text;
+}
+
 void ThrowIfCancelled(const BuildControl& control) {
     if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) {
         throw BuildCancelled{};
@@ -82,47 +166,132 @@ struct ProgressState {
     BuildProgress progress;
 };
 
+// A track file as the build reads it: straight from its descriptor, seekable for the
+// header check, and never more than one byte past the size the file had when it was
+// opened, so a file that keeps growing cannot hold the build forever.
+class TrackFileBuffer : public std::streambuf {
+public:
+    TrackFileBuffer(int fd, std::uint64_t limit) : fd_(fd), limit_(limit) {}
+    ~TrackFileBuffer() override { ::close(fd_); }
+    TrackFileBuffer(const TrackFileBuffer&) = delete;
+    TrackFileBuffer& operator=(const TrackFileBuffer&) = delete;
+
+    int Error() const { return error_; } // errno of a failed read, 0 if none
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        if (position_ >= limit_) {
+            return traits_type::eof();
+        }
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer_, limit_ - position_));
+        ssize_t got = 0;
+        do {
+            got = ::pread(fd_, buffer_, wanted, static_cast<off_t>(position_));
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            if (got < 0) {
+                error_ = errno;
+            }
+            return traits_type::eof();
+        }
+        position_ += static_cast<std::uint64_t>(got);
+        setg(buffer_, buffer_, buffer_ + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override {
+        const auto current = static_cast<off_type>(position_) - (egptr() - gptr());
+        off_type target = offset;
+        if (direction == std::ios_base::cur) {
+            target += current;
+        } else if (direction == std::ios_base::end) {
+            target += static_cast<off_type>(limit_);
+        }
+        return seekpos(pos_type(target), std::ios_base::in);
+    }
+
+    pos_type seekpos(pos_type target, std::ios_base::openmode) override {
+        if (target < 0) {
+            return pos_type(off_type(-1));
+        }
+        position_ = static_cast<std::uint64_t>(static_cast<off_type>(target));
+        setg(buffer_, buffer_, buffer_);
+        return target;
+    }
+
+private:
+    int fd_;
+    std::uint64_t limit_;
+    std::uint64_t position_ = 0;
+    int error_ = 0;
+    char buffer_[64 * 1024];
+};
+
 // Copies one track's WEM file into the package, streamed. `bytesBefore` is what the
 // earlier track files held together; the file's own size is added to it on return.
+// The header is checked again on the very file that is copied, and the bytes copied
+// must be exactly the bytes it had when it was opened: a file re-exported, cut short or
+// still being written during the build fails it instead of leaving a broken track.
 void AddTrackFile(ZipWriter& zip, const ListEntry& track, std::size_t trackNumber,
                   const std::string& entryName, std::uint64_t& bytesBefore, ProgressState& state) {
-    struct stat status {};
-    if (::stat(track.FileName.c_str(), &status) != 0) {
+    const int fd = ::open(track.FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         const int cause = errno;
         if (cause == ENOENT || cause == ENOTDIR) {
             throw PackageError("The music file " + track.FileName + " doesn't exist anymore.");
         }
         throw PackageError("Can't read the music file " + track.FileName + ": " + std::strerror(cause) + ".");
     }
-    if (!S_ISREG(status.st_mode)) {
-        throw PackageError("The music file " + track.FileName + " is not a file anymore.");
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw PackageError("The music file " + track.FileName + " is not a regular file anymore.");
     }
-    std::ifstream file(track.FileName, std::ios::binary);
-    if (!file) {
-        throw PackageError("Can't read the music file " + track.FileName + ": " + std::strerror(errno) + ".");
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    TrackFileBuffer buffer(fd, size + 1);
+    std::istream file(&buffer);
+    if (auto problem = RecheckHeader(track, file, size)) {
+        throw PackageError(*problem);
     }
+    file.clear();
+    file.seekg(0);
 
     ZipEntryInfo info;
     info.modified = status.st_mtime;
     info.unixMode = S_IFREG | (status.st_mode & 07777);
-    info.expectedSize = static_cast<std::uint64_t>(status.st_size);
+    info.expectedSize = size;
 
     // Runs when a piece of this track has been written, maybe during a later track's
     // turn: it holds copies, and names only what lives as long as the build.
     const std::uint64_t before = bytesBefore;
     const std::string_view name = track.Name; // the track list outlives the build
     ProgressState* shared = &state;
-    bytesBefore += zip.AddEntry(entryName, info, file, "the music file " + track.FileName,
-                                [shared, before, trackNumber, name](std::uint64_t written) {
-                                    ThrowIfCancelled(*shared->control);
-                                    BuildProgress& progress = shared->progress;
-                                    progress.track = trackNumber;
-                                    progress.trackName = name;
-                                    progress.bytesWritten = before + written;
-                                    if (shared->control->progress) {
-                                        shared->control->progress(progress);
-                                    }
-                                });
+    const std::uint64_t copied = zip.AddEntry(entryName, info, file, "the music file " + track.FileName,
+                                              [shared, before, trackNumber, name](std::uint64_t written) {
+                                                  ThrowIfCancelled(*shared->control);
+                                                  BuildProgress& progress = shared->progress;
+                                                  progress.track = trackNumber;
+                                                  progress.trackName = name;
+                                                  progress.bytesWritten = before + written;
+                                                  if (shared->control->progress) {
+                                                      shared->control->progress(progress);
+                                                  }
+                                              });
+    if (buffer.Error() != 0) {
+        throw PackageError("Can't read the music file " + track.FileName + ": " +
+                           std::strerror(buffer.Error()) + ".");
+    }
+    if (copied != size) {
+        throw PackageError("The music file " + track.FileName + " changed while the package was written (" +
+                           std::to_string(size) + " bytes when the build opened it, " +
+                           std::to_string(copied) + (copied > size ? " or more" : "") +
+                           " bytes read). The package was not saved.");
+    }
+    bytesBefore += copied;
 }
 
 void AddGenerated(ZipWriter& zip, const std::string& name, std::istream& content, std::time_t buildTime,
@@ -137,6 +306,7 @@ void Build(const PackageRequest& request, const BuildControl& control) {
     if (tables == nullptr) {
         throw PackageError("No game is chosen.");
     }
+    CheckTargetIsNoFolder(request);
     CheckTargetIsNotATrack(request);
     const GameTemplates resources = TemplatesFor(request.gameCode, request.type);
     const std::time_t buildTime = std::time(nullptr);
@@ -154,10 +324,10 @@ void Build(const PackageRequest& request, const BuildControl& control) {
 
     TemporaryFile temporary(request.targetPath);
     CheckTemporaryCreated(temporary, request.targetPath);
-    temporary.Close(); // the zip writer opens it by name
-    {
+    try {
         ZipWriterOptions options;
         options.threads = control.threads;
+        // The temporary file stays open here: it may have no name of its own until Replace().
         ZipWriter zip(temporary.Path().string(), options);
 
         ProgressState state;
@@ -188,6 +358,15 @@ void Build(const PackageRequest& request, const BuildControl& control) {
         const auto picture = GetFromResourceData(resources.picture);
         AddGenerated(zip, "hdr.jpg", *picture, buildTime, "the program's resource " + resources.picture);
         zip.Close();
+    } catch (const PackageError& error) {
+        // The zip writer names the file it writes; the user knows it as the package.
+        std::string text = error.what();
+        const std::string hidden = temporary.Path().string();
+        for (std::size_t at = text.find(hidden); at != std::string::npos; at = text.find(hidden, at)) {
+            text.replace(at, hidden.size(), request.targetPath);
+            at += request.targetPath.size();
+        }
+        throw PackageError(text);
     }
     ThrowIfCancelled(control);
     if (const int error = temporary.Replace(); error != 0) {
@@ -203,6 +382,9 @@ BuildResult BuildPackage(const PackageRequest& request, const BuildControl& cont
         return {BuildOutcome::Refused, std::move(*refusal)};
     }
     try {
+        if (auto refusal = TracksRefusal(request.tracks)) {
+            return {BuildOutcome::Refused, std::move(*refusal)};
+        }
         Build(request, control);
         return {BuildOutcome::Saved, std::string(kPackageSavedMessage)};
     } catch (const BuildCancelled&) {

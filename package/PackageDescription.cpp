@@ -1,6 +1,7 @@
 #include "package/PackageDescription.h"
 
 #include "package/PackageError.h"
+#include "stationlist/core/NameText.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ std::string PackageCredit() {
 std::string MusicListText(std::span<const ListEntry> tracks) {
     std::string text;
     for (const ListEntry& track : tracks) {
-        text += track.Name;
+        // A list file or a tag may have brought in control characters; XML can't hold them.
+        text += CleanTrackName(track.Name);
         text += '\n';
     }
     return text;

@@ -183,6 +183,7 @@ Rectangle {
             required property int duration
             required property string conditionR
             required property string tooltip
+            required property bool unavailable
             readonly property bool selected: MainWindow.trackSelection.rows.includes(index)
             readonly property bool current: MainWindow.trackSelection.current === index
             readonly property bool playing: MainWindow.playback.playingRow === index
@@ -208,6 +209,8 @@ Rectangle {
                 height: nameText.implicitHeight
                 color: Theme.hitArea
                 Row {
+                    // A track whose file is missing stays listed, dimmed; its tooltip says why.
+                    opacity: row.unavailable ? Theme.disabledOpacity : 1
                     Cell { id: nameText; width: frame.columnWidths[0]; leftPadding: 24; text: row.name }
                     Cell { width: frame.columnWidths[1]; text: row.volume }
                     Cell { width: frame.columnWidths[2]; text: row.duration }

@@ -20,6 +20,14 @@ struct ListEntry {
     std::string Tooltip;       // name at the time of adding, a line feed, the WEM info text
     std::string Source;        // the audio file FileName was converted from; empty for a WEM the user gave
     std::optional<double> Loudness; // integrated loudness in LUFS, once measured (none: not yet, or silent)
+    // The length the WEM header gave when the track was added: a build compares it with
+    // what the file says then, so a file re-exported or cut short meanwhile is noticed.
+    std::int32_t AudioLength = 0;
+    // Why the track's file could not be used when the list was loaded (a drive not
+    // mounted, a file moved); empty for a usable track. Such a track keeps what the list
+    // file said, is written back unchanged, and can't go into a package until its file
+    // is back.
+    std::string Unavailable;
 
     bool operator==(const ListEntry&) const = default;
 };

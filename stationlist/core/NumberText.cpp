@@ -27,7 +27,9 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 // Strips a leading sign in either the locale's or the ASCII spelling; true when negative.
 bool TakeSign(std::string_view& text, const NumberSymbols& symbols) {
-    for (std::string_view minus : {std::string_view(symbols.minusSign), std::string_view("-")}) {
+    // U+2212 too: a file written under a locale that uses it reads back under any other.
+    for (std::string_view minus :
+         {std::string_view(symbols.minusSign), std::string_view("-"), std::string_view("\xE2\x88\x92")}) {
         if (StartsWith(text, minus)) {
             text.remove_prefix(minus.size());
             return true;
@@ -69,18 +71,28 @@ std::optional<float> ParseFloat(std::string_view text, const NumberSymbols& symb
     text = Trim(text);
     const bool negative = TakeSign(text, symbols);
 
-    // Rewrite into the plain ASCII form from_chars understands.
+    // Rewrite into the plain ASCII form from_chars understands. The file may have been
+    // written under another locale: "." and "," both count as the decimal separator, as
+    // does the locale's own, and nothing counts as a group separator (a volume never
+    // needs one, and reading "6,5" as 65 would change the user's level tenfold).
     std::string ascii;
     ascii.reserve(text.size());
-    const bool groupsDiffer =
-        !symbols.groupSeparator.empty() && symbols.groupSeparator != symbols.decimalPoint;
+    bool seenPoint = false;
     bool seenExponent = false;
     while (!text.empty()) {
-        if (!seenExponent && StartsWith(text, symbols.decimalPoint)) {
+        std::size_t point = 0;
+        if (StartsWith(text, symbols.decimalPoint)) {
+            point = symbols.decimalPoint.size();
+        } else if (text.front() == '.' || text.front() == ',') {
+            point = 1;
+        }
+        if (point > 0 && !seenExponent) {
+            if (seenPoint) {
+                return std::nullopt;
+            }
+            seenPoint = true;
             ascii += '.';
-            text.remove_prefix(symbols.decimalPoint.size());
-        } else if (!seenExponent && groupsDiffer && StartsWith(text, symbols.groupSeparator)) {
-            text.remove_prefix(symbols.groupSeparator.size());
+            text.remove_prefix(point);
         } else if (text.front() == 'e' || text.front() == 'E') {
             seenExponent = true;
             ascii += 'e';

@@ -18,9 +18,11 @@ struct NumberSymbols {
 // locale's minus sign and decimal separator: -8, 5, 0, -3.5 (or -3,5).
 std::string FormatFloat(float value, const NumberSymbols& symbols);
 
-// Reads a single-precision number the way the list file's writer wrote it: surrounding
-// blanks, a leading sign, the locale's decimal separator, group separators and an
-// exponent are accepted. Infinite and NaN values are refused: a volume must be a level.
+// Reads a single-precision number the way the list file's writer wrote it under any
+// locale: surrounding blanks, a leading sign, one decimal separator (".", "," or the
+// locale's own) and an exponent are accepted; group separators are not, so a file
+// written under another locale reads back to the same value. Infinite and NaN values are
+// refused: a volume must be a level.
 std::optional<float> ParseFloat(std::string_view text, const NumberSymbols& symbols);
 
 // Reads a decimal 32-bit integer: surrounding blanks and a leading sign are accepted.

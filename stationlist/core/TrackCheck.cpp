@@ -1,21 +1,62 @@
 #include "stationlist/core/TrackCheck.h"
 
 #include "audio/Loudness.h"
+#include "stationlist/core/NameText.h"
 #include "wem/WEMFile.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <system_error>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+enum class FileState { Regular, Missing, NotRegular, Unreadable };
+
+// Only a regular file counts: a folder is no music, and reading a named pipe or a
+// device (a hand-edited list file can name one) would block or never end.
+FileState StateOf(const std::string& path, int& error) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        error = errno;
+        return error == ENOENT || error == ENOTDIR ? FileState::Missing : FileState::Unreadable;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return FileState::NotRegular;
+    }
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) {
+        error = errno;
+        return FileState::Unreadable;
+    }
+    return FileState::Regular;
+}
+
+} // namespace
 
 CheckedTrack CheckTrack(const TrackRequest& request) {
     CheckedTrack result;
     const std::string& path = request.FileName;
 
-    // Only a regular file counts: a folder is no music, and reading a named pipe or a
-    // device (a hand-edited list file can name one) would block or never end.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) {
+    if (auto problem = FileNameProblem(path)) {
+        result.messages.push_back(std::move(*problem));
+        return result;
+    }
+    int error = 0;
+    switch (StateOf(path, error)) {
+    case FileState::Regular:
+        break;
+    case FileState::Missing:
         result.messages.push_back("File " + path + " doesn't exist.");
+        return result;
+    case FileState::NotRegular:
+        result.messages.push_back("File " + path + " is not a regular file.");
+        return result;
+    case FileState::Unreadable:
+        // No advice about the encoding here: the bytes were never looked at.
+        result.messages.push_back("File " + path + " can't be read: " + std::strerror(error) + ".");
         return result;
     }
 
@@ -36,7 +77,7 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     }
 
     ListEntry entry;
-    entry.Name = request.Name ? *request.Name : std::filesystem::path(path).stem().string();
+    entry.Name = request.Name ? CleanTrackName(*request.Name) : std::filesystem::path(path).stem().string();
     entry.Condition = request.Condition ? *request.Condition : std::string(kDefaultCondition);
     entry.Tooltip = entry.Name + "\n" + wem.PrintInfo();
     entry.FileName = path;
@@ -45,6 +86,7 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     entry.ConditionR = TextCond(entry.Condition);
     entry.Source = request.Source.value_or(std::string());
     entry.Loudness = request.Loudness;
+    entry.AudioLength = wem.AudioLength();
     result.entry = std::move(entry);
     return result;
 }
@@ -52,4 +94,61 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
 float LevelledVolume(std::optional<double> lufs) {
     const float level = SuggestedVolume(lufs, kDefaultVolume, kLowestVolume, kHighestVolume);
     return std::round(level * 10.0f) / 10.0f;
+}
+
+ListEntry UnavailableTrack(const TrackRequest& request, const std::string& why) {
+    ListEntry entry;
+    entry.FileName = request.FileName;
+    entry.Name = request.Name ? CleanTrackName(*request.Name)
+                              : std::filesystem::path(request.FileName).stem().string();
+    entry.Volume = request.Volume;
+    entry.Duration = request.Duration;
+    entry.Condition = request.Condition ? *request.Condition : std::string(kDefaultCondition);
+    entry.ConditionR = TextCond(entry.Condition);
+    entry.Tooltip = why;
+    entry.Unavailable = why;
+    entry.Source = request.Source.value_or(std::string());
+    entry.Loudness = request.Loudness;
+    return entry;
+}
+
+std::optional<std::string> RecheckHeader(const ListEntry& track, std::istream& file,
+                                         std::uint64_t fileLength) {
+    WEMFile wem;
+    const std::string again = " Add it to the list again, or remove it.";
+    if (!wem.LoadWEM(file, fileLength)) {
+        return "The music file " + track.FileName +
+               " can no longer be used: " + wem.ParseErrorStr().value_or("") + "." + again;
+    }
+    if (wem.AudioLength() != track.AudioLength) {
+        return "The music file " + track.FileName + " has changed since it was added: it is " +
+               std::to_string(wem.AudioLength()) + " s long now, it was " +
+               std::to_string(track.AudioLength) + " s." + again;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> RecheckTrack(const ListEntry& track) {
+    const std::string& path = track.FileName;
+    if (auto problem = FileNameProblem(path)) {
+        return problem;
+    }
+    int error = 0;
+    switch (StateOf(path, error)) {
+    case FileState::Regular:
+        break;
+    case FileState::Missing:
+        return "The music file " + path + " doesn't exist anymore.";
+    case FileState::NotRegular:
+        return "The music file " + path + " is not a regular file anymore.";
+    case FileState::Unreadable:
+        return "Can't read the music file " + path + ": " + std::strerror(error) + ".";
+    }
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(0, std::ios::end);
+    const std::streamoff length = file.tellg();
+    if (!file || length < 0) {
+        return "Can't read the music file " + path + ".";
+    }
+    return RecheckHeader(track, file, static_cast<std::uint64_t>(length));
 }

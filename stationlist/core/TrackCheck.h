@@ -3,6 +3,7 @@
 #include "stationlist/core/ListEntry.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,5 +51,21 @@ inline constexpr float kHighestVolume = 20.0f;
 float LevelledVolume(std::optional<double> lufs);
 
 // The checks every track goes through on its way into the station list, whether it was
-// picked, dropped, read from the list file or named on the command line.
+// picked, dropped, read from the list file or named on the command line. A name given
+// in the request (from a list file or a tag) loses its control characters.
 CheckedTrack CheckTrack(const TrackRequest& request);
+
+// A track of the list file whose file can't be used now, kept as the file has it: its
+// name (or the file name), volume, stored length and hours, and `why` as its reason and
+// tooltip.
+ListEntry UnavailableTrack(const TrackRequest& request, const std::string& why);
+
+// The same checks again for a track already in the list, as a build starts: why its
+// file can no longer go into a package (gone, unreadable, no longer a usable WEM, or of
+// another length than when it was added), or nothing when it still can.
+std::optional<std::string> RecheckTrack(const ListEntry& track);
+
+// The header part of that check on a file the build has already opened: `file` is read
+// from position 0, `fileLength` is its size as opened.
+std::optional<std::string> RecheckHeader(const ListEntry& track, std::istream& file,
+                                         std::uint64_t fileLength);

@@ -33,6 +33,8 @@ QVariant StationListModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(entry.FileName);
     case ConditionRole:
         return QString::fromStdString(entry.Condition);
+    case UnavailableRole:
+        return !entry.Unavailable.empty();
     default:
         return {};
     }
@@ -43,7 +45,7 @@ QHash<int, QByteArray> StationListModel::roleNames() const {
         {NameRole, "name"},           {VolumeRole, "volume"},
         {DurationRole, "duration"},   {ConditionRRole, "conditionR"},
         {TooltipRole, "tooltip"},     {FileNameRole, "fileName"},
-        {ConditionRole, "condition"},
+        {ConditionRole, "condition"}, {UnavailableRole, "unavailable"},
     };
 }
 

@@ -25,6 +25,7 @@ public:
         TooltipRole,
         FileNameRole,
         ConditionRole,
+        UnavailableRole, // true for a track whose file could not be used (dimmed in the list)
     };
     Q_ENUM(Role)
 

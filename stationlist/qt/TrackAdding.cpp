@@ -33,10 +33,67 @@ void AddMusic(StationListModel& list, const InfoDialog& inform, const TrackReque
     }
 }
 
-void AddMusicFiles(StationListModel& list, const InfoDialog& inform, const QStringList& paths) {
-    for (const QString& path : paths) {
-        AddMusic(list, inform, LocalPath(path), std::nullopt, std::nullopt, -1, kDefaultVolume);
+MessageBatch::MessageBatch(InfoDialog inform) : inform_(std::move(inform)) {}
+
+MessageBatch::~MessageBatch() {
+    if (messages_.isEmpty()) {
+        return;
     }
+    if (messages_.size() == 1) {
+        inform_(heading_, messages_.front());
+        return;
+    }
+    inform_(heading_, QStringLiteral("%1 files need your attention:\n\n").arg(messages_.size()) +
+                          messages_.join(QStringLiteral("\n\n")));
+}
+
+InfoDialog MessageBatch::Collect() {
+    return [this](const QString& heading, const QString& text) {
+        if (messages_.isEmpty()) {
+            heading_ = heading;
+        }
+        messages_.append(text);
+    };
+}
+
+void AddMusicFiles(StationListModel& list, const InfoDialog& inform, const QStringList& paths) {
+    MessageBatch batch(inform);
+    const InfoDialog collect = batch.Collect();
+    for (const QString& path : paths) {
+        AddMusic(list, collect, LocalPath(path), std::nullopt, std::nullopt, -1, kDefaultVolume);
+    }
+}
+
+void RetryUnavailableTracks(StationListModel& list) {
+    for (int row = 0; row < list.count(); ++row) {
+        const ListEntry& track = list.at(row);
+        if (track.Unavailable.empty()) {
+            continue;
+        }
+        CheckedTrack prepared =
+            CheckTrack({track.FileName, track.Name, track.Condition, track.Duration, track.Volume});
+        if (prepared.entry) {
+            list.StoreAt(row, std::move(*prepared.entry));
+        }
+    }
+}
+
+std::optional<QString> UnavailableTracksRefusal(const StationListModel& list) {
+    QStringList tracks;
+    for (const ListEntry& track : list.entries()) {
+        if (!track.Unavailable.empty()) {
+            tracks.append(QStringLiteral("%1 (%2)").arg(QString::fromStdString(track.Name),
+                                                        QString::fromStdString(track.FileName)));
+        }
+    }
+    if (tracks.isEmpty()) {
+        return std::nullopt;
+    }
+    return QStringLiteral("These tracks can't go into a package because their music files can't be used "
+                          "now:\n\n") +
+           tracks.join(u'\n') +
+           QStringLiteral("\n\nMake their files available again (for example by connecting the drive they "
+                          "are on), or remove these tracks.");
 }
 
 QStringList DroppedFiles(const QList<QUrl>& urls) {
@@ -62,14 +119,26 @@ QStringList PickMusicFiles(QWidget* parent) {
 void LoadStationListInto(StationListModel& list, const InfoDialog& inform, const std::filesystem::path& path,
                          const NumberSymbols& symbols) {
     const StationListContents contents = ReadStationList(path, symbols);
+    MessageBatch batch(inform);
+    const InfoDialog collect = batch.Collect();
     for (const TrackRequest& track : contents.tracks) {
-        AddMusic(list, inform, track);
-    }
-    if (!contents.problems.empty()) {
-        QStringList problems;
-        for (const std::string& problem : contents.problems) {
-            problems.append(QString::fromStdString(problem));
+        CheckedTrack prepared = CheckTrack(track);
+        for (const std::string& message : prepared.messages) {
+            QString text = QString::fromStdString(message);
+            if (!prepared.entry) {
+                text +=
+                    QStringLiteral(" The track stays in the list, dimmed, until its file can be used again.");
+            }
+            collect(QStringLiteral("Add music"), text);
         }
-        inform(QStringLiteral("Station list"), problems.join(QStringLiteral("\n\n")));
+        // Nothing the user set up is dropped because a drive is not mounted: the track
+        // stays, and goes back into the file as it came.
+        list.Append(prepared.entry
+                        ? std::move(*prepared.entry)
+                        : UnavailableTrack(track, prepared.messages.empty() ? std::string()
+                                                                            : prepared.messages.front()));
+    }
+    for (const std::string& problem : contents.problems) {
+        collect(QStringLiteral("Station list"), QString::fromStdString(problem));
     }
 }

@@ -17,9 +17,27 @@ class StationListModel;
 class QWidget;
 
 // How tracks enter the station list. Every message goes through an information-overlay
-// callback (heading, text); each call replaces what the overlay showed before, so after
-// a batch the user reads the last message.
+// callback (heading, text); a batch of files reports once, with all its messages.
 using InfoDialog = std::function<void(const QString& heading, const QString& text)>;
+
+// Gathers the messages of one batch (a picker selection, a drop, the list file) and
+// shows them as one when it ends: a single message as it is, several in one message
+// that names each file with its problem, so none hides another.
+class MessageBatch {
+public:
+    explicit MessageBatch(InfoDialog inform);
+    ~MessageBatch();
+    MessageBatch(const MessageBatch&) = delete;
+    MessageBatch& operator=(const MessageBatch&) = delete;
+
+    // The callback the batch's steps report to; valid while the batch lives.
+    InfoDialog Collect();
+
+private:
+    InfoDialog inform_;
+    QString heading_;
+    QStringList messages_;
+};
 
 // Adds one track at the end of the list, or tells why not. A multi-channel file is
 // still added, after its warning.
@@ -33,6 +51,14 @@ void AddMusic(StationListModel& list, const InfoDialog& inform, const TrackReque
 // file name as the name, every hour, the length from the WEM header, -8 dB.
 void AddMusicFiles(StationListModel& list, const InfoDialog& inform, const QStringList& paths);
 
+// Checks the tracks that were unavailable again; those whose file is back become
+// ordinary tracks with everything the list kept for them.
+void RetryUnavailableTracks(StationListModel& list);
+
+// Why no package can be made while unavailable tracks are listed, naming each; nothing
+// when every track is available.
+std::optional<QString> UnavailableTracksRefusal(const StationListModel& list);
+
 // The local files among dropped URLs, in their order. Folders are skipped, not opened;
 // there is no extension test (a dropped text file is refused by the WEM reader).
 QStringList DroppedFiles(const QList<QUrl>& urls);
@@ -40,8 +66,7 @@ QStringList DroppedFiles(const QList<QUrl>& urls);
 // The desktop's open-file picker for several WEM files; empty when cancelled.
 QStringList PickMusicFiles(QWidget* parent);
 
-// Adds the tracks of the list file, each checked like a newly added file. Problems of
-// the file itself (unreadable, a track element that cannot be used) come last, in one
-// message, so they are what the user reads.
+// Adds the tracks of the list file, each checked like a newly added file; every problem,
+// the file's own (unreadable, a track element that cannot be used) last, in one message.
 void LoadStationListInto(StationListModel& list, const InfoDialog& inform, const std::filesystem::path& path,
                          const NumberSymbols& symbols);

@@ -3,7 +3,9 @@
 // its outcomes, and closing the window while a build runs.
 #include "app/MainWindow.h"
 #include "app/PackageController.h"
+#include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
+#include "tests/wem/WemBuilder.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -65,7 +67,26 @@ qint64 RunQueueWaitMs() {
     return fields.size() >= 2 ? fields[1].toLongLong() / 1000000 : 0;
 }
 
+// The first bytes of a WEM file of `size` bytes in all that the track check accepts; the
+// audio that follows may be anything.
+QByteArray WemHeader(qint64 size) {
+    wemtest::FmtFields format;
+    format.size = 0x42;
+    format.avgBytesPerSecond = 16000;
+    wemtest::RiffFields riff;
+    riff.riffSize = static_cast<std::uint32_t>(size - 8);
+    const wemtest::Bytes bytes =
+        wemtest::Riff({wemtest::Fmt(format), {"data", {}, static_cast<std::uint32_t>(size - 94)}}, riff);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// As adding makes the track when its file passes the check; listed as it is otherwise.
 ListEntry Track(const QString& path, const QString& name) {
+    CheckedTrack checked =
+        CheckTrack({QFile::encodeName(path).toStdString(), name.toStdString(), "0-23", 60, -3.5f});
+    if (checked.entry) {
+        return *checked.entry;
+    }
     ListEntry entry;
     entry.FileName = QFile::encodeName(path).toStdString();
     entry.Name = name.toStdString();
@@ -110,11 +131,12 @@ struct Fixture {
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 
-    // Tiny stand-ins for WEM files: the builder copies bytes and never parses them.
+    // Tiny WEM files: a header the build checks again, and a few bytes of audio.
     void AddTracks(int count) {
         for (int i = 0; i < count; ++i) {
             const QString path = music.filePath(QStringLiteral("track%1.wem").arg(i));
-            WriteAll(path, QByteArray("RIFF") + QByteArray::number(i));
+            const QByteArray audio = QByteArray::number(i);
+            WriteAll(path, WemHeader(94 + audio.size()) + audio);
             window->StationList().Append(Track(path, QStringLiteral("Track number %1").arg(i)));
         }
     }
@@ -153,6 +175,7 @@ private slots:
     void pickerCancelledWritesNothing();
     void closingRightAfterTheAnswerShowsNoPicker();
     void failedBuildKeepsEarlierPackage();
+    void unavailableTracksAreNamedAndNoPickerShown();
     void windowStaysResponsiveDuringLargeBuild();
     void closingDuringBuildAsksFirst();
     void cancelStopsTheBuildAndKeepsEarlierPackage_data();
@@ -172,6 +195,8 @@ void CreatePackageTest::initTestCase() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     std::mt19937_64 random(7);
     std::vector<quint64> block(1 << 17); // 1 MiB
+    const QByteArray header = WemHeader(qint64(100) * block.size() * 8 + 94);
+    QCOMPARE(file.write(header), header.size());
     for (int mb = 0; mb < 100; ++mb) {
         for (quint64& word : block) {
             word = random();
@@ -318,13 +343,36 @@ void CreatePackageTest::failedBuildKeepsEarlierPackage() {
     QSignalSpy finished(&f.Build(), &PackageController::finished);
     f.CreatePackage("dialogAskBtnNo");
     QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Failed);
+    QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Refused);
     QVERIFY(f.InfoShown());
     QCOMPARE(Text(f.Find("dialogInfoName")), QStringLiteral("Create package"));
     QCOMPARE(f.InfoText(),
              QStringLiteral("The music file %1 doesn't exist anymore.").arg(QString::fromStdString(gone)));
     QCOMPARE(ReadAll(f.pickerAnswer), QByteArray("the earlier package"));
     QCOMPARE(f.TargetFiles(), QStringList{"station.qpk"});
+}
+
+void CreatePackageTest::unavailableTracksAreNamedAndNoPickerShown() {
+    Fixture f;
+    f.AddTracks(2);
+    const QString away = f.music.filePath(QStringLiteral("away.wem"));
+    f.window->StationList().Append(UnavailableTrack(
+        {QFile::encodeName(away).toStdString(), "Away", "7-12", 184, -6.5f}, "File away doesn't exist."));
+    f.CreatePackage("dialogAskBtnYes");
+    QTRY_VERIFY(f.InfoShown());
+    QVERIFY(f.pickerCalls.empty());
+    QCOMPARE(Text(f.Find("dialogInfoName")), QStringLiteral("Create package"));
+    QVERIFY2(f.InfoText().contains(QStringLiteral("Away (%1)").arg(away)), qPrintable(f.InfoText()));
+    QVERIFY(!f.InfoText().contains(QStringLiteral("Track number")));
+
+    // Once the file is back, the same answer builds the package with the track.
+    QVERIFY(QFile::copy(f.music.filePath(QStringLiteral("track0.wem")), away));
+    f.window->ButtonDialogInfoClose_Click();
+    QSignalSpy finished(&f.Build(), &PackageController::finished);
+    f.CreatePackage("dialogAskBtnYes");
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Saved);
+    QCOMPARE(ZipEntryCount(f.pickerAnswer), 3 + 4);
 }
 
 void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {

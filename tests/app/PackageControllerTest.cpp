@@ -1,7 +1,9 @@
 // "Create package" from the station list alone: no window, the messages into a list.
 #include "app/PackageController.h"
 
+#include "stationlist/core/TrackCheck.h"
 #include "stationlist/qt/StationListModel.h"
+#include "tests/wem/WemBuilder.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -10,7 +12,12 @@
 
 namespace {
 
+// As adding makes the track when its file passes the check; listed as it is otherwise.
 ListEntry Track(const QString& path) {
+    CheckedTrack checked = CheckTrack({QFile::encodeName(path).toStdString(), "track", "0-23", 60, -8.0f});
+    if (checked.entry) {
+        return *checked.entry;
+    }
     ListEntry entry;
     entry.FileName = QFile::encodeName(path).toStdString();
     entry.Name = "track";
@@ -63,7 +70,11 @@ void PackageControllerTest::buildsTheGivenGameAndTypeAndTellsTheOutcome() {
     const QString music = folder.filePath(QStringLiteral("track.wem"));
     QFile file(music);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("RIFF");
+    // A WEM header the build checks again, and no audio.
+    wemtest::FmtFields format;
+    format.size = 0x42;
+    const wemtest::Bytes bytes = wemtest::Riff({wemtest::Fmt(format), wemtest::Data(0)});
+    file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     file.close();
     f.list.Append(Track(music));
     f.pickerAnswer = folder.filePath(QStringLiteral("out.qpk"));

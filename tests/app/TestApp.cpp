@@ -5,6 +5,8 @@
 //   wavelore_test_app crash-qml <base dir> <message>         throws from C++ called by the layout's script
 //   wavelore_test_app segv <base dir>                        dies of a bad memory access in a slot
 //   wavelore_test_app close <base dir> [args...]            prints the title, closes the window
+//   wavelore_test_app pick-and-close <base dir>              picks Far Cry 5, prints the listed
+//                                                            track names, closes the window
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
 #include "app/AudioOutput.h"
 #include "app/MainWindow.h"
@@ -12,6 +14,7 @@
 #include "stationlist/core/ListEntry.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
+#include "tests/wem/WemBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +96,10 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
                  entry.Tooltip = entry.Name;
                  window.StationList().Append(entry);
              }
+             // A track whose drive is not mounted: dimmed, its tooltip says why.
+             window.StationList().Append(
+                 UnavailableTrack({"/media/usb/radio/campfire.wem", "campfire", "night", 201, -6.5f},
+                                  "File /media/usb/radio/campfire.wem doesn't exist."));
              window.SelectTrack(2, Qt::NoModifier);
          }},
         {QStringLiteral("rows-selected.png"),
@@ -131,6 +138,21 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
                                 "than 1 channel. Recommended is to use single channel audio "
                                 "for better 3D sound."));
          }},
+        {QStringLiteral("batch-message.png"),
+         [&window] {
+             // One drop, three problems, one message.
+             static QTemporaryDir music;
+             const QString text = music.filePath(QStringLiteral("notes.wem"));
+             QFile file(text);
+             if (file.open(QIODevice::WriteOnly)) {
+                 file.write("just some notes\n");
+             }
+             file.close();
+             window.listView1_DragDrop(
+                 true, {QUrl::fromLocalFile(QStringLiteral("/home/player/music/moved away.wem")),
+                        QUrl::fromLocalFile(text),
+                        QUrl::fromLocalFile(music.filePath(QString::fromUtf8("tab\there.wem")))});
+         }},
         {QStringLiteral("question-overlay.png"),
          [&window] {
              window.ButtonDialogInfoClose_Click();
@@ -164,18 +186,27 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
                  if (!file.open(QIODevice::WriteOnly)) {
                      continue;
                  }
+                 // A header the build checks again, then random audio.
+                 wemtest::FmtFields format;
+                 format.size = 0x42;
+                 wemtest::RiffFields riff;
+                 const std::uint32_t size = 60u * (1u << 20) + 94u;
+                 riff.riffSize = size - 8;
+                 const wemtest::Bytes header =
+                     wemtest::Riff({wemtest::Fmt(format), {"data", {}, size - 94u}}, riff);
+                 file.write(reinterpret_cast<const char*>(header.data()), qint64(header.size()));
                  for (int mb = 0; mb < 60; ++mb) {
                      for (quint64& word : block) {
                          word = random();
                      }
                      file.write(reinterpret_cast<const char*>(block.data()), qint64(block.size() * 8));
                  }
-                 ListEntry entry;
-                 entry.FileName = QFile::encodeName(path).toStdString();
-                 entry.Name = name;
-                 entry.Condition = "0-23";
-                 entry.ConditionR = TextCond(entry.Condition);
-                 window.StationList().Append(entry);
+                 file.close();
+                 CheckedTrack checked =
+                     CheckTrack({QFile::encodeName(path).toStdString(), name, std::nullopt, -1, -8.0f});
+                 if (checked.entry) {
+                     window.StationList().Append(*checked.entry);
+                 }
              }
              window.packageController()->SetSavePicker(
                  [](const SavePickerRequest&) { return music.filePath(QStringLiteral("Wavelore.qpk")); });
@@ -211,6 +242,10 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     Program::Options options;
     options.baseDirectory = QString::fromLocal8Bit(argv[2]);
+    options.alreadyRunning = [](const QString& message) {
+        std::printf("%s\n", message.toUtf8().constData());
+        std::fflush(stdout);
+    };
     int rest = 3;
     if (mode == "crash") {
         const std::string message = argc > 3 ? argv[3] : "test failure";
@@ -237,6 +272,32 @@ int main(int argc, char** argv) {
         options.afterShow = [](MainWindow& window) {
             QTimer::singleShot(0, &window, [&window] {
                 std::printf("%s\n", window.windowTitle().toUtf8().constData());
+                std::fflush(stdout);
+                window.Window()->close();
+            });
+        };
+    } else if (mode == "edit") {
+        // A game chosen and a track listed; then it waits for a signal or a close.
+        options.afterShow = [](MainWindow& window) {
+            QTimer::singleShot(0, &window, [&window] {
+                window.buttonSelGame_Click(QStringLiteral("0"));
+                ListEntry entry;
+                entry.FileName = "/music/edited.wem";
+                entry.Name = "edited";
+                entry.Condition = "0-23";
+                entry.ConditionR = TextCond(entry.Condition);
+                window.StationList().Append(entry);
+                std::printf("ready\n");
+                std::fflush(stdout);
+            });
+        };
+    } else if (mode == "pick-and-close") {
+        options.afterShow = [](MainWindow& window) {
+            QTimer::singleShot(0, &window, [&window] {
+                window.buttonSelGame_Click(QStringLiteral("0"));
+                for (const ListEntry& entry : window.StationList().entries()) {
+                    std::printf("%s\n", entry.Name.c_str());
+                }
                 std::fflush(stdout);
                 window.Window()->close();
             });

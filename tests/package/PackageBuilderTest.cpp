@@ -7,8 +7,14 @@
 #include "package/Games.h"
 #include "package/ZipWriter.h"
 
+#include <csignal>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace fs = std::filesystem;
@@ -18,13 +24,7 @@ namespace {
 const fs::path kResources = WAVELORE_RESOURCES_DIR;
 
 ListEntry Track(const fs::path& file, std::string name) {
-    ListEntry entry;
-    entry.FileName = file.string();
-    entry.Name = std::move(name);
-    entry.Volume = -8.0f;
-    entry.Duration = 60;
-    entry.Condition = "0-23";
-    return entry;
+    return TrackOf(file, std::move(name));
 }
 
 BuildResult Build(const std::vector<ListEntry>& tracks, const fs::path& target, int game = kGameFarCry5,
@@ -137,36 +137,30 @@ TEST(PackageEntries, KeepTheTrackFilesTimeAndPermissions) {
     EXPECT_EQ(zip.entries[2].dosDate >> 25, static_cast<unsigned>(now.tm_year - 80));
 }
 
-TEST(PackageEntries, NamesKeepNonAsciiLettersAndRepeat) {
+TEST(PackageEntries, NamesKeepNonAsciiLetters) {
     const auto folder = FreshTestFolder();
     const auto accented = MakeTrackFile(folder / "x", "Café Ünïcødé ♪.wem", 30, 1);
-    const auto first = MakeTrackFile(folder / "a", "same.wem", 30, 2);
-    const auto second = MakeTrackFile(folder / "b", "same.wem", 40, 3);
     const fs::path target = folder / "p.qpk";
-    // The same name from two folders, and one file added twice: no check, all kept.
-    ASSERT_EQ(
-        Build({Track(accented, "c"), Track(first, "1"), Track(second, "2"), Track(first, "1 again")}, target)
-            .outcome,
-        BuildOutcome::Saved);
+    ASSERT_EQ(Build({Track(accented, "c")}, target).outcome, BuildOutcome::Saved);
     const ZipArchive zip = ReadZip(target);
-    ASSERT_EQ(zip.entries.size(), 8u);
+    ASSERT_EQ(zip.entries.size(), 5u);
     EXPECT_EQ(zip.entries[0].name, "Café Ünïcødé ♪.wem");
-    EXPECT_EQ(zip.entries[1].name, "same.wem");
-    EXPECT_EQ(zip.entries[2].name, "same.wem");
-    EXPECT_EQ(zip.entries[1].bytes, ReadFile(first));
-    EXPECT_EQ(zip.entries[2].bytes, ReadFile(second));
-    EXPECT_EQ(zip.entries[3].bytes, ReadFile(first));
+    EXPECT_EQ(zip.entries[0].bytes, ReadFile(accented));
 }
 
 TEST(PackageLimits, NineHundredTracksBuildAsNewAndOneMoreIsRefused) {
     const auto folder = FreshTestFolder();
-    const auto file = MakeTrackFile(folder, "tiny.wem", 16, 1);
-    std::vector<ListEntry> tracks(900, Track(file, "t"));
+    std::vector<ListEntry> tracks;
+    for (int k = 0; k <= 900; ++k) {
+        tracks.push_back(Track(MakeTrackFile(folder / "m", std::to_string(k) + ".wem", 16, 1), "t"));
+    }
+    const ListEntry extra = tracks.back();
+    tracks.pop_back();
     const fs::path target = folder / "big.qpk";
     ASSERT_EQ(Build(tracks, target).outcome, BuildOutcome::Saved);
     EXPECT_EQ(ReadZip(target).entries.size(), 904u);
 
-    tracks.push_back(Track(file, "t"));
+    tracks.push_back(extra);
     const fs::path refused = folder / "refused.qpk";
     const BuildResult result = Build(tracks, refused);
     EXPECT_EQ(result.outcome, BuildOutcome::Refused);
@@ -178,8 +172,10 @@ TEST(PackageLimits, NineHundredTracksBuildAsNewAndOneMoreIsRefused) {
 
 TEST(PackageLimits, NinetyOneTracksAreRefusedAsLegacyAndBuildAsNew) {
     const auto folder = FreshTestFolder();
-    const auto file = MakeTrackFile(folder, "tiny.wem", 16, 1);
-    const std::vector<ListEntry> tracks(91, Track(file, "t"));
+    std::vector<ListEntry> tracks;
+    for (int k = 0; k < 91; ++k) {
+        tracks.push_back(Track(MakeTrackFile(folder / "m", std::to_string(k) + ".wem", 16, 1), "t"));
+    }
     const fs::path target = folder / "p.qpk";
     const BuildResult legacy = Build(tracks, target, kGameFarCry5, PackageType::Legacy);
     EXPECT_EQ(legacy.outcome, BuildOutcome::Refused);
@@ -228,9 +224,10 @@ TEST(PackageFile, FailedBuildKeepsTheEarlierPackageAndLeavesNoTrace) {
     ASSERT_EQ(Build({Track(kept, "k")}, target).outcome, BuildOutcome::Saved);
     const std::string earlier = ReadFile(target);
 
+    const ListEntry goneTrack = Track(gone, "g");
     fs::remove(gone);
-    const BuildResult result = Build({Track(kept, "k"), Track(gone, "g")}, target);
-    EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+    const BuildResult result = Build({Track(kept, "k"), goneTrack}, target);
+    EXPECT_EQ(result.outcome, BuildOutcome::Refused);
     EXPECT_EQ(result.message, "The music file " + gone.string() + " doesn't exist anymore.");
     EXPECT_EQ(ReadFile(target), earlier);
     EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"m", "p.qpk"}));
@@ -305,6 +302,231 @@ TEST(PackageFile, SameAtEveryThreadCount) {
     for (std::size_t k = 0; k < tracks.size(); ++k) {
         EXPECT_TRUE(zip.entries[k].bytes == ReadFile(tracks[k].FileName)) << tracks[k].Name;
     }
+}
+
+// A track file changed between adding and building, or while the build reads it: the
+// build refuses or fails, keeps the earlier package and leaves nothing else.
+struct ChangedTrackCase {
+    const char* label;
+    std::function<void(const fs::path&)> beforeBuild; // what happens to the second track's file
+    BuildOutcome outcome;
+    const char* says;
+};
+
+class ChangedTrack : public testing::TestWithParam<ChangedTrackCase> {};
+
+TEST_P(ChangedTrack, IsRefusedNamingTheFile) {
+    const auto folder = FreshTestFolder();
+    const auto kept = MakeTrackFile(folder / "m", "kept.wem", 5000, 1);
+    const auto changed = MakeTrackFile(folder / "m", "changed.wem", 3 * kDefaultDeflateChunk, 2);
+    const std::vector<ListEntry> tracks{Track(kept, "k"), Track(changed, "c")};
+    const fs::path target = folder / "p.qpk";
+    ASSERT_EQ(Build({Track(kept, "k")}, target).outcome, BuildOutcome::Saved);
+    const std::string earlier = ReadFile(target);
+
+    GetParam().beforeBuild(changed);
+    const BuildResult result = Build(tracks, target);
+    EXPECT_EQ(result.outcome, GetParam().outcome) << result.message;
+    EXPECT_NE(result.message.find(changed.string()), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(GetParam().says), std::string::npos) << result.message;
+    EXPECT_EQ(ReadFile(target), earlier);
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"m", "p.qpk"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ChangedTrack,
+    testing::Values(ChangedTrackCase{"Truncated", [](const fs::path& file) { fs::resize_file(file, 1000); },
+                                     BuildOutcome::Refused, "RIFF truncated"},
+                    ChangedTrackCase{"ReexportedLonger",
+                                     [](const fs::path& file) {
+                                         MakeTrackFile(file.parent_path(), file.filename().string(),
+                                                       6 * kDefaultDeflateChunk, 3);
+                                     },
+                                     BuildOutcome::Refused, "has changed since it was added"},
+                    ChangedTrackCase{"NoLongerAWem",
+                                     [](const fs::path& file) { WriteFile(file, std::string(500, 'x')); },
+                                     BuildOutcome::Refused, "can no longer be used: missing RIFF"},
+                    ChangedTrackCase{"GoneToAFolder",
+                                     [](const fs::path& file) {
+                                         fs::remove(file);
+                                         fs::create_directory(file);
+                                     },
+                                     BuildOutcome::Refused, "is not a regular file anymore"}),
+    [](const testing::TestParamInfo<ChangedTrackCase>& info) { return std::string(info.param.label); });
+
+// The file shrinks or grows while its bytes are being copied: the entry would not be
+// the file the header describes, so the build fails.
+class ChangingDuringBuild : public testing::TestWithParam<bool> {};
+
+TEST_P(ChangingDuringBuild, FailsAndKeepsTheEarlierPackage) {
+    const bool grows = GetParam();
+    const auto folder = FreshTestFolder();
+    const auto file = MakeTrackFile(folder / "m", "a.wem", 6 * kDefaultDeflateChunk, 1);
+    const fs::path target = folder / "p.qpk";
+    ASSERT_EQ(Build({Track(file, "a")}, target).outcome, BuildOutcome::Saved);
+    const std::string earlier = ReadFile(target);
+
+    BuildControl control;
+    control.threads = 1; // reading stays one piece ahead of the callback
+    bool changed = false;
+    control.progress = [&](const BuildProgress&) {
+        if (!changed) {
+            changed = true;
+            if (grows) {
+                std::ofstream(file, std::ios::binary | std::ios::app) << std::string(100000, 'g');
+            } else {
+                fs::resize_file(file, 2 * kDefaultDeflateChunk);
+            }
+        }
+    };
+    const BuildResult result = Build({Track(file, "a")}, target, kGameFarCry5, PackageType::New, control);
+    EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+    EXPECT_NE(
+        result.message.find("The music file " + file.string() + " changed while the package was written"),
+        std::string::npos)
+        << result.message;
+    EXPECT_EQ(ReadFile(target), earlier);
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"m", "p.qpk"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ChangingDuringBuild, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Grows" : "Shrinks");
+                         });
+
+// Lists the package can't carry: play hours the game can't read as whole hours, and
+// two tracks that would become entries of one name.
+struct RefusedListCase {
+    const char* label;
+    std::vector<std::pair<const char*, const char*>> tracks; // file (under the test folder), condition
+    std::vector<std::string> named;                          // what the message must name
+};
+
+class RefusedList : public testing::TestWithParam<RefusedListCase> {};
+
+TEST_P(RefusedList, NamesTheTracksAndWritesNothing) {
+    const auto folder = FreshTestFolder();
+    std::vector<ListEntry> tracks;
+    unsigned seed = 1;
+    for (const auto& [file, condition] : GetParam().tracks) {
+        const fs::path path = folder / file;
+        if (!fs::exists(path)) {
+            MakeTrackFile(path.parent_path(), path.filename().string(), 200, seed++);
+        }
+        ListEntry track = Track(path, path.stem().string());
+        track.Condition = condition;
+        tracks.push_back(track);
+    }
+    const BuildResult result = Build(tracks, folder / "p.qpk");
+    if (GetParam().named.empty()) {
+        EXPECT_EQ(result.outcome, BuildOutcome::Saved) << result.message;
+        return;
+    }
+    EXPECT_EQ(result.outcome, BuildOutcome::Refused);
+    for (const std::string& name : GetParam().named) {
+        EXPECT_NE(result.message.find(name), std::string::npos) << name << " in " << result.message;
+    }
+    EXPECT_FALSE(fs::exists(folder / "p.qpk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RefusedList,
+    testing::Values(
+        RefusedListCase{"HoursThatAreNoNumbers", {{"a.wem", "0-23"}, {"b.wem", "a-b"}}, {"\"a-b\"", "b.wem"}},
+        RefusedListCase{"HourAfter23", {{"a.wem", "25-3"}}, {"\"25-3\"", "a.wem"}},
+        RefusedListCase{"HoursWithBlanks", {{"a.wem", " 3 - 4 "}}, {"\" 3 - 4 \"", "a.wem"}},
+        RefusedListCase{"HoursTheGameReads", {{"a.wem", "7-12"}, {"b.wem", "night"}, {"c.wem", "20-5"}}, {}},
+        RefusedListCase{"SameNameInTwoFolders",
+                        {{"x/same.wem", "0-23"}, {"y/same.wem", "0-23"}},
+                        {"x/same.wem and ", "y/same.wem have the same file name"}},
+        RefusedListCase{"NamesThatDifferInCaseOnly",
+                        {{"x/Song.wem", "0-23"}, {"y/song.WEM.wem", "0-23"}, {"z/SONG.wem", "0-23"}},
+                        {"x/Song.wem and ", "z/SONG.wem have the same file name"}},
+        RefusedListCase{"OneFileListedTwice",
+                        {{"a.wem", "0-23"}, {"b.wem", "0-23"}, {"a.wem", "7-8"}},
+                        {"a.wem is listed 2 times"}}),
+    [](const testing::TestParamInfo<RefusedListCase>& info) { return std::string(info.param.label); });
+
+TEST(PackageFile, TargetThatIsAFolderFailsBeforeAnyTrackIsRead) {
+    const auto folder = FreshTestFolder();
+    const auto file = MakeTrackFile(folder, "a.wem", 200, 1);
+    fs::create_directories(folder / "taken.qpk");
+    BuildControl control;
+    bool read = false;
+    control.progress = [&read](const BuildProgress&) { read = true; };
+    const BuildResult result =
+        Build({Track(file, "a")}, folder / "taken.qpk", kGameFarCry5, PackageType::New, control);
+    EXPECT_EQ(result.outcome, BuildOutcome::Failed);
+    EXPECT_EQ(result.message,
+              "The package can't be saved as " + (folder / "taken.qpk").string() + ": it is a folder.");
+    EXPECT_FALSE(read);
+}
+
+// A full disk is reported for the package the user chose, not for a hidden file.
+TEST(PackageFile, FullDiskNamesThePackage) {
+    const auto folder = FreshTestFolder();
+    const ListEntry track = Track(MakeTrackFile(folder / "m", "a.wem", 4 * kDefaultDeflateChunk, 1), "a");
+    const fs::path target = folder / "p.qpk";
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Files may grow to 64 KiB here, as if the disk were full beyond that.
+        const rlimit limit{64 * 1024, 64 * 1024};
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const BuildResult result = Build({track}, target);
+        (void)!::write(report[1], result.message.data(), result.message.size());
+        ::_exit(result.outcome == BuildOutcome::Failed ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << message;
+    EXPECT_NE(message.find("Can't write the package " + target.string() + ": File too large"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(message.find(".part"), std::string::npos) << message;
+    EXPECT_EQ(message.find("/proc/"), std::string::npos) << message;
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"m"}));
+}
+
+// A build killed with SIGKILL halfway leaves no hidden temporary file behind.
+TEST(PackageFile, KilledBuildLeavesNothing) {
+    const auto folder = FreshTestFolder();
+    const auto file = MakeTrackFile(folder / "m", "a.wem", 8 * kDefaultDeflateChunk, 1);
+    const ListEntry track = Track(file, "a");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        BuildControl control;
+        control.threads = 1;
+        control.progress = [&](const BuildProgress&) {
+            (void)!::write(ready[1], "x", 1);
+            ::pause(); // killed here, in the middle of the archive
+        };
+        Build({track}, folder / "p.qpk", kGameFarCry5, PackageType::New, control);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"m"}));
+    EXPECT_EQ(FolderListing(folder / "m"), (std::vector<std::string>{"a.wem"}));
 }
 
 // Progress and cancellation with compression inline and on a pool of threads.

@@ -14,9 +14,7 @@ const std::string kDeclaration = R"(<?xml version="1.0" encoding="utf-8" standal
 
 ListEntry Track(const std::filesystem::path& file, std::string name, float volume = -8.0f,
                 std::string condition = "0-23", std::int32_t duration = 184) {
-    ListEntry entry;
-    entry.FileName = file.string();
-    entry.Name = std::move(name);
+    ListEntry entry = TrackOf(file, std::move(name));
     entry.Volume = volume;
     entry.Duration = duration;
     entry.Condition = std::move(condition);
@@ -173,10 +171,13 @@ pugi::xml_document Parse(const ZipArchive& zip, const std::string& name) {
 
 TEST(InfoXml, NamesAreEscapedAndReadBackUnchanged) {
     const auto folder = FreshTestFolder();
-    const auto file = MakeTrackFile(folder, "x.wem", 10, 1);
+    const auto file = [&folder](int k) {
+        return MakeTrackFile(folder, "x" + std::to_string(k) + ".wem", 10, 1);
+    };
     // ":cred:" in a name shows the credit: the music list goes in first.
-    const std::vector<ListEntry> tracks{Track(file, "Rock & <Roll> \"live\""), Track(file, "Ünïcødé ♪"),
-                                        Track(file, "Rock & <Roll> \"live\""), Track(file, "by :cred:")};
+    const std::vector<ListEntry> tracks{Track(file(1), "Rock & <Roll> \"live\""), Track(file(2), "Ünïcødé ♪"),
+                                        Track(file(3), "Rock & <Roll> \"live\""),
+                                        Track(file(4), "by :cred:")};
     const ZipArchive zip = Build(folder, kGameFarCry5, PackageType::New, tracks);
     const ZipEntry* raw = FindEntry(zip, "info.xml");
     ASSERT_NE(raw, nullptr);

@@ -7,9 +7,12 @@
 #include "stationlist/core/TrackCheck.h"
 
 #include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -174,7 +177,7 @@ TEST(ReadListFile, TakesWhatTheWindowWrites) {
         list,
         ListFile({
             R"(<Music FileName="/m/a &amp; b.wem" Name="A" Volume="-6,5" Duration="184" Condition="night" />)",
-            R"(<Music FileName="/m/c.wem" Volume=" 1.000,5 " Duration="+0" />)",
+            R"(<Music FileName="/m/c.wem" Volume=" 1000,5 " Duration="+0" />)",
             R"(<Other FileName="/m/ignored.wem" Volume="1" Duration="1" />)",
             R"(<Music FileName="/m/d.wem" Name="" Volume="2" Duration="-3" Extra="x"><Music /></Music>)",
         }));
@@ -235,6 +238,130 @@ INSTANTIATE_TEST_SUITE_P(
         ListProblemCase{"BadDuration", ListFile({Music("/a.wem", R"(Volume="1" Duration="1.5")")}), 0,
                         "Duration \"1.5\" is not a whole number"}),
     [](const testing::TestParamInfo<ListProblemCase>& info) { return std::string(info.param.label); });
+
+// Names that would break a package: a file name that is no UTF-8 or holds a control
+// character is refused with its bytes shown; a track name loses its control characters.
+// Every package made here is opened by zipfile, unzip -t and xmllint afterwards.
+struct NameCase {
+    const char* label;
+    std::string fileName;
+    std::string nameAttribute; // as written in the list file; empty: the file is named on the command line
+    std::string refusal;       // what the error says; empty: the package is saved
+    std::string listedName;    // the name in info.xml when saved
+};
+
+class Names : public testing::TestWithParam<NameCase> {};
+
+TEST_P(Names, NeverBreakThePackage) {
+    const auto folder = FreshTestFolder();
+    const fs::path wem = MakeTrackFile(folder / "music", GetParam().fileName, 300, 1);
+    const fs::path list = folder / "list.xml";
+    WriteFile(list, ListFile({Music(wem, "Name=\"" + GetParam().nameAttribute +
+                                             "\" Volume=\"-8\" Duration=\"10\"")}));
+    const fs::path out = folder / "p.qpk";
+    const Outcome outcome =
+        GetParam().nameAttribute.empty()
+            ? Pack({"build", "--game", "fc5", "--type", "new", "--out", out.string(), wem.string()})
+            : Pack({"build", "--game", "fc5", "--type", "new", "--list", list.string(), "--out",
+                    out.string()});
+    if (!GetParam().refusal.empty()) {
+        EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
+        EXPECT_NE(outcome.err.find(GetParam().refusal), std::string::npos) << outcome.err;
+        EXPECT_FALSE(fs::exists(out));
+        return;
+    }
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const ZipArchive zip = ReadZip(out);
+    EXPECT_EQ(zip.entries[0].name, GetParam().fileName);
+    EXPECT_NE(FindEntry(zip, "info.xml")->bytes.find("\n  " + GetParam().listedName + "\n"),
+              std::string::npos)
+        << FindEntry(zip, "info.xml")->bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tracks, Names,
+    testing::Values(
+        NameCase{"FileNameNotUtf8", "bad\xff\xfe.wem", "", "bad\\xff\\xfe.wem is not UTF-8 text", ""},
+        NameCase{"FileNameWithControlCharacter", "bell\x07.wem", "", "bell\\x07.wem holds control characters",
+                 ""},
+        NameCase{"FileNameWithCarriageReturn", "cr\r.wem", "", "cr\\r.wem holds control characters", ""},
+        NameCase{"FileNameWithLineFeed", "lf\n.wem", "", "lf\\n.wem holds control characters", ""},
+        NameCase{"NameWithCharacterReference", "a.wem", "one&#1;two", "", "onetwo"},
+        NameCase{"NameWithCarriageReturn", "a.wem", "one&#13;two&#9;three", "", "onetwothree"},
+        NameCase{"NameNotUtf8", "a.wem", "caf\xe9", "", "caf\xef\xbf\xbd"},
+        NameCase{"NameWithLetters", "Ünï ♪.wem", "Rock &amp; Roll ♪", "", "Rock &amp; Roll ♪"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+
+TEST(Names, NotUtf8FileNameIsShownEscaped) {
+    const auto folder = FreshTestFolder();
+    const fs::path wem = MakeTrackFile(folder, "bad\xff\xfe.wem", 300, 1);
+    const Outcome outcome = Pack({"info", wem.string()});
+    EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
+    EXPECT_EQ(outcome.err, "The file name " + folder.string() +
+                               "/bad\\xff\\xfe.wem is not UTF-8 text, which a package can't hold. Rename the "
+                               "file (or its folder) and add it again.\n");
+}
+
+// The executable stopped by a signal halfway through a build: the shell's status for
+// that signal, and no file left in the folder.
+class StoppedBySignal : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(StoppedBySignal, ExitsWithTheSignalsStatusAndLeavesNothing) {
+    const auto [signal, status] = GetParam();
+    const auto folder = FreshTestFolder();
+    const fs::path wem = MakeTrackFile(folder / "music", "big.wem", 24u << 20, 1);
+    const fs::path out = folder / "p.qpk";
+    int lines[2];
+    ASSERT_EQ(::pipe(lines), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(lines[1], STDOUT_FILENO);
+        ::close(lines[0]);
+        ::execl(WAVELORE_PACK_EXECUTABLE, "wavelore-pack", "build", "--game", "fc5", "--type", "new",
+                "--threads", "1", "--out", out.c_str(), wem.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(lines[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(lines[0], &byte, 1), 1); // the first progress line: the build has begun
+    ASSERT_EQ(::kill(child, signal), 0);
+    int waitStatus = 0;
+    ASSERT_EQ(::waitpid(child, &waitStatus, 0), child);
+    ::close(lines[0]);
+    ASSERT_TRUE(WIFEXITED(waitStatus));
+    EXPECT_EQ(WEXITSTATUS(waitStatus), status);
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        left.push_back(item.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"music"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedBySignal,
+                         testing::Values(std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::string(info.param.first == SIGTERM ? "Term" : "Int");
+                         });
+
+TEST(WavelorePack, InfoTakesFilesAfterDoubleDashAndHelp) {
+    const auto folder = FreshTestFolder();
+    const fs::path dashed = MakeTrackFile(folder, "-x.wem", 300, 1);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const Outcome files = Pack({"info", "--", "-x.wem"});
+    fs::current_path(before);
+    EXPECT_EQ(files.status, 0) << files.err;
+    EXPECT_EQ(files.out.rfind("-x\n", 0), 0u) << files.out;
+    const Outcome option = Pack({"info", "-x.wem"});
+    EXPECT_EQ(option.status, wavelore_pack::kExitUsage);
+    EXPECT_NE(option.err.find("Unknown option -x.wem"), std::string::npos) << option.err;
+    for (const char* command : {"info", "build"}) {
+        const Outcome help = Pack({command, "--help"});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out.rfind("Usage:", 0), 0u) << command;
+    }
+}
 
 // The cases below add real WEM files, so they need the WEM reader.
 class WithWemReader : public testing::Test {
@@ -322,7 +449,14 @@ TEST_F(WithWemReader, BuildsFromAListFileInTheUsersLocale) {
 
 TEST_F(WithWemReader, TrackLimitsAreTheWindows) {
     const fs::path list = folder_ / "list.xml";
-    WriteFile(list, ListFile(std::vector<std::string>(91, Music(small_))));
+    std::vector<std::string> tracks;
+    for (int k = 0; k < 91; ++k) {
+        const fs::path copy = folder_ / "copies" / (std::to_string(k) + ".wem");
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(small_, copy, fs::copy_options::overwrite_existing);
+        tracks.push_back(Music(copy));
+    }
+    WriteFile(list, ListFile(tracks));
     const fs::path out = folder_ / "p.qpk";
     const Outcome legacy =
         Pack({"build", "--game", "fc6", "--type", "legacy", "--list", list.string(), "--out", out.string()});

@@ -100,6 +100,9 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     out << bytes;
 }
 
+#include "stationlist/core/TrackCheck.h"
+#include "tests/wem/WemBuilder.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
@@ -120,12 +123,25 @@ std::filesystem::path FreshTestFolder() {
 std::filesystem::path MakeTrackFile(const std::filesystem::path& folder, const std::string& name,
                                     std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(random() & 0xFF);
+    const std::size_t audio = size > kTrackHeaderSize ? size - kTrackHeaderSize : 0;
+    wemtest::Bytes data(audio);
+    for (auto& byte : data) {
+        byte = static_cast<std::uint8_t>(random() & 0xFF);
     }
+    wemtest::FmtFields format;
+    format.size = 0x42;
+    format.avgBytesPerSecond = kTrackBytesPerSecond;
+    const wemtest::Bytes bytes = wemtest::Riff({wemtest::Fmt(format), {"data", data, std::nullopt}});
     const std::filesystem::path path = folder / name;
     std::filesystem::create_directories(path.parent_path());
-    WriteFile(path, bytes);
+    WriteFile(path, std::string(bytes.begin(), bytes.end()));
     return path;
+}
+
+ListEntry TrackOf(const std::filesystem::path& file, std::string name) {
+    CheckedTrack checked = CheckTrack({file.string(), std::move(name), "0-23", 60, -8.0f});
+    if (!checked.entry) {
+        throw std::runtime_error("not a usable track: " + file.string());
+    }
+    return std::move(*checked.entry);
 }

@@ -2,6 +2,8 @@
 
 // Reads a package back for the tests, through minizip's unzip side.
 
+#include "stationlist/core/ListEntry.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -44,6 +46,13 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // (every package a test leaves there must pass python's zipfile and unzip -t).
 std::filesystem::path FreshTestFolder();
 
-// A stand-in for a WEM file: the builder copies bytes and never parses them.
+// A small WEM file the track check accepts: a header with the format values, then random
+// bytes as its audio, `size` bytes in all (at least the header's kTrackHeaderSize). Its
+// header length is size / kTrackBytesPerSecond seconds.
+inline constexpr std::size_t kTrackHeaderSize = 94;
+inline constexpr std::uint32_t kTrackBytesPerSecond = 16000;
 std::filesystem::path MakeTrackFile(const std::filesystem::path& folder, const std::string& name,
                                     std::size_t size, unsigned seed);
+
+// The track as adding makes it from `file` (which must pass the track check), named `name`.
+ListEntry TrackOf(const std::filesystem::path& file, std::string name);

@@ -1,5 +1,6 @@
 """Opens every package the package tests left behind with python's zipfile and with
-unzip -t: a package must be a standard zip for any reader, not only for minizip."""
+unzip -t, and checks its XML entries with xmllint: a package must be a standard zip
+for any reader, not only for minizip, and its documents well-formed XML."""
 import pathlib
 import subprocess
 import sys
@@ -26,6 +27,12 @@ for package in packages:
             if info.is_dir() or info.compress_type != zipfile.ZIP_DEFLATED:
                 print(f"{package}: {info.filename} is a folder or not deflated")
                 failed += 1
+            if info.filename.endswith(".xml"):
+                lint = subprocess.run(["xmllint", "--noout", "-"], input=archive.read(info),
+                                      capture_output=True)
+                if lint.returncode != 0:
+                    print(f"{package}: {info.filename} is not well-formed:\n{lint.stderr.decode(errors='replace')}")
+                    failed += 1
     result = subprocess.run(["unzip", "-tqq", str(package)], capture_output=True, text=True)
     if result.returncode != 0:
         print(f"{package}: unzip -t says\n{result.stdout}{result.stderr}")

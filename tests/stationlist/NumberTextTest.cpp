@@ -37,7 +37,6 @@ TEST(FormatFloat, ReadsBackBitForBit) {
 TEST(ParseFloat, AcceptsWhatTheLocaleWrites) {
     EXPECT_EQ(ParseFloat("  -6.5 ", kPoint), -6.5f);
     EXPECT_EQ(ParseFloat("+2", kPoint), 2.0f);
-    EXPECT_EQ(ParseFloat("1,000.5", kPoint), 1000.5f);
     EXPECT_EQ(ParseFloat("1.5e1", kPoint), 15.0f);
     EXPECT_EQ(ParseFloat("2E-1", kPoint), 0.2f);
     EXPECT_EQ(ParseFloat("-6,5", kComma), -6.5f);
@@ -46,8 +45,30 @@ TEST(ParseFloat, AcceptsWhatTheLocaleWrites) {
                          kSwedish),
               -6.5f);
     EXPECT_EQ(ParseFloat("-6,5", kSwedish), -6.5f); // an ASCII minus is read too
-    // A comma-locale file read under a point locale: the comma is a group separator.
-    EXPECT_EQ(ParseFloat("-6,5", kPoint), -65.0f);
+}
+
+// A list written under one locale and read under another: the decimal separator of either
+// is read as such, and a group separator never is.
+TEST(ParseFloat, ReadsTheSameValueUnderEveryLocale) {
+    const NumberSymbols c{".", "", "-", "+"};
+    const NumberSymbols german{",", ".", "-", "+"};
+    const NumberSymbols english{".", ",", "-", "+"};
+    const std::pair<const char*, const NumberSymbols*> locales[] = {
+        {"C", &c}, {"de_DE", &german}, {"en_US", &english}, {"sv_SE", &kSwedish}};
+    for (float v : {-6.5f, 0.25f, -19.75f, 12.0f, -0.1f}) {
+        for (const auto& [writer, written] : locales) {
+            const std::string text = FormatFloat(v, *written);
+            for (const auto& [reader, read] : locales) {
+                const auto back = ParseFloat(text, *read);
+                ASSERT_TRUE(back.has_value())
+                    << text << " written under " << writer << " read under " << reader;
+                EXPECT_EQ(*back, v) << text << " written under " << writer << " read under " << reader;
+            }
+        }
+    }
+    // Group separators are no part of a volume: two separators are no number.
+    EXPECT_FALSE(ParseFloat("1,000.5", english).has_value());
+    EXPECT_FALSE(ParseFloat("1.000,5", german).has_value());
 }
 
 TEST(ParseFloat, RefusesWhatIsNoLevel) {

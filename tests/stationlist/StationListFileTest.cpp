@@ -1,5 +1,7 @@
 #include "stationlist/core/StationListFile.h"
 
+#include "fileio/SafeReplace.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <iterator>
 #include <set>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -194,6 +197,40 @@ TEST_F(StationListFileTest, LoudnessReadsWithPointOrCommaAndABadOneIsOnlyLost) {
     EXPECT_EQ(loaded.tracks[2].Loudness, std::nullopt);
     EXPECT_EQ(loaded.tracks[2].Source, std::optional<std::string>(""));
     EXPECT_EQ(loaded.tracks[3].Loudness, std::nullopt);
+}
+
+// Where a temporary file must have a name, one left by a killed process is removed
+// before the next replacement; files of running processes and of other programs stay.
+TEST_F(StationListFileTest, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(ended, &status, 0), ended);
+    const std::string stale = ".Wavelore.xml.wl" + std::to_string(ended) + "-1a2b.part";
+    const std::string running = ".Wavelore.xml.wl" + std::to_string(::getppid()) + "-1a2b.part";
+    for (const std::string& name :
+         {stale, running, std::string(".other.part"), std::string("x.wl1-zz.part")}) {
+        WriteFile(folder / name, "half");
+    }
+    RemoveStaleTemporaries(folder);
+    EXPECT_EQ(FolderContents(folder), (std::set<std::string>{running, ".other.part", "x.wl1-zz.part"}));
+}
+
+TEST_F(StationListFileTest, ListWrittenUnderOneLocaleReadsTheSameUnderAnother) {
+    const NumberSymbols c{".", "", "-", "+"};
+    const NumberSymbols german{",", ".", "-", "+"};
+    const NumberSymbols english{".", ",", "-", "+"};
+    for (const NumberSymbols* writer : {&c, &german, &english}) {
+        ASSERT_TRUE(WriteStationList(list, {Track("/a.wem", "a", -6.5f, 3, "0-23")}, *writer).saved);
+        for (const NumberSymbols* reader : {&c, &german, &english}) {
+            const StationListContents loaded = ReadStationList(list, *reader);
+            ASSERT_EQ(loaded.tracks.size(), 1u) << ReadFile(list);
+            EXPECT_EQ(loaded.tracks[0].Volume, -6.5f) << ReadFile(list);
+        }
+    }
 }
 
 TEST_F(StationListFileTest, BadTrackIsLeftOutAndTheOthersLoad) {

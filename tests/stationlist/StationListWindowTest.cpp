@@ -94,8 +94,8 @@ private slots:
         QCOMPARE(again->StationList().at(0).Condition, "night");
     }
 
-    // What goes wrong while loading shows in the information overlay; what could not be
-    // loaded is gone from the file after closing.
+    // What goes wrong while loading shows in the information overlay; a track whose file
+    // vanished stays listed and in the file after closing.
     void loadProblemsAreShown_data() {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("heading");
@@ -107,7 +107,11 @@ private slots:
             << QStringLiteral(R"(<Files><Music FileName="%1" Volume="-8" Duration="0"/>)"
                               R"(<Music FileName=")") +
                    Corpus("test.wem") + QStringLiteral(R"(" Volume="-8" Duration="0"/></Files>)")
-            << QStringLiteral("Add music") << QStringLiteral("File %1 doesn't exist.") << 1;
+            << QStringLiteral("Add music")
+            << QStringLiteral(
+                   "File %1 doesn't exist. The track stays in the list, dimmed, until its file can be "
+                   "used again.")
+            << 2;
         QTest::newRow("unreadable list file")
             << QStringLiteral("<Files><Music FileName=\"%1\"") << QStringLiteral("Station list")
             << QStringLiteral(
@@ -141,7 +145,18 @@ private slots:
         window->Window()->close();
         const StationListContents saved = ReadStationList(QFile::encodeName(ListPath()).toStdString(), {});
         QCOMPARE(int(saved.tracks.size()), loaded);
-        QVERIFY(!ReadAll(ListPath()).contains(vanished));
+        QCOMPARE(ReadAll(ListPath()).contains(QFile::encodeName(vanished)), loaded == 2);
+    }
+
+    // Every change reaches the file shortly after, without closing: a killed or logged-out
+    // window loses at most the last moment.
+    void changesAreSavedWhileTheWindowRuns() {
+        auto window = OpenWindow(QStringLiteral("0"));
+        window->listView1_DragDrop(true, Urls({Corpus("test.wem"), Corpus("small.wem")}));
+        QTRY_VERIFY_WITH_TIMEOUT(ReadAll(ListPath()).contains(QFile::encodeName(Corpus("small.wem"))), 5000);
+        window->StationList().RemoveAt(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!ReadAll(ListPath()).contains(QFile::encodeName(Corpus("test.wem"))), 5000);
+        window->Window()->close();
     }
 
     void saveFailureAtClosingStillCloses() {

@@ -126,7 +126,7 @@ private slots:
         StationListModel list;
         Overlay overlay;
         LoadStationListInto(list, overlay.Callback(), listPath.toStdString(), NumberSymbols{});
-        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.count(), 3);
         QCOMPARE(list.at(0).Name, "");
         QCOMPARE(list.at(0).Volume, -3.5f);
         QCOMPARE(list.at(0).Duration, 200);
@@ -141,14 +141,70 @@ private slots:
         QCOMPARE(list.at(1).Duration, 6);
         QCOMPARE(list.at(1).Condition, "0-23");
 
-        // Two stereo warnings, the vanished file, then the file's own problem last.
-        QCOMPARE(overlay.shown.size(), 4);
-        QCOMPARE(overlay.shown[2].second, "File " + missing + " doesn't exist.");
-        QCOMPARE(overlay.shown[3].first, QStringLiteral("Station list"));
-        QCOMPARE(overlay.shown[3].second,
-                 "Track 4 (" + Corpus("large.wem") +
-                     ") of the station list was left out: its Volume \"loud\" is not a "
-                     "number.");
+        // The vanished file stays, dimmed, with what the list said.
+        QCOMPARE(QString::fromStdString(list.at(2).Unavailable), "File " + missing + " doesn't exist.");
+        QCOMPARE(list.at(2).Name, "deleted");
+        QCOMPARE(list.at(2).Duration, 0);
+        QCOMPARE(list.index(2).data(StationListModel::UnavailableRole).toBool(), true);
+        QCOMPARE(list.index(2).data(Qt::ToolTipRole).toString(), "File " + missing + " doesn't exist.");
+
+        // One message for the whole load: two stereo warnings, the vanished file, then
+        // the file's own problem last.
+        QCOMPARE(overlay.shown.size(), 1);
+        const QStringList parts = overlay.shown[0].second.split(QStringLiteral("\n\n"));
+        QCOMPARE(parts.size(), 5);
+        QCOMPARE(parts[0], QStringLiteral("4 files need your attention:"));
+        QVERIFY(parts[1].contains(QStringLiteral("contains more than 1 channel")));
+        QCOMPARE(parts[3],
+                 "File " + missing +
+                     " doesn't exist. The track stays in the list, dimmed, until its file can be used "
+                     "again.");
+        QCOMPARE(parts[4], "Track 4 (" + Corpus("large.wem") +
+                               ") of the station list was left out: its Volume \"loud\" is not a number.");
+    }
+
+    // A track whose file is gone at start-up goes back into the file unchanged, and
+    // loads as usual once its file is back.
+    void missingTrackRoundTripsByteForByte() {
+        QTemporaryDir folder;
+        const std::string listPath =
+            QFile::encodeName(folder.filePath(QStringLiteral("Wavelore.xml"))).toStdString();
+        const std::string away = QFile::encodeName(folder.filePath(QStringLiteral("away.wem"))).toStdString();
+        ListEntry kept;
+        kept.FileName = away;
+        kept.Name = "Kept & named";
+        kept.Volume = -6.5f;
+        kept.Duration = 184;
+        kept.Condition = "7-12";
+        ListEntry present = kept;
+        present.FileName = Corpus("small.wem").toStdString();
+        present.Name = "present";
+        QVERIFY(WriteStationList(listPath, {present, kept, present}, NumberSymbols{}).saved);
+        QFile file(QString::fromStdString(listPath));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        StationListModel list;
+        Overlay overlay;
+        LoadStationListInto(list, overlay.Callback(), listPath, NumberSymbols{});
+        QCOMPARE(list.count(), 3);
+        QVERIFY(!list.at(1).Unavailable.empty());
+        QVERIFY(WriteStationList(listPath, list.entries(), NumberSymbols{}).saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+
+        // The file is back: the next check takes the track as an ordinary one.
+        QVERIFY(QFile::copy(Corpus("small.wem"), QString::fromStdString(away)));
+        QVERIFY(UnavailableTracksRefusal(list).has_value());
+        RetryUnavailableTracks(list);
+        QVERIFY(list.at(1).Unavailable.empty());
+        QCOMPARE(list.at(1).Name, "Kept & named");
+        QCOMPARE(list.at(1).Volume, -6.5f);
+        QCOMPARE(list.at(1).Duration, 184);
+        QCOMPARE(list.at(1).Condition, "7-12");
+        QVERIFY(!UnavailableTracksRefusal(list).has_value());
     }
 
     void droppedFilesInOrderWithoutFolders() {

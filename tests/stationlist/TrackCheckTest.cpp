@@ -1,9 +1,12 @@
 #include "stationlist/core/TrackCheck.h"
 
+#include "stationlist/core/NameText.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -31,11 +34,16 @@ TEST_F(TrackCheckTest, RefusesWhatIsNoFile) {
     fs::create_directory(folderPath);
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
-    for (const fs::path& path : {folder / "missing.wem", folderPath, pipe}) {
+    const std::pair<fs::path, const char*> cases[] = {
+        {folder / "missing.wem", " doesn't exist."},
+        {folderPath, " is not a regular file."},
+        {pipe, " is not a regular file."},
+    };
+    for (const auto& [path, why] : cases) {
         const CheckedTrack prepared =
             CheckTrack({path.string(), std::nullopt, std::nullopt, -1, kDefaultVolume});
         EXPECT_FALSE(prepared.entry.has_value()) << path;
-        EXPECT_EQ(prepared.messages, std::vector<std::string>{"File " + path.string() + " doesn't exist."});
+        EXPECT_EQ(prepared.messages, std::vector<std::string>{"File " + path.string() + why});
     }
 }
 
@@ -49,6 +57,55 @@ TEST_F(TrackCheckTest, FileThatIsNoWEMGivesTheLoadingError) {
               std::vector<std::string>{"Error occurred during loading WEM file:" + text.string() +
                                        "\nnot a wem file\n\nThe error can be caused by wrong WEM encoding. "
                                        "Please convert WEM to correct encoding or select different WEM."});
+}
+
+// A file the user may not read is no encoding problem: the message says what it is.
+TEST_F(TrackCheckTest, UnreadableFileGetsNoEncodingAdvice) {
+    const fs::path locked = folder / "locked.wem";
+    std::ofstream(locked) << "RIFF";
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(locked, fs::perms::none);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As an ordinary user: root reads everything.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        const CheckedTrack prepared =
+            CheckTrack({locked.string(), std::nullopt, std::nullopt, -1, kDefaultVolume});
+        const std::string text = prepared.messages.empty() ? "" : prepared.messages.front();
+        (void)!::write(report[1], text.data(), text.size());
+        ::_exit(prepared.entry ? 1 : 0);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "could not become an ordinary user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(text, "File " + locked.string() + " can't be read: Permission denied.");
+}
+
+TEST_F(TrackCheckTest, NamesFromListsAndTagsLoseControlCharacters) {
+    const std::pair<std::string, std::string> names[] = {
+        {"one\x01two", "onetwo"},
+        {"line\r\nbreak\ttab", "linebreaktab"},
+        {"caf\xe9", "caf\xef\xbf\xbd"},
+        {"next\xc2\x85line", "nextline"}, // U+0085, a C1 control
+        {"Rock & Roll \xe2\x99\xaa", "Rock & Roll \xe2\x99\xaa"},
+    };
+    for (const auto& [given, kept] : names) {
+        EXPECT_EQ(CleanTrackName(given), kept) << EscapedBytes(given);
+    }
 }
 
 } // namespace

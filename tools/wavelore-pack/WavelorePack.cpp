@@ -66,7 +66,8 @@ Numbers in list files and in the package are read and written in the locale of t
 environment (LC_ALL, LC_NUMERIC, LANG), as the window does.
 
 Exit status: 0 on success, 1 when a check or the build fails, 2 for a wrong command
-line, 130 when interrupted.
+line, 130 when interrupted (Ctrl+C), 143 when terminated (SIGTERM); an interrupted
+build leaves no file behind.
 )";
 
 struct BuildOptions {
@@ -357,11 +358,40 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     return kExitFailure;
 }
 
-int Info(std::span<const std::string> files, std::ostream& out, std::ostream& err,
-         const NumberSymbols& symbols) {
+// The arguments that name files: "--" ends the options, so "-x.wem" can follow it.
+std::vector<std::string> InfoFiles(std::span<const std::string> arguments) {
+    std::vector<std::string> files;
+    bool onlyFiles = false;
+    for (const std::string& argument : arguments) {
+        if (!onlyFiles && argument == "--") {
+            onlyFiles = true;
+        } else if (!onlyFiles && argument.size() > 1 && argument[0] == '-') {
+            throw UsageError{"Unknown option " + argument + "."};
+        } else {
+            files.push_back(argument);
+        }
+    }
     if (files.empty()) {
         throw UsageError{"Give one or more WEM files."};
     }
+    return files;
+}
+
+bool AsksForHelp(std::span<const std::string> arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--") {
+            return false;
+        }
+        if (argument == "--help" || argument == "-h") {
+            return true;
+        }
+    }
+    return false;
+}
+
+int Info(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+         const NumberSymbols& symbols) {
+    const std::vector<std::string> files = InfoFiles(arguments);
     int status = kExitSuccess;
     bool first = true;
     for (const std::string& file : files) {
@@ -410,6 +440,10 @@ int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream&
         }
         const std::string& command = arguments[0];
         if (command == "--help" || command == "-h" || command == "help") {
+            out << kHelp;
+            return kExitSuccess;
+        }
+        if ((command == "build" || command == "info") && AsksForHelp(arguments.subspan(1))) {
             out << kHelp;
             return kExitSuccess;
         }

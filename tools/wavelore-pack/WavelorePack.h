@@ -33,9 +33,10 @@ std::filesystem::path ConvertedFolderOf(const char* xdgDataHome, const char* hom
 
 // Exit statuses.
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1; // a check refused, a track or the package failed
-inline constexpr int kExitUsage = 2;   // the command line itself is wrong
-inline constexpr int kExitCancelled = 130;
+inline constexpr int kExitFailure = 1;      // a check refused, a track or the package failed
+inline constexpr int kExitUsage = 2;        // the command line itself is wrong
+inline constexpr int kExitCancelled = 130;  // Ctrl+C (128 + SIGINT)
+inline constexpr int kExitTerminated = 143; // SIGTERM (128 + SIGTERM)
 
 // A wrong command line; Run prints the text with a pointer to --help.
 struct UsageError {

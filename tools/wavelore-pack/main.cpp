@@ -15,8 +15,10 @@
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<int> interruptingSignal{0};
 
-extern "C" void OnInterrupt(int) {
+extern "C" void OnInterrupt(int signal) {
+    interruptingSignal = signal;
     interrupted = true; // the build stops at its next chunk and removes its temporary file
 }
 
@@ -55,5 +57,10 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnInterrupt);
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return wavelore_pack::Run(arguments, std::cout, std::cerr, environment);
+    const int status = wavelore_pack::Run(arguments, std::cout, std::cerr, environment);
+    // As a shell reports a program that a signal ended, once the temporary file is gone.
+    if (interrupted && status != wavelore_pack::kExitSuccess) {
+        return interruptingSignal == SIGTERM ? wavelore_pack::kExitTerminated : wavelore_pack::kExitCancelled;
+    }
+    return status;
 }

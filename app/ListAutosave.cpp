@@ -1,0 +1,73 @@
+#include "app/ListAutosave.h"
+
+#include <QAbstractItemModel>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+ListAutosave::ListAutosave(const QAbstractItemModel& list, std::function<void()> save, QObject* parent)
+    : QObject(parent), save_(std::move(save)) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(kDelayMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { save_(); });
+    connect(&list, &QAbstractItemModel::rowsInserted, this, &ListAutosave::Changed);
+    connect(&list, &QAbstractItemModel::rowsRemoved, this, &ListAutosave::Changed);
+    connect(&list, &QAbstractItemModel::rowsMoved, this, &ListAutosave::Changed);
+    connect(&list, &QAbstractItemModel::dataChanged, this, &ListAutosave::Changed);
+    connect(&list, &QAbstractItemModel::modelReset, this, &ListAutosave::Changed);
+}
+
+void ListAutosave::Start() {
+    started_ = true;
+}
+
+void ListAutosave::Changed() {
+    if (started_) {
+        timer_.start();
+    }
+}
+
+void ListAutosave::Flush() {
+    if (timer_.isActive()) {
+        timer_.stop();
+        save_();
+    }
+}
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void OnTerminationSignal(int signal) {
+    const int saved = errno;
+    const char number = static_cast<char>(signal);
+    (void)!::write(g_signalPipe[1], &number, 1);
+    errno = saved;
+}
+
+} // namespace
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
+    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char number = 0;
+        while (::read(g_signalPipe[0], &number, 1) == 1) {
+            emit received(number);
+        }
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+TerminationSignals::~TerminationSignals() {
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class QAbstractItemModel;
+
+// Saves the station list shortly after every change, so that a logout, a lost display
+// or a killed process costs at most the last moment's edit. Changes that come in a burst
+// (a batch of files, "Copy volume to all") are saved once, when the burst is over.
+class ListAutosave : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDelayMs = 700;
+
+    ListAutosave(const QAbstractItemModel& list, std::function<void()> save, QObject* parent = nullptr);
+
+    // Nothing is saved before Start(): the list must have been loaded first.
+    void Start();
+    // Saves now if a change is waiting (at closing, on a termination signal).
+    void Flush();
+    bool Pending() const { return timer_.isActive(); }
+
+private:
+    void Changed();
+
+    std::function<void()> save_;
+    QTimer timer_;
+    bool started_ = false;
+};
+
+// SIGTERM and SIGHUP (logout, `kill`, a closed terminal) arrive as a Qt signal on the
+// window's thread: the handler only writes the signal's number into a pipe, and the
+// event loop does the rest, where saving is safe.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+signals:
+    void received(int signal);
+};
