@@ -2,8 +2,8 @@
 
 #include "app/Fade.h"
 #include "app/InputMode.h"
-#include "app/LoudnessController.h"
 #include "app/ListAutosave.h"
+#include "app/LoudnessController.h"
 #include "app/Overlays.h"
 #include "app/PackageController.h"
 #include "app/PlaybackController.h"
