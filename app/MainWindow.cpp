@@ -71,6 +71,8 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     inputMode_.Watch(window_);
     window_->installEventFilter(this);
     propsEditor_.SetUndo(&undo_);
+    loudness_.SetStore(
+        [this](const std::vector<std::pair<int, ListEntry>>& records) { undo_.Change(records); });
     packageController_.SetSavedNotice(
         [this](const QString& message, const QString& path) { ShowSaved(message, path); });
     // QQuickCloseEvent is not public API, so the signal is connected by its signature.
@@ -182,6 +184,7 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
 void MainWindow::Window_Closing() {
     // A build still running stops without leaving a file; the list is saved meanwhile.
     packageController_.Shutdown();
+    playback_.Stop();
     if (gameCode_ != -1) {
         SaveStationList();
     }
@@ -424,4 +427,24 @@ void MainWindow::MakePackage(bool legacy, int trackLimit) {
         RetryUnavailableTracks(stationList_);
     }
     packageController_.MakePackage(gameCode_, type, windowTitle_);
+}
+
+// --- Playing ---
+
+void MainWindow::PlayTrack(int row) {
+    playback_.Toggle(row);
+}
+
+void MainWindow::PlaySelected() {
+    playback_.Toggle(SelectedIndex());
+}
+
+bool MainWindow::StopPlaying() {
+    const bool playing = playback_.playingRow() >= 0;
+    playback_.Stop();
+    return playing;
+}
+
+void MainWindow::evenOutLoudnessMenuItem_Click() {
+    loudness_.EvenOut();
 }

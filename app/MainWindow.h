@@ -3,8 +3,10 @@
 #include "app/Fade.h"
 #include "app/InputMode.h"
 #include "app/ListAutosave.h"
+#include "app/LoudnessController.h"
 #include "app/Overlays.h"
 #include "app/PackageController.h"
+#include "app/PlaybackController.h"
 #include "app/WindowMover.h"
 #include "stationlist/qt/ListUndo.h"
 #include "stationlist/qt/StationListModel.h"
@@ -56,6 +58,10 @@ class MainWindow : public QObject {
     Q_PROPERTY(Overlays* overlays READ overlays CONSTANT)
     Q_PROPERTY(TrackPropertiesEditor* properties READ properties CONSTANT)
     Q_PROPERTY(PackageController* packageController READ packageController CONSTANT)
+    // Listening to a track before packing.
+    Q_PROPERTY(PlaybackController* playback READ playback CONSTANT)
+    // The tracks' measured loudness.
+    Q_PROPERTY(LoudnessController* loudness READ loudness CONSTANT)
     // Whether the last input was a key (for the focus outline), and what Ctrl+Z can take back.
     Q_PROPERTY(InputMode* inputMode READ inputMode CONSTANT)
     Q_PROPERTY(ListUndo* undo READ undo CONSTANT)
@@ -128,6 +134,8 @@ public:
     Overlays* overlays() { return &overlays_; }
     TrackPropertiesEditor* properties() { return &propsEditor_; }
     PackageController* packageController() { return &packageController_; }
+    PlaybackController* playback() { return &playback_; }
+    LoudnessController* loudness() { return &loudness_; }
     InputMode* inputMode() { return &inputMode_; }
     ListUndo* undo() { return &undo_; }
 
@@ -182,6 +190,14 @@ public slots:
     void copyVolumeToAllMusicFilesToolStripMenuItem_Click();
     void button1_Click();
 
+    // Playing: a row's play button, Space on the selected track, Escape. Each starts the
+    // track, or stops it when it is the one playing; Escape answers whether it stopped one.
+    void PlayTrack(int row);
+    void PlaySelected();
+    bool StopPlaying();
+    // The context menu's "Even out loudness".
+    void evenOutLoudnessMenuItem_Click();
+
 signals:
     void windowTitleChanged();
     void wndTitleTextChanged();
@@ -226,6 +242,8 @@ private:
     bool closeConfirmed_ = false;
 
     PackageController packageController_{stationList_, Inform()};
+    PlaybackController playback_{stationList_, Inform()};
+    LoudnessController loudness_{stationList_};
     ListAutosave autosave_{stationList_, [this] { SaveStationList(); }};
 
     std::unique_ptr<QQmlApplicationEngine> engine_;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-declarative-dev
+  qt6-base-dev qt6-declarative-dev qt6-multimedia-dev
   libpugixml-dev libminizip-dev zlib1g-dev libdeflate-dev libgtest-dev
   libsndfile1-dev libsoxr-dev libvorbis-dev libebur128-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates

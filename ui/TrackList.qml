@@ -79,7 +79,8 @@ Rectangle {
 
         // Arrows, Home, End and the page keys move the current row (Shift and Control
         // extend the selection), Alt+Up and Alt+Down move the selected tracks, Delete
-        // removes them, Return or F2 edits the current one. Space is left alone.
+        // removes them, Return or F2 edits the current one. Space plays the selected track or
+        // stops it; Escape stops whatever plays and is left to others when nothing does.
         Keys.onPressed: (event) => {
             const count = mainList.count
             const current = MainWindow.trackSelection.current
@@ -118,6 +119,16 @@ Rectangle {
             case Qt.Key_F2:
                 MainWindow.EditCurrentTrack()
                 event.accepted = true
+                return
+            case Qt.Key_Space:
+                if (event.modifiers === Qt.NoModifier) {
+                    if (!event.isAutoRepeat)
+                        MainWindow.PlaySelected()
+                    event.accepted = true
+                }
+                return
+            case Qt.Key_Escape:
+                event.accepted = MainWindow.StopPlaying()
                 return
             case Qt.Key_A:
                 if (event.modifiers & Qt.ControlModifier) {
@@ -175,9 +186,11 @@ Rectangle {
             required property bool unavailable
             readonly property bool selected: MainWindow.trackSelection.rows.includes(index)
             readonly property bool current: MainWindow.trackSelection.current === index
+            readonly property bool playing: MainWindow.playback.playingRow === index
+            readonly property bool measuring: MainWindow.loudness.measuringRows.includes(index)
             objectName: "mainListRow" + index
             width: Theme.trackRowWidth
-            height: cells.height + 2 + 4
+            height: cells.height + 2 + 4 + (playing ? progressLine.height : 0)
             radius: 5
             color: selected ? Theme.orange : "transparent"
             border.width: 1
@@ -202,7 +215,7 @@ Rectangle {
                 Row {
                     // A track whose file is missing stays listed, dimmed; its tooltip says why.
                     opacity: row.unavailable ? Theme.disabledOpacity : 1
-                    Cell { id: nameText; width: Theme.trackColumnWidths[0]; text: row.name }
+                    Cell { id: nameText; width: Theme.trackColumnWidths[0]; leftPadding: 24; text: row.name }
                     Cell { width: Theme.trackColumnWidths[1]; text: row.volume }
                     Cell { width: Theme.trackColumnWidths[2]; text: row.duration }
                     Cell { width: Theme.trackColumnWidths[3]; text: row.conditionR }
@@ -256,9 +269,30 @@ Rectangle {
                 }
                 onDoubleClicked: (mouse) => MainWindow.listView1_MouseDoubleClick(2, mouse.button)
             }
+            PlayButton {
+                objectName: "playButton"
+                x: cells.x + 3
+                y: cells.y + (cells.height - height) / 2
+                playing: row.playing
+                rowSelected: row.selected
+                onClicked: MainWindow.PlayTrack(row.index)
+            }
+            // Kept to the part of the row in view, so its whole length shows however far
+            // the list is scrolled sideways.
+            PlayProgress {
+                id: progressLine
+                objectName: "playProgress"
+                visible: row.playing
+                x: mainList.contentX + 6
+                width: mainList.width - 12
+                y: cells.y + cells.height + 1
+                progress: row.playing ? MainWindow.playback.progress : 0
+                rowSelected: row.selected
+                onSeek: (fraction) => MainWindow.playback.SeekTo(fraction)
+            }
             WToolTip {
                 visible: rowMouse.containsMouse && !frame.dragging && row.tooltip.length > 0
-                text: row.tooltip
+                text: row.measuring ? row.tooltip + "\nLoudness: measuring\u2026" : row.tooltip
             }
             // qmllint enable unqualified
         }
@@ -370,26 +404,17 @@ Rectangle {
             border.color: Theme.orange
             radius: 5
         }
-        MenuItem {
-            id: copyVolumeItem
+        WMenuItem {
             objectName: "copyVolumeToAllMusicFilesToolStripMenuItem"
             text: "Copy volume to all music files"
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
             onTriggered: MainWindow.copyVolumeToAllMusicFilesToolStripMenuItem_Click()
-            contentItem: Text {
-                leftPadding: 5
-                rightPadding: 5
-                text: copyVolumeItem.text
-                font: copyVolumeItem.font
-                color: Theme.text
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                implicitHeight: 28
-                color: copyVolumeItem.highlighted ? Theme.menuHighlight : "transparent"
-                opacity: copyVolumeItem.enabled ? 1 : Theme.disabledOpacity
-            }
+        }
+        // Waits for the measurements, so that no track is left out.
+        WMenuItem {
+            objectName: "evenOutLoudnessMenuItem"
+            text: "Even out loudness"
+            enabled: mainList.count > 0 && MainWindow.loudness.measuringRows.length === 0
+            onTriggered: MainWindow.evenOutLoudnessMenuItem_Click()
         }
     }
 }

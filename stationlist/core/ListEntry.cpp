@@ -1,5 +1,7 @@
 #include "stationlist/core/ListEntry.h"
 
+#include <cmath>
+
 std::vector<std::string> SplitCondition(std::string_view condition) {
     std::vector<std::string> pieces;
     std::size_t start = 0;
@@ -23,4 +25,21 @@ std::string TextCond(std::string_view condition) {
         return std::string(condition);
     }
     return "From " + pieces[0] + "h to " + pieces[1] + "h";
+}
+
+std::string LoudnessText(double lufs, const NumberSymbols& symbols) {
+    // Measurements are good to a few tenths; more digits would only look precise.
+    const auto tenths = static_cast<float>(std::round(lufs * 10.0) / 10.0);
+    return FormatFloat(tenths, symbols) + " LUFS";
+}
+
+std::string TrackTooltip(const ListEntry& entry, const NumberSymbols& symbols) {
+    std::string text = entry.Tooltip;
+    if (entry.Loudness) {
+        if (!text.empty() && text.back() != '\n') {
+            text += '\n';
+        }
+        text += "Loudness: " + LoudnessText(*entry.Loudness, symbols);
+    }
+    return text;
 }

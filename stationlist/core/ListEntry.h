@@ -1,6 +1,9 @@
 #pragma once
 
+#include "stationlist/core/NumberText.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,8 @@ struct ListEntry {
     std::string Condition;     // "night" or "<min>-<max>"
     std::string ConditionR;    // Condition as the list shows it (TextCond)
     std::string Tooltip;       // name at the time of adding, a line feed, the WEM info text
+    std::string Source;        // the audio file FileName was converted from; empty for a WEM the user gave
+    std::optional<double> Loudness; // integrated loudness in LUFS, once measured (none: not yet, or silent)
     // The length the WEM header gave when the track was added: a build compares it with
     // what the file says then, so a file re-exported or cut short meanwhile is noticed.
     std::int32_t AudioLength = 0;
@@ -36,6 +41,13 @@ inline constexpr std::string_view kNightCondition = "night";
 // second are ignored, empty pieces stay empty). Text with no "-" at all can only come
 // from a hand-edited list file; it is shown as it is.
 std::string TextCond(std::string_view condition);
+
+// The loudness as the user reads it, to a tenth: "-14.3 LUFS" (or "-14,3 LUFS").
+std::string LoudnessText(double lufs, const NumberSymbols& symbols);
+
+// The row's tooltip: the Tooltip text, then "Loudness: -14.3 LUFS" on a line of its own once
+// the loudness is known.
+std::string TrackTooltip(const ListEntry& entry, const NumberSymbols& symbols);
 
 // Splits a condition at every "-" (empty pieces count).
 std::vector<std::string> SplitCondition(std::string_view condition);

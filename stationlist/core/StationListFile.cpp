@@ -3,7 +3,10 @@
 #include "fileio/SafeReplace.h"
 #include "fileio/XmlText.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <exception>
 #include <fcntl.h>
 #include <fstream>
@@ -65,6 +68,33 @@ std::optional<std::string> Attribute(const pugi::xml_node& node, const char* nam
     return std::string(attribute.value());
 }
 
+// The loudness is a measurement, not a number the user types: it is written with a point
+// whatever the locale, to a hundredth, and read with a point or a comma.
+std::string MeasurementText(double lufs) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::round(lufs * 100.0) / 100.0,
+                                      std::chars_format::fixed);
+    return {buffer, result.ptr};
+}
+
+std::optional<double> ParseMeasurement(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    const char* first = text.data();
+    const char* last = first + text.size();
+    while (first != last && *first == ' ') {
+        ++first;
+    }
+    while (last != first && last[-1] == ' ') {
+        --last;
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (error != std::errc() || end != last || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 // Reads one <Music> element, or says why it cannot be used.
 std::optional<TrackRequest> ReadTrack(const pugi::xml_node& music, const NumberSymbols& symbols,
                                       std::string& why) {
@@ -99,6 +129,11 @@ std::optional<TrackRequest> ReadTrack(const pugi::xml_node& music, const NumberS
     track.Condition = Attribute(music, "Condition");
     track.Volume = *volumeValue;
     track.Duration = *durationValue;
+    track.Source = Attribute(music, "Source");
+    // A loudness that does not parse is only a lost measurement: it is taken again.
+    if (const auto loudness = Attribute(music, "Loudness")) {
+        track.Loudness = ParseMeasurement(*loudness);
+    }
     return track;
 }
 
@@ -218,6 +253,12 @@ std::string StationListXml(const std::vector<ListEntry>& tracks, const NumberSym
         music.append_attribute("Volume") = FormatFloat(track.Volume, symbols).c_str();
         music.append_attribute("Duration") = std::to_string(track.Duration).c_str();
         music.append_attribute("Condition") = track.Condition.c_str();
+        if (!track.Source.empty()) {
+            music.append_attribute("Source") = track.Source.c_str();
+        }
+        if (track.Loudness) {
+            music.append_attribute("Loudness") = MeasurementText(*track.Loudness).c_str();
+        }
     }
     return XmlToString(doc);
 }

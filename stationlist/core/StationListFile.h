@@ -38,7 +38,8 @@ StationListContents ReadStationList(const std::filesystem::path& path, const Num
 
 // The document that WriteStationList writes: a UTF-8 byte-order mark, the declaration,
 // and <Files> holding one empty <Music> per track with FileName, Name, Volume, Duration
-// and Condition in that order.
+// and Condition in that order, then Source for a converted track and Loudness once measured
+// (in LUFS, always with a point). Readers that do not know the last two ignore them.
 std::string StationListXml(const std::vector<ListEntry>& tracks, const NumberSymbols& symbols);
 
 struct SaveOutcome {

@@ -1,9 +1,11 @@
 #include "stationlist/core/TrackCheck.h"
 
+#include "audio/Loudness.h"
 #include "stationlist/core/NameText.h"
 #include "wem/WEMFile.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -82,9 +84,16 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     entry.Volume = request.Volume;
     entry.Duration = request.Duration > 0 ? request.Duration : wem.AudioLength();
     entry.ConditionR = TextCond(entry.Condition);
+    entry.Source = request.Source.value_or(std::string());
+    entry.Loudness = request.Loudness;
     entry.AudioLength = wem.AudioLength();
     result.entry = std::move(entry);
     return result;
+}
+
+float LevelledVolume(std::optional<double> lufs) {
+    const float level = SuggestedVolume(lufs, kDefaultVolume, kLowestVolume, kHighestVolume);
+    return std::round(level * 10.0f) / 10.0f;
 }
 
 ListEntry UnavailableTrack(const TrackRequest& request, const std::string& why) {
@@ -98,6 +107,8 @@ ListEntry UnavailableTrack(const TrackRequest& request, const std::string& why) 
     entry.ConditionR = TextCond(entry.Condition);
     entry.Tooltip = why;
     entry.Unavailable = why;
+    entry.Source = request.Source.value_or(std::string());
+    entry.Loudness = request.Loudness;
     return entry;
 }
 

@@ -6,16 +6,28 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One track to be added, as the list file names it or as a picked or dropped file gets
 // it: checked, and its WEM header read, on the way in.
 struct TrackRequest {
+    TrackRequest() = default;
+    // The last two are known only for tracks the list file brings back, so callers that add
+    // a plain file leave them out.
+    TrackRequest(std::string fileName, std::optional<std::string> name, std::optional<std::string> condition,
+                 std::int32_t duration, float volume, std::optional<std::string> source = std::nullopt,
+                 std::optional<double> loudness = std::nullopt)
+        : FileName(std::move(fileName)), Name(std::move(name)), Condition(std::move(condition)),
+          Duration(duration), Volume(volume), Source(std::move(source)), Loudness(loudness) {}
+
     std::string FileName;
     std::optional<std::string> Name;      // none: the file name without its extension
     std::optional<std::string> Condition; // none: every hour of the day
     std::int32_t Duration = 0;            // 0 or less: the length in the WEM header
     float Volume = 0.0f;
+    std::optional<std::string> Source; // the audio file FileName was converted from
+    std::optional<double> Loudness;    // measured before, in LUFS
 
     bool operator==(const TrackRequest&) const = default;
 };
@@ -28,6 +40,15 @@ struct CheckedTrack {
 
 // The default volume of a picked or dropped file, in dB.
 inline constexpr float kDefaultVolume = -8.0f;
+// The volume box's range in the window, which a levelled volume stays inside.
+inline constexpr float kLowestVolume = -20.0f;
+inline constexpr float kHighestVolume = 20.0f;
+
+// The volume that makes a track of `lufs` as loud in the game as the others: the default
+// volume moved by the track's distance from the target loudness, inside the volume box's
+// range, to a tenth of a decibel (finer than anyone hears, and it keeps the numbers short).
+// A track without a measurable level gets the default.
+float LevelledVolume(std::optional<double> lufs);
 
 // The checks every track goes through on its way into the station list, whether it was
 // picked, dropped, read from the list file or named on the command line. A name given

@@ -28,7 +28,7 @@ QVariant StationListModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(entry.ConditionR);
     case Qt::ToolTipRole:
     case TooltipRole:
-        return QString::fromStdString(entry.Tooltip);
+        return QString::fromStdString(TrackTooltip(entry, SystemNumberSymbols()));
     case FileNameRole:
         return QString::fromStdString(entry.FileName);
     case ConditionRole:

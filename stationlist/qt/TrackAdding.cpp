@@ -20,7 +20,11 @@ std::string LocalPath(const QString& path) {
 void AddMusic(StationListModel& list, const InfoDialog& inform, const std::string& path,
               const std::optional<std::string>& name, const std::optional<std::string>& condition,
               std::int32_t duration, float volume) {
-    CheckedTrack prepared = CheckTrack({path, name, condition, duration, volume});
+    AddMusic(list, inform, TrackRequest(path, name, condition, duration, volume));
+}
+
+void AddMusic(StationListModel& list, const InfoDialog& inform, const TrackRequest& request) {
+    CheckedTrack prepared = CheckTrack(request);
     for (const std::string& message : prepared.messages) {
         inform(QStringLiteral("Add music"), QString::fromStdString(message));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stationlist/core/NumberText.h"
+#include "stationlist/core/TrackCheck.h"
 
 #include <QList>
 #include <QString>
@@ -43,6 +44,8 @@ private:
 void AddMusic(StationListModel& list, const InfoDialog& inform, const std::string& path,
               const std::optional<std::string>& name, const std::optional<std::string>& condition,
               std::int32_t duration, float volume);
+// The same for a track the list file brings back, with what it kept of an earlier run.
+void AddMusic(StationListModel& list, const InfoDialog& inform, const TrackRequest& request);
 
 // Picked or dropped files, in the order given, with the defaults of a new file: the
 // file name as the name, every hour, the length from the WEM header, -8 dB.

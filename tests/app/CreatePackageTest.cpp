@@ -186,6 +186,8 @@ private:
     // Three 100 MB files of random bytes: deflate gains nothing, so the build takes a while.
     QTemporaryDir bigDir_;
     QStringList bigFiles_;
+    // Enough of the same bytes that a build is surely still running when a test stops it.
+    QStringList longBuildFiles_;
 };
 
 void CreatePackageTest::initTestCase() {
@@ -211,6 +213,12 @@ void CreatePackageTest::initTestCase() {
         const QString name = bigDir_.filePath(QStringLiteral("noise%1.wem").arg(i));
         QCOMPARE(::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()), 0);
         bigFiles_ << name;
+    }
+    longBuildFiles_ = bigFiles_;
+    for (int i = 3; i < 40; ++i) {
+        const QString name = bigDir_.filePath(QStringLiteral("noise%1.wem").arg(i));
+        QCOMPARE(::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()), 0);
+        longBuildFiles_ << name;
     }
 }
 
@@ -451,7 +459,7 @@ void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
 
 void CreatePackageTest::closingDuringBuildAsksFirst() {
     Fixture f;
-    for (const QString& path : bigFiles_) {
+    for (const QString& path : longBuildFiles_) {
         f.window->StationList().Append(Track(path, QFileInfo(path).baseName()));
     }
     f.CreatePackage("dialogAskBtnYes");
@@ -497,7 +505,7 @@ void CreatePackageTest::cancelStopsTheBuildAndKeepsEarlierPackage_data() {
 void CreatePackageTest::cancelStopsTheBuildAndKeepsEarlierPackage() {
     QFETCH(bool, byKey);
     Fixture f;
-    for (const QString& path : bigFiles_) {
+    for (const QString& path : longBuildFiles_) {
         f.window->StationList().Append(Track(path, QFileInfo(path).baseName()));
     }
     WriteAll(f.pickerAnswer, "the earlier package");

@@ -8,6 +8,7 @@
 //   wavelore_test_app pick-and-close <base dir>              picks Far Cry 5, prints the listed
 //                                                            track names, closes the window
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
+#include "app/AudioOutput.h"
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "stationlist/core/ListEntry.h"
@@ -46,6 +47,15 @@ public:
 
 private:
     std::string message_;
+};
+
+// Takes nothing from the track it is given.
+class SilentOutput final : public AudioOutput {
+public:
+    bool Start(QIODevice& /*source*/, int /*channels*/, int /*rate*/, QString& /*error*/) override {
+        return true;
+    }
+    void Stop() override {}
 };
 
 // Steps through the screens, each after the previous fade has ended.
@@ -97,6 +107,20 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
              window.SelectTrack(0, Qt::NoModifier);
              window.SelectTrack(2, Qt::ControlModifier);
              window.SelectTrack(3, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+        {QStringLiteral("main-%1-playing.png").arg(gameName),
+         [&window] {
+             // Real tracks, heard by no one: the shot needs the row and its line, not a sound card.
+             window.playback()->SetOutputFactory([] { return std::make_unique<SilentOutput>(); });
+             for (const char* file : {"/large.wem", "/test.wem"}) {
+                 CheckedTrack track = CheckTrack({std::string(WAVELORE_WEM_CORPUS_DIR) + file, std::nullopt,
+                                                  std::nullopt, -1, kDefaultVolume});
+                 if (track.entry) {
+                     window.StationList().Append(*track.entry);
+                 }
+             }
+             window.PlayTrack(window.StationList().count() - 2);
+             window.playback()->SeekTo(0.4);
          }},
         {QStringLiteral("saved-message.png"),
          [&window] {

@@ -217,10 +217,15 @@ void WindowTest::listKeysAndShortcuts() {
     QCOMPARE(rows(), (QList<int>{1, 2, 4}));
     QTest::keyClick(f.Window(), Qt::Key_Up);
     QCOMPARE(rows(), QList<int>{3});
-    // Space does nothing in the list.
+    // Space plays the selected track and leaves the selection alone; this one's file is
+    // missing, which a message says, and Escape closes it.
     QTest::keyClick(f.Window(), Qt::Key_Space);
     QCOMPARE(rows(), QList<int>{3});
     QVERIFY(!f.window->GridDialogProps().visible());
+    QVERIFY(f.window->GridDialogInfo().visible());
+    QTest::keyClick(f.Window(), Qt::Key_Escape);
+    QTRY_VERIFY(!f.window->GridDialogInfo().visible());
+    QTRY_VERIFY(f.Find("mainList")->hasActiveFocus());
     // F2 edits the current track; Escape closes.
     QTest::keyClick(f.Window(), Qt::Key_F2);
     QVERIFY(f.window->GridDialogProps().visible());

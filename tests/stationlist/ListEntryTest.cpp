@@ -27,3 +27,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCondCase{"1-2-3", "From 1h to 2h"}, // extra pieces ignored
                       TextCondCase{"Night", "Night"},         // case-sensitive, no dash: as it is
                       TextCondCase{"night ", "night "}, TextCondCase{"", ""}));
+
+TEST(TrackTooltip, AddsTheLoudnessOnALineOfItsOwn) {
+    ListEntry entry;
+    entry.Tooltip = "Song\nRIFF WAVE 2 channels 48000 Hz 128000 bps\n";
+    const NumberSymbols point;
+    const NumberSymbols comma{",", ".", "-", "+"};
+    EXPECT_EQ(TrackTooltip(entry, point), entry.Tooltip);
+    entry.Loudness = -14.26;
+    EXPECT_EQ(TrackTooltip(entry, point), entry.Tooltip + "Loudness: -14.3 LUFS");
+    EXPECT_EQ(TrackTooltip(entry, comma), entry.Tooltip + "Loudness: -14,3 LUFS");
+    entry.Loudness = -9.96;
+    entry.Tooltip = "no line feed at the end";
+    EXPECT_EQ(TrackTooltip(entry, point), "no line feed at the end\nLoudness: -10 LUFS");
+}

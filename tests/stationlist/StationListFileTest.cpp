@@ -45,7 +45,9 @@ ListEntry Track(std::string fileName, std::string name, float volume, std::int32
 }
 
 TrackRequest Request(const ListEntry& entry) {
-    return {entry.FileName, entry.Name, entry.Condition, entry.Duration, entry.Volume};
+    return {entry.FileName, entry.Name,   entry.Condition,
+            entry.Duration, entry.Volume, entry.Source.empty() ? std::nullopt : std::optional(entry.Source),
+            entry.Loudness};
 }
 
 std::set<std::string> FolderContents(const fs::path& folder) {
@@ -150,6 +152,51 @@ TEST_F(StationListFileTest, CommaDecimalLocaleRoundTrip) {
     const StationListContents loaded = ReadStationList(list, kComma);
     ASSERT_EQ(loaded.tracks.size(), 1u);
     EXPECT_EQ(loaded.tracks[0].Volume, -6.5f);
+}
+
+TEST_F(StationListFileTest, ConvertedTrackKeepsItsSourceAndLoudness) {
+    ListEntry converted = Track("/data/converted/1f2e.wem", "Artist \xE2\x80\x93 Song", -2.7f, 201, "0-23");
+    converted.Source = "/music/a & b.flac";
+    converted.Loudness = -14.3125; // kept to a hundredth
+    ListEntry measured = Track("/music/plain.wem", "plain", -8.0f, 60, "night");
+    measured.Loudness = -30.0;
+    const std::vector<ListEntry> tracks = {converted, Track("/music/old.wem", "old", -8.0f, 10, "0-23"),
+                                           measured};
+    // The loudness is a measurement: a point under every locale, unlike the volume.
+    ASSERT_TRUE(WriteStationList(list, tracks, kComma).saved);
+    const std::string text = ReadFile(list);
+    EXPECT_NE(text.find("Volume=\"-2,7\" Duration=\"201\" Condition=\"0-23\" "
+                        "Source=\"/music/a &amp; b.flac\" Loudness=\"-14.31\" />"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<Music FileName=\"/music/old.wem\" Name=\"old\" Volume=\"-8\" Duration=\"10\" "
+                        "Condition=\"0-23\" />"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Condition=\"night\" Loudness=\"-30\" />"), std::string::npos) << text;
+
+    const StationListContents loaded = ReadStationList(list, kComma);
+    EXPECT_TRUE(loaded.problems.empty());
+    converted.Loudness = -14.31;
+    const std::vector<TrackRequest> expected = {Request(converted), Request(tracks[1]), Request(measured)};
+    EXPECT_EQ(loaded.tracks, expected);
+}
+
+TEST_F(StationListFileTest, LoudnessReadsWithPointOrCommaAndABadOneIsOnlyLost) {
+    WriteFile(list, R"(<Files>
+  <Music FileName="/a.wem" Volume="-8" Duration="1" Loudness="-9,5"/>
+  <Music FileName="/b.wem" Volume="-8" Duration="1" Loudness=" -7.25 "/>
+  <Music FileName="/c.wem" Volume="-8" Duration="1" Loudness="loud" Source=""/>
+  <Music FileName="/d.wem" Volume="-8" Duration="1" Loudness="-1e400"/>
+</Files>)");
+    const StationListContents loaded = ReadStationList(list, kPoint);
+    EXPECT_TRUE(loaded.problems.empty());
+    ASSERT_EQ(loaded.tracks.size(), 4u);
+    EXPECT_EQ(loaded.tracks[0].Loudness, -9.5);
+    EXPECT_EQ(loaded.tracks[1].Loudness, -7.25);
+    EXPECT_EQ(loaded.tracks[2].Loudness, std::nullopt);
+    EXPECT_EQ(loaded.tracks[2].Source, std::optional<std::string>(""));
+    EXPECT_EQ(loaded.tracks[3].Loudness, std::nullopt);
 }
 
 // Where a temporary file must have a name, one left by a killed process is removed

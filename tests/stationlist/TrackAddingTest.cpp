@@ -114,7 +114,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         const QString missing = folder.filePath(QStringLiteral("deleted.wem"));
         file.write(QStringLiteral(R"(<Files>
-  <Music FileName="%1" Name="" Volume="-3.5" Duration="200" Condition="night"/>
+  <Music FileName="%1" Name="" Volume="-3.5" Duration="200" Condition="night" Source="/music/a.flac" Loudness="-11.04"/>
   <Music FileName="%1" Volume="2" Duration="0"/>
   <Music FileName="%2" Volume="2" Duration="0"/>
   <Music FileName="%1" Volume="loud" Duration="0"/>
@@ -131,7 +131,13 @@ private slots:
         QCOMPARE(list.at(0).Volume, -3.5f);
         QCOMPARE(list.at(0).Duration, 200);
         QCOMPARE(list.at(0).ConditionR, "Only during night time");
+        QCOMPARE(list.at(0).Source, "/music/a.flac");
+        QCOMPARE(list.at(0).Loudness, std::optional(-11.04));
+        QVERIFY(QStringView(list.data(list.index(0), Qt::ToolTipRole).toString())
+                    .endsWith(QStringLiteral("\n- standard Vorbis packets\nLoudness: -11 LUFS")));
         QCOMPARE(list.at(1).Name, "large");
+        QCOMPARE(list.at(1).Source, "");
+        QCOMPARE(list.at(1).Loudness, std::nullopt);
         QCOMPARE(list.at(1).Duration, 6);
         QCOMPARE(list.at(1).Condition, "0-23");
 

@@ -4,6 +4,7 @@
 #include "audio/Loudness.h"
 #include "audio/WemDecoder.h"
 #include "fileio/SafeReplace.h"
+#include "stationlist/core/ListEntry.h"
 
 #include <cerrno>
 #include <cmath>
@@ -171,8 +172,7 @@ std::string AudioInfoLines(const std::string& path, const NumberSymbols& symbols
     }
     std::string lines = "Decodable: yes\n";
     if (loudness.lufs) {
-        const auto tenths = static_cast<float>(std::round(*loudness.lufs * 10.0) / 10.0);
-        lines += "Loudness: " + FormatFloat(tenths, symbols) + " LUFS\n";
+        lines += "Loudness: " + LoudnessText(*loudness.lufs, symbols) + "\n";
     } else {
         lines += "Loudness: none (silent, or shorter than 0.4 s)\n";
     }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/AudioOutput.h"
+#include "stationlist/qt/TrackAdding.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+
+class PlaybackStream;
+class StationListModel;
+
+// Listening to a track of the list before packing: one track at a time, decoded on a worker
+// thread at the file's own rate and channels. The playing row follows its track when rows
+// are added, removed or moved; removing the track stops it. What cannot be played (no audio
+// device, a file that cannot be decoded) is told through the message sink and nothing plays.
+class PlaybackController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by MainWindow")
+    // The row that is playing, or -1.
+    Q_PROPERTY(int playingRow READ playingRow NOTIFY playingRowChanged)
+    // How far the playing track is, 0 to 1.
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+
+public:
+    using OutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
+    static const QString kHeading; // "Play music"
+
+    // `list` must outlive the controller.
+    PlaybackController(const StationListModel& list, InfoDialog inform, QObject* parent = nullptr);
+    ~PlaybackController() override;
+
+    // Where audio goes; the system's default device unless replaced (tests).
+    void SetOutputFactory(OutputFactory factory);
+
+    int playingRow() const { return playingRow_; }
+    double progress() const { return progress_; }
+    // The frame the output reads next, and the track's length; 0 while nothing plays.
+    std::uint64_t PositionFrames() const;
+    std::uint64_t TotalFrames() const;
+
+    // Plays `row`; when it is the row playing, stops instead.
+    Q_INVOKABLE void Toggle(int row);
+    // Plays `row` from its start, after stopping whatever played.
+    void Play(int row);
+    Q_INVOKABLE void Stop();
+    // Goes on from `fraction` (0 to 1) of the playing track.
+    Q_INVOKABLE void SeekTo(double fraction);
+
+signals:
+    void playingRowChanged();
+    void progressChanged();
+
+private:
+    void Tick();
+    void SetPlayingRow(int row);
+    void Fail(const QString& text);
+
+    const StationListModel& list_;
+    InfoDialog inform_;
+    OutputFactory makeOutput_;
+    std::unique_ptr<AudioOutput> output_;
+    std::unique_ptr<PlaybackStream> stream_;
+    int playingRow_ = -1;
+    double progress_ = 0.0;
+    QTimer ticker_;
+    QElapsedTimer drained_; // since the last frame went to the output
+};

@@ -1,0 +1,359 @@
+// Listening in the window (offscreen): Space, Escape and the rows' play buttons with a
+// stand-in audio output that the test drains by hand, the progress line, and what a user
+// sees when there is no audio device or the file cannot be played.
+#include "app/AudioOutput.h"
+#include "app/LoudnessController.h"
+#include "app/MainWindow.h"
+#include "app/PlaybackController.h"
+#include "stationlist/core/StationListFile.h"
+#include "stationlist/core/TrackCheck.h"
+#include "tests/app/QuickItems.h"
+
+#include <QIODevice>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <memory>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(WavelorePlugin)
+
+namespace {
+
+const std::string kCorpus = WAVELORE_WEM_CORPUS_DIR;
+const std::string kStereo = kCorpus + "/large.wem"; // 2 channels, 44.1 kHz, 267264 frames
+const std::string kMono = kCorpus + "/test.wem";    // 1 channel, 48 kHz, 48278 frames
+
+// What the stand-in output was asked, shared with the test after the output is gone.
+struct OutputLog {
+    QIODevice* source = nullptr; // while started
+    int starts = 0;
+    int stops = 0;
+    int channels = 0;
+    int rate = 0;
+};
+
+class FakeOutput final : public AudioOutput {
+public:
+    explicit FakeOutput(std::shared_ptr<OutputLog> log) : log_(std::move(log)) {}
+    ~FakeOutput() override { Stop(); }
+    bool Start(QIODevice& source, int channels, int rate, QString& /*error*/) override {
+        log_->source = &source;
+        ++log_->starts;
+        log_->channels = channels;
+        log_->rate = rate;
+        return true;
+    }
+    void Stop() override {
+        if (log_->source) {
+            log_->source = nullptr;
+            ++log_->stops;
+        }
+    }
+
+private:
+    std::shared_ptr<OutputLog> log_;
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+    std::shared_ptr<OutputLog> log = std::make_shared<OutputLog>();
+
+    Fixture() {
+        window = std::make_unique<MainWindow>(dir.path());
+        window->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Window()));
+        window->playback()->SetOutputFactory([log = log] { return std::make_unique<FakeOutput>(log); });
+        window->buttonSelGame_Click(QStringLiteral("0"));
+        QTRY_VERIFY(!window->SelGameGrid().visible());
+    }
+    QQuickWindow* Window() const { return window->Window(); }
+    PlaybackController& Playback() const { return *window->playback(); }
+    QQuickItem* Find(const QString& name) const { return FindItem(Window()->contentItem(), name); }
+    QPoint At(QQuickItem* item, qreal fx = 0.5, qreal fy = 0.5) const {
+        return item->mapToScene(QPointF(item->width() * fx, item->height() * fy)).toPoint();
+    }
+    QQuickItem* InRow(int row, const char* name) const {
+        QQuickItem* rowItem = Find(QStringLiteral("mainListRow%1").arg(row));
+        return rowItem ? FindItem(rowItem, QLatin1String(name)) : nullptr;
+    }
+    void Add(const std::string& path) const {
+        CheckedTrack track = CheckTrack({path, std::nullopt, std::nullopt, -1, kDefaultVolume});
+        QVERIFY(track.entry);
+        window->StationList().Append(*track.entry);
+    }
+    void ClickRow(int row) const {
+        QQuickItem* rowItem = nullptr;
+        QTRY_VERIFY((rowItem = Find(QStringLiteral("mainListRow%1").arg(row))));
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, At(rowItem, 0.6));
+    }
+    // Reads what the output would play: `frames` frames, as they become ready.
+    void Drain(std::size_t frames) const {
+        QVERIFY(log->source);
+        std::vector<char> bytes(frames * static_cast<std::size_t>(log->channels) * sizeof(float));
+        std::size_t got = 0;
+        QTRY_VERIFY((got += static_cast<std::size_t>(
+                         log->source->read(bytes.data() + got, qint64(bytes.size() - got))),
+                     got == bytes.size()));
+    }
+};
+
+} // namespace
+
+class PlaybackTest : public QObject {
+    Q_OBJECT
+private slots:
+    void spaceEscapeAndPlayButtons();
+    void progressLineShowsAndSeeks();
+    void playingRowFollowsItsTrack();
+    void trackEndsByItself();
+    void cannotPlay_data();
+    void cannotPlay();
+
+    void loudnessMeasuredOnceAndShown();
+    void evenOutLoudnessAndUndo();
+    void loudnessSurvivesTheListFile();
+};
+
+void PlaybackTest::spaceEscapeAndPlayButtons() {
+    Fixture f;
+    f.Add(kStereo);
+    f.Add(kMono);
+    QTRY_VERIFY(f.Find(QStringLiteral("mainListRow1")));
+
+    // Space with nothing selected plays nothing.
+    QTest::keyClick(f.Window(), Qt::Key_Space);
+    QCOMPARE(f.Playback().playingRow(), -1);
+
+    // Space on the selected track plays it at the file's own rate and channels; again stops it.
+    f.ClickRow(0);
+    QTest::keyClick(f.Window(), Qt::Key_Space);
+    QCOMPARE(f.Playback().playingRow(), 0);
+    QCOMPARE(f.log->starts, 1);
+    QCOMPARE(f.log->channels, 2);
+    QCOMPARE(f.log->rate, 44100);
+    QVERIFY(f.InRow(0, "stopGlyph")->isVisible());
+    f.Drain(4096);
+    QTest::keyClick(f.Window(), Qt::Key_Space);
+    QCOMPARE(f.Playback().playingRow(), -1);
+    QCOMPARE(f.log->stops, 1);
+    QVERIFY(!f.log->source);
+    QVERIFY(f.InRow(0, "playGlyph")->isVisible());
+
+    // Space on another selected track switches to it; Escape stops it.
+    QTest::keyClick(f.Window(), Qt::Key_Space);
+    f.ClickRow(1);
+    QTest::keyClick(f.Window(), Qt::Key_Space);
+    QCOMPARE(f.Playback().playingRow(), 1);
+    QCOMPARE(f.log->starts, 3);
+    QCOMPARE(f.log->stops, 2);
+    QCOMPARE(f.log->channels, 1);
+    QCOMPARE(f.log->rate, 48000);
+    QTest::keyClick(f.Window(), Qt::Key_Escape);
+    QCOMPARE(f.Playback().playingRow(), -1);
+    QCOMPARE(f.log->stops, 3);
+
+    // The play button of a row that is not selected plays that row; a second click stops it.
+    QTest::mouseClick(f.Window(), Qt::LeftButton, {}, f.At(f.InRow(0, "playButton")));
+    QCOMPARE(f.Playback().playingRow(), 0);
+    QCOMPARE(f.window->SelectedIndex(), 1);
+    QTest::mouseClick(f.Window(), Qt::LeftButton, {}, f.At(f.InRow(0, "playButton")));
+    QCOMPARE(f.Playback().playingRow(), -1);
+}
+
+void PlaybackTest::progressLineShowsAndSeeks() {
+    Fixture f;
+    f.Add(kMono);
+    f.Add(kStereo);
+    QTRY_VERIFY(f.Find(QStringLiteral("mainListRow1")));
+    QQuickItem* row = f.Find(QStringLiteral("mainListRow1"));
+    const qreal restingHeight = row->height();
+    QQuickItem* line = f.InRow(1, "playProgress");
+    QVERIFY(line && !line->isVisible());
+
+    f.window->PlayTrack(1);
+    QTRY_VERIFY(line->isVisible());
+    QVERIFY(row->height() > restingHeight);
+    QCOMPARE(f.Playback().TotalFrames(), std::uint64_t(267264));
+    f.Drain(44100);
+    QTRY_VERIFY(f.Playback().progress() > 0.15);
+    QVERIFY(f.Playback().progress() < 0.2);
+    QQuickItem* fill = FindItem(line, QStringLiteral("progressFill"));
+    QTRY_VERIFY(fill->width() > 0.1 * line->width());
+
+    // A click three quarters along the line goes on from there, and the audio that follows
+    // is that part of the track.
+    QTest::mouseClick(f.Window(), Qt::LeftButton, {}, f.At(line, 0.75));
+    QVERIFY(qAbs(double(f.Playback().PositionFrames()) - 0.75 * 267264) < 267264 * 0.01);
+    f.Drain(2048);
+    QVERIFY(f.Playback().progress() > 0.74);
+    QCOMPARE(f.Playback().playingRow(), 1);
+
+    // The line keeps to the part of the list in view when the rows scroll sideways.
+    QQuickItem* list = f.Find(QStringLiteral("mainList"));
+    const QPointF before = line->mapToScene(QPointF(0, 0));
+    list->setProperty("contentX", 100);
+    QTRY_COMPARE(line->mapToScene(QPointF(0, 0)).x(), before.x());
+
+    f.window->StopPlaying();
+    QTRY_VERIFY(!line->isVisible());
+    QTRY_COMPARE(row->height(), restingHeight);
+}
+
+void PlaybackTest::playingRowFollowsItsTrack() {
+    Fixture f;
+    for (int i = 0; i < 3; ++i) {
+        f.Add(kMono);
+    }
+    f.window->PlayTrack(1);
+    // A track added before it, or one removed before it, moves the playing row with it.
+    f.window->StationList().RemoveAt(0);
+    QCOMPARE(f.Playback().playingRow(), 0);
+    f.window->StationList().RemoveAt(1);
+    QCOMPARE(f.Playback().playingRow(), 0);
+    QCOMPARE(f.log->stops, 0);
+    // Removing the playing track stops it.
+    f.window->StationList().RemoveAt(0);
+    QCOMPARE(f.Playback().playingRow(), -1);
+    QCOMPARE(f.log->stops, 1);
+}
+
+void PlaybackTest::trackEndsByItself() {
+    Fixture f;
+    f.Add(kMono);
+    f.window->PlayTrack(0);
+    f.Drain(48278);
+    QTRY_COMPARE(f.Playback().playingRow(), -1);
+    QCOMPARE(f.log->stops, 1);
+    QVERIFY(!f.window->overlays()->infoFade()->visible());
+}
+
+void PlaybackTest::cannotPlay_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("systemOutput");
+    QTest::addColumn<QString>("message");
+    // The test runs without a sound server (see CMakeLists.txt): the real output must
+    // give up at once.
+    QTest::newRow("no audio device") << QString::fromStdString(kMono) << true
+                                     << QStringLiteral("No audio output device was found.");
+    QTest::newRow("file gone") << QStringLiteral("gone.wem") << false
+                               << QStringLiteral("gone.wem cannot be played: ");
+}
+
+void PlaybackTest::cannotPlay() {
+    QFETCH(QString, file);
+    QFETCH(bool, systemOutput);
+    QFETCH(QString, message);
+    Fixture f;
+    if (systemOutput) {
+        f.window->playback()->SetOutputFactory(MakeSystemAudioOutput);
+        f.Add(file.toStdString());
+    } else {
+        // Added while it existed, deleted before playing.
+        const QString path = f.dir.filePath(file);
+        QVERIFY(QFile::copy(QString::fromStdString(kMono), path));
+        f.Add(path.toStdString());
+        QVERIFY(QFile::remove(path));
+        message = f.dir.filePath(message);
+    }
+    f.ClickRow(0);
+    QTest::keyClick(f.Window(), Qt::Key_Space);
+    QCOMPARE(f.Playback().playingRow(), -1);
+    QVERIFY(f.window->overlays()->infoFade()->visible());
+    QCOMPARE(f.window->overlays()->infoHeading(), QStringLiteral("Play music"));
+    QVERIFY2(f.window->overlays()->infoText().startsWith(message),
+             qPrintable(f.window->overlays()->infoText()));
+    QCOMPARE(f.log->starts, 0);
+}
+
+void PlaybackTest::loudnessMeasuredOnceAndShown() {
+    Fixture f;
+    int measured = 0;
+    QObject::connect(f.window->loudness(), &LoudnessController::measured, [&measured] { ++measured; });
+    f.Add(kStereo);
+    f.Add(kStereo); // the same file twice is measured once
+    f.Add(kMono);
+    // Until a track is measured its tooltip says so; then the tooltip gives the loudness.
+    QCOMPARE(f.window->loudness()->measuringRows(), (QList<int>{0, 1, 2}));
+    QVERIFY(f.window->StationList()
+                .data(f.window->StationList().index(0), StationListModel::TooltipRole)
+                .toString()
+                .indexOf(QStringLiteral("Loudness")) < 0);
+    QTRY_VERIFY(!f.window->loudness()->Measuring());
+    QCOMPARE(measured, 2);
+    for (int row = 0; row < 3; ++row) {
+        QVERIFY(f.window->StationList().at(row).Loudness);
+        const QString tip = f.window->StationList()
+                                .data(f.window->StationList().index(row), StationListModel::TooltipRole)
+                                .toString();
+        QVERIFY2(tip.contains(QStringLiteral("\nLoudness: -")) && tip.endsWith(QStringLiteral(" LUFS")),
+                 qPrintable(tip));
+    }
+    // Added again later in the run: known at once.
+    f.Add(kMono);
+    QVERIFY(f.window->StationList().at(3).Loudness);
+    QVERIFY(!f.window->loudness()->Measuring());
+    QCOMPARE(measured, 2);
+}
+
+void PlaybackTest::evenOutLoudnessAndUndo() {
+    Fixture f;
+    f.Add(kStereo);
+    f.Add(kMono);
+    f.window->StationList().Append(f.window->StationList().at(0));
+    ListEntry silent = f.window->StationList().at(1);
+    silent.FileName = "/music/gone.wem"; // never measurable: keeps its volume
+    silent.Volume = 3.0f;
+    f.window->StationList().Append(silent);
+    QTRY_VERIFY(!f.window->loudness()->Measuring());
+    const std::vector<ListEntry> before = f.window->StationList().entries();
+
+    // From the context menu, as the user does it.
+    QObject* item = f.Window()->findChild<QObject*>(QStringLiteral("evenOutLoudnessMenuItem"));
+    QVERIFY(item);
+    QCOMPARE(item->property("text").toString(), QStringLiteral("Even out loudness"));
+    QTRY_VERIFY(item->property("enabled").toBool());
+    QMetaObject::invokeMethod(item, "triggered");
+    const std::vector<ListEntry>& after = f.window->StationList().entries();
+    for (int row : {0, 1, 2}) {
+        QCOMPARE(after[row].Volume, LevelledVolume(before[row].Loudness));
+        QVERIFY(after[row].Volume != before[row].Volume);
+    }
+    QCOMPARE(after[0].Volume, after[2].Volume);
+    QCOMPARE(after[3].Volume, 3.0f);
+
+    f.window->UndoListChange();
+    QVERIFY(f.window->StationList().entries() == before);
+}
+
+void PlaybackTest::loudnessSurvivesTheListFile() {
+    std::optional<double> measured;
+    {
+        Fixture f;
+        f.Add(kStereo);
+        QTRY_VERIFY(!f.window->loudness()->Measuring());
+        measured = f.window->StationList().at(0).Loudness;
+        QVERIFY(measured);
+        const SaveOutcome saved = WriteStationList(f.window->StationListPath(),
+                                                   f.window->StationList().entries(), SystemNumberSymbols());
+        QVERIFY(saved.saved);
+        // The next run reads it back and measures nothing again.
+        MainWindow next(f.dir.path());
+        int measuring = 0;
+        QObject::connect(next.loudness(), &LoudnessController::measuringRowsChanged,
+                         [&measuring] { ++measuring; });
+        next.Show();
+        next.buttonSelGame_Click(QStringLiteral("1"));
+        QCOMPARE(next.StationList().count(), 1);
+        QVERIFY(next.StationList().at(0).Loudness);
+        QVERIFY(qAbs(*next.StationList().at(0).Loudness - *measured) < 0.05);
+        QVERIFY(!next.loudness()->Measuring());
+        QCOMPARE(measuring, 0);
+    }
+}
+
+QTEST_MAIN(PlaybackTest)
+#include "PlaybackTest.moc"
