@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -25,6 +27,8 @@ const QString MainWindow::kProductTitle = QStringLiteral("Wavelore ") + MainWind
 const QString MainWindow::kCredit = QStringLiteral("Package created using ") + MainWindow::kProductTitle;
 const QString MainWindow::kStopAndCloseQuestion =
     QStringLiteral("A package is being created. Stop and close?");
+const QString MainWindow::kSaveElsewhereCaption = QStringLiteral("Save elsewhere\u2026");
+const QString MainWindow::kCloseWithoutSavingCaption = QStringLiteral("Close without saving");
 
 namespace {
 
@@ -80,12 +84,23 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
 MainWindow::~MainWindow() = default;
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // A build is asked about before the window goes; the answer closes it again.
-    if (watched == window_ && event->type() == QEvent::Close && packageController_.busy() &&
-        !closeConfirmed_) {
-        event->ignore();
-        AskStopAndClose();
-        return true;
+    // A build is asked about before the window goes, and so is a list that cannot be
+    // saved; each answer that lets the window go closes it again.
+    if (watched == window_ && event->type() == QEvent::Close && !closeConfirmed_) {
+        if (packageController_.busy() && !stopConfirmed_) {
+            event->ignore();
+            AskStopAndClose();
+            return true;
+        }
+        if (gameCode_ != -1 && !listSettled_) {
+            const QString error = WriteStationListTo(StationListPath());
+            if (!error.isEmpty()) {
+                event->ignore();
+                AskSaveListElsewhere(error);
+                return true;
+            }
+            listSettled_ = true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -98,7 +113,49 @@ void MainWindow::CloseWithoutAsking() {
 void MainWindow::AskStopAndClose() {
     OpenAskDialog(
         QString::fromUtf8(kCreatePackageTitle), kStopAndCloseQuestion, QStringLiteral("Yes"),
-        QStringLiteral("No"), [this] { CloseWithoutAsking(); }, [] {});
+        QStringLiteral("No"),
+        [this] {
+            stopConfirmed_ = true;
+            window_->close();
+        },
+        [] {});
+}
+
+void MainWindow::SetListSavePicker(PackageController::SavePicker picker) {
+    listSavePicker_ = std::move(picker);
+}
+
+// Escape (or any tag but the two answers) keeps the window open.
+void MainWindow::AskSaveListElsewhere(const QString& error) {
+    OpenAskDialog(
+        QStringLiteral("Station list"), error + QStringLiteral(" Save it elsewhere before closing?"),
+        kSaveElsewhereCaption, kCloseWithoutSavingCaption,
+        [this] {
+            // The question fades out before the picker opens over the window.
+            QTimer::singleShot(0, this, [this] { SaveListElsewhere(); });
+        },
+        [this] {
+            listSettled_ = true;
+            window_->close();
+        });
+}
+
+void MainWindow::SaveListElsewhere() {
+    const SavePickerRequest request{
+        QStringLiteral("Save station list"),
+        QDir(QDir::homePath()).filePath(QLatin1String(kStationListFileName.data())),
+        QStringLiteral("Station list (*.xml)"), QStringLiteral("xml")};
+    const QString path = listSavePicker_ ? listSavePicker_(request) : DesktopSavePicker(request);
+    if (path.isEmpty()) {
+        return; // cancelled: the window stays open
+    }
+    const QString error = WriteStationListTo(QFile::encodeName(path).toStdString());
+    if (!error.isEmpty()) {
+        AskSaveListElsewhere(error);
+        return;
+    }
+    listSettled_ = true;
+    window_->close();
 }
 
 void MainWindow::ShowSaved(const QString& message, const QString& packagePath) {
@@ -176,7 +233,7 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
 void MainWindow::Window_Closing() {
     // A build still running stops without leaving a file; the list is saved meanwhile.
     packageController_.Shutdown();
-    if (gameCode_ != -1) {
+    if (gameCode_ != -1 && !listSettled_) {
         SaveStationList();
     }
     packageController_.WaitAndFinish();
@@ -192,13 +249,18 @@ void MainWindow::LoadStationList() {
 }
 
 void MainWindow::SaveStationList() {
-    // Closing goes on whatever happens: the file keeps the previous list, and the reason
-    // goes to the terminal.
-    const SaveOutcome outcome =
-        WriteStationList(StationListPath(), stationList_.entries(), SystemNumberSymbols());
-    if (!outcome.saved) {
-        std::fprintf(stderr, "%s\n", outcome.error.c_str());
+    // Saving as the user goes shows nothing when it fails: a message then would replace the
+    // one the change itself brought (a batch's problems), and closing asks anyway. The file
+    // keeps the previous list, and the reason goes to the terminal.
+    const QString error = WriteStationListTo(StationListPath());
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
     }
+}
+
+QString MainWindow::WriteStationListTo(const std::filesystem::path& path) {
+    const SaveOutcome outcome = WriteStationList(path, stationList_.entries(), SystemNumberSymbols());
+    return outcome.saved ? QString() : QString::fromStdString(outcome.error);
 }
 
 void MainWindow::SetWindowTitle(const QString& title) {

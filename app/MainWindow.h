@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/Fade.h"
-#include "app/ListAutosave.h"
 #include "app/InputMode.h"
+#include "app/ListAutosave.h"
 #include "app/Overlays.h"
 #include "app/PackageController.h"
 #include "app/WindowMover.h"
@@ -133,6 +133,13 @@ public:
 
     // The question asked when the window is closed during a build.
     static const QString kStopAndCloseQuestion; // "A package is being created. Stop and close?"
+    // What is offered when the list cannot be saved at closing.
+    static const QString kSaveElsewhereCaption;      // "Save elsewhere…"
+    static const QString kCloseWithoutSavingCaption; // "Close without saving"
+
+    // The picker "Save elsewhere…" asks for the list's new file; the desktop's save dialog
+    // by default.
+    void SetListSavePicker(PackageController::SavePicker picker);
 
 public slots:
     void Window_Loaded();
@@ -198,6 +205,10 @@ private:
     void SetWndTitleText(const QString& text);
     void LoadStationList();
     void SaveStationList();
+    // Writes the list to `path`; returns why it could not, or an empty text.
+    QString WriteStationListTo(const std::filesystem::path& path);
+    void AskSaveListElsewhere(const QString& error);
+    void SaveListElsewhere();
     InfoDialog Inform();
     void ShowSaved(const QString& message, const QString& packagePath);
     void AskStopAndClose();
@@ -223,7 +234,10 @@ private:
     Overlays overlays_;
     WindowMover mover_;
     InputMode inputMode_;
-    bool closeConfirmed_ = false;
+    bool closeConfirmed_ = false; // closing asks nothing more (the session ends)
+    bool stopConfirmed_ = false;  // the build may be stopped for closing
+    bool listSettled_ = false;    // the list was saved at closing, or the user let it go
+    PackageController::SavePicker listSavePicker_;
 
     PackageController packageController_{stationList_, Inform()};
     ListAutosave autosave_{stationList_, [this] { SaveStationList(); }};
