@@ -86,7 +86,9 @@ MainWindow::~MainWindow() = default;
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // A build is asked about before the window goes, and so is a list that cannot be
     // saved; each answer that lets the window go closes it again.
-    if (watched == window_ && event->type() == QEvent::Close && !closeConfirmed_) {
+    // The type comes first: a window being destroyed still sends events, and is no
+    // QQuickWindow any more by then.
+    if (event->type() == QEvent::Close && watched == window_ && !closeConfirmed_) {
         if (packageController_.busy() && !stopConfirmed_) {
             event->ignore();
             AskStopAndClose();
