@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -25,6 +27,8 @@ const QString MainWindow::kProductTitle = QStringLiteral("Wavelore ") + MainWind
 const QString MainWindow::kCredit = QStringLiteral("Package created using ") + MainWindow::kProductTitle;
 const QString MainWindow::kStopAndCloseQuestion =
     QStringLiteral("A package is being created. Stop and close?");
+const QString MainWindow::kSaveElsewhereCaption = QStringLiteral("Save elsewhere\u2026");
+const QString MainWindow::kCloseWithoutSavingCaption = QStringLiteral("Close without saving");
 
 namespace {
 
@@ -86,14 +90,25 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // A build is asked about before the window goes; the answer closes it again.
-    // The event type is checked first: while the window is torn down its events still pass
-    // here, and it is no longer a QQuickWindow then.
-    if (event->type() == QEvent::Close && packageController_.busy() && !closeConfirmed_ &&
-        watched == static_cast<QObject*>(window_.get())) {
-        event->ignore();
-        AskStopAndClose();
-        return true;
+    // A build is asked about before the window goes, and so is a list that cannot be
+    // saved; each answer that lets the window go closes it again.
+    // The type comes first: a window being destroyed still sends events, and is no
+    // QQuickWindow any more by then.
+    if (event->type() == QEvent::Close && watched == window_ && !closeConfirmed_) {
+        if (packageController_.busy() && !stopConfirmed_) {
+            event->ignore();
+            AskStopAndClose();
+            return true;
+        }
+        if (gameCode_ != -1 && !listSettled_) {
+            const QString error = WriteStationListTo(StationListPath());
+            if (!error.isEmpty()) {
+                event->ignore();
+                AskSaveListElsewhere(error);
+                return true;
+            }
+            listSettled_ = true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -106,7 +121,49 @@ void MainWindow::CloseWithoutAsking() {
 void MainWindow::AskStopAndClose() {
     OpenAskDialog(
         QString::fromUtf8(kCreatePackageTitle), kStopAndCloseQuestion, QStringLiteral("Yes"),
-        QStringLiteral("No"), [this] { CloseWithoutAsking(); }, [] {});
+        QStringLiteral("No"),
+        [this] {
+            stopConfirmed_ = true;
+            window_->close();
+        },
+        [] {});
+}
+
+void MainWindow::SetListSavePicker(PackageController::SavePicker picker) {
+    listSavePicker_ = std::move(picker);
+}
+
+// Escape (or any tag but the two answers) keeps the window open.
+void MainWindow::AskSaveListElsewhere(const QString& error) {
+    OpenAskDialog(
+        QStringLiteral("Station list"), error + QStringLiteral(" Save it elsewhere before closing?"),
+        kSaveElsewhereCaption, kCloseWithoutSavingCaption,
+        [this] {
+            // The question fades out before the picker opens over the window.
+            QTimer::singleShot(0, this, [this] { SaveListElsewhere(); });
+        },
+        [this] {
+            listSettled_ = true;
+            window_->close();
+        });
+}
+
+void MainWindow::SaveListElsewhere() {
+    const SavePickerRequest request{
+        QStringLiteral("Save station list"),
+        QDir(QDir::homePath()).filePath(QLatin1String(kStationListFileName.data())),
+        QStringLiteral("Station list (*.xml)"), QStringLiteral("xml")};
+    const QString path = listSavePicker_ ? listSavePicker_(request) : DesktopSavePicker(request);
+    if (path.isEmpty()) {
+        return; // cancelled: the window stays open
+    }
+    const QString error = WriteStationListTo(QFile::encodeName(path).toStdString());
+    if (!error.isEmpty()) {
+        AskSaveListElsewhere(error);
+        return;
+    }
+    listSettled_ = true;
+    window_->close();
 }
 
 void MainWindow::ShowSaved(const QString& message, const QString& packagePath) {
@@ -185,7 +242,7 @@ void MainWindow::Window_Closing() {
     // A build still running stops without leaving a file; the list is saved meanwhile.
     packageController_.Shutdown();
     playback_.Stop();
-    if (gameCode_ != -1) {
+    if (gameCode_ != -1 && !listSettled_) {
         SaveStationList();
     }
     packageController_.WaitAndFinish();
@@ -201,13 +258,18 @@ void MainWindow::LoadStationList() {
 }
 
 void MainWindow::SaveStationList() {
-    // Closing goes on whatever happens: the file keeps the previous list, and the reason
-    // goes to the terminal.
-    const SaveOutcome outcome =
-        WriteStationList(StationListPath(), stationList_.entries(), SystemNumberSymbols());
-    if (!outcome.saved) {
-        std::fprintf(stderr, "%s\n", outcome.error.c_str());
+    // Saving as the user goes shows nothing when it fails: a message then would replace the
+    // one the change itself brought (a batch's problems), and closing asks anyway. The file
+    // keeps the previous list, and the reason goes to the terminal.
+    const QString error = WriteStationListTo(StationListPath());
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
     }
+}
+
+QString MainWindow::WriteStationListTo(const std::filesystem::path& path) {
+    const SaveOutcome outcome = WriteStationList(path, stationList_.entries(), SystemNumberSymbols());
+    return outcome.saved ? QString() : QString::fromStdString(outcome.error);
 }
 
 void MainWindow::SetWindowTitle(const QString& title) {

@@ -141,6 +141,13 @@ public:
 
     // The question asked when the window is closed during a build.
     static const QString kStopAndCloseQuestion; // "A package is being created. Stop and close?"
+    // What is offered when the list cannot be saved at closing.
+    static const QString kSaveElsewhereCaption;      // "Save elsewhere…"
+    static const QString kCloseWithoutSavingCaption; // "Close without saving"
+
+    // The picker "Save elsewhere…" asks for the list's new file; the desktop's save dialog
+    // by default.
+    void SetListSavePicker(PackageController::SavePicker picker);
 
 public slots:
     void Window_Loaded();
@@ -214,6 +221,10 @@ private:
     void SetWndTitleText(const QString& text);
     void LoadStationList();
     void SaveStationList();
+    // Writes the list to `path`; returns why it could not, or an empty text.
+    QString WriteStationListTo(const std::filesystem::path& path);
+    void AskSaveListElsewhere(const QString& error);
+    void SaveListElsewhere();
     InfoDialog Inform();
     void ShowSaved(const QString& message, const QString& packagePath);
     void AskStopAndClose();
@@ -239,7 +250,10 @@ private:
     Overlays overlays_;
     WindowMover mover_;
     InputMode inputMode_;
-    bool closeConfirmed_ = false;
+    bool closeConfirmed_ = false; // closing asks nothing more (the session ends)
+    bool stopConfirmed_ = false;  // the build may be stopped for closing
+    bool listSettled_ = false;    // the list was saved at closing, or the user let it go
+    PackageController::SavePicker listSavePicker_;
 
     PackageController packageController_{stationList_, Inform()};
     PlaybackController playback_{stationList_, Inform()};

@@ -27,22 +27,18 @@ struct PackageController::Job {
     bool posted = false;
 };
 
-namespace {
-
-// The desktop's own save dialog where the platform theme offers one, Qt's otherwise.
 QString DesktopSavePicker(const SavePickerRequest& request) {
     QFileDialog dialog(nullptr, request.caption, request.initialPath, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // A name typed without the extension still becomes a package the installer lists.
-    dialog.setDefaultSuffix(QStringLiteral("qpk"));
+    // A name typed without the extension still becomes a file of the right type (a package
+    // the installer lists).
+    dialog.setDefaultSuffix(request.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
     return dialog.selectedFiles().constFirst();
 }
-
-} // namespace
 
 PackageController::PackageController(const StationListModel& list, InfoDialog inform, QObject* parent)
     : LongTask(QString::fromUtf8(kCreatePackageTitle), parent), list_(list), inform_(std::move(inform)),

@@ -17,12 +17,17 @@
 class StationListModel;
 
 // What the save picker is asked: the window's title as caption, the start folder with
-// the suggested file name, and the one file type.
+// the suggested file name, the one file type, and the extension a name typed without one gets.
 struct SavePickerRequest {
     QString caption;
     QString initialPath;
     QString filter;
+    QString defaultSuffix = QStringLiteral("qpk");
 };
+
+// The desktop's own save dialog where the platform theme offers one, Qt's otherwise.
+// Returns the chosen path, or an empty text when the user cancelled.
+QString DesktopSavePicker(const SavePickerRequest& request);
 
 // "Create package" after the package type is chosen: the list checks, the save picker,
 // then the build itself on a worker thread while the progress overlay covers the window.

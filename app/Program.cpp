@@ -145,8 +145,8 @@ int Main(int argc, char** argv, const Options& options) {
         RegisterFonts();
         MainWindow window(g_userFilesDirectory);
         window.Show();
-        // A logout or `kill` closes the window as the user would, so the list is saved; a
-        // build under way is stopped without the question, since nobody is there to answer.
+        // A logout or `kill` closes the window as the user would, so the list is saved; nobody
+        // is left to answer a question.
         TerminationSignals terminate;
         QObject::connect(&terminate, &TerminationSignals::received, &window, [&window](int) {
             if (window.Window() && window.Window()->isVisible()) {

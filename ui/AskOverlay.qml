@@ -26,15 +26,26 @@ Overlay {
             font.pixelSize: 16
             color: Theme.text
         }
+        TextMetrics {
+            id: yesMetrics
+            font: dialogAskBtnYes.font
+            text: dialogAskBtnYes.text
+        }
+        TextMetrics {
+            id: noMetrics
+            font: dialogAskBtnNo.font
+            text: dialogAskBtnNo.text
+        }
         CBtn {
             id: dialogAskBtnYes
             objectName: "dialogAskBtnYes"
             tag: "1"
             text: MainWindow.overlays.yesCaption
-            width: 100
-            anchors.right: parent.right
+            // Wider for a longer caption ("Save elsewhere…"), never narrower.
+            width: Math.max(100, Math.ceil(yesMetrics.advanceWidth) + 24)
+            anchors.right: dialogAskBtnNo.left
             anchors.bottom: parent.bottom
-            anchors.rightMargin: 120
+            anchors.rightMargin: 10
             anchors.bottomMargin: 10
             onClicked: MainWindow.ButtonDialogAskClose_Click(tag)
         }
@@ -43,7 +54,7 @@ Overlay {
             objectName: "dialogAskBtnNo"
             tag: "0"
             text: MainWindow.overlays.noCaption
-            width: 100
+            width: Math.max(100, Math.ceil(noMetrics.advanceWidth) + 24)
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.rightMargin: 10

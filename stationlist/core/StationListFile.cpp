@@ -25,8 +25,10 @@ std::string ErrnoText(int error) {
 }
 
 // Moves an unreadable list file out of the way, to the first free "<name>.bak",
-// "<name>.bak1", ... Returns the new path, or sets `error`.
-std::optional<fs::path> MoveAside(const fs::path& path, std::string& error) {
+// "<name>.bak1", ... Returns the new path, or sets `error`; `folderRefused` tells that the
+// folder itself refused the rename.
+std::optional<fs::path> MoveAside(const fs::path& path, std::string& error, bool& folderRefused) {
+    folderRefused = false;
     for (int n = 0; n < 1000; ++n) {
         fs::path target = path;
         target += n == 0 ? std::string(".bak") : ".bak" + std::to_string(n);
@@ -37,6 +39,7 @@ std::optional<fs::path> MoveAside(const fs::path& path, std::string& error) {
         fs::rename(path, target, ec);
         if (ec) {
             error = ec.message();
+            folderRefused = true;
             return std::nullopt;
         }
         return target;
@@ -51,8 +54,13 @@ std::string UnusableFileProblem(const fs::path& path, const std::string& why, Un
         return text;
     }
     std::string moveError;
-    if (const auto moved = MoveAside(path, moveError)) {
+    bool folderRefused = false;
+    if (const auto moved = MoveAside(path, moveError, folderRefused)) {
         text += " It was kept as " + moved->string() + " and the list starts empty.";
+    } else if (folderRefused) {
+        // Saving replaces the file by a rename in the same folder, which the folder has
+        // just refused: promising a replacement at closing would be untrue.
+        text += " The list starts empty, and the file could not be moved aside (" + moveError + ").";
     } else {
         text += " The list starts empty, and the file could not be moved aside (" + moveError +
                 "), so it will be replaced when Wavelore closes.";

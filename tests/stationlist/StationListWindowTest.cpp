@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/MainWindow.h"
+#include "app/PackageController.h"
 #include "stationlist/core/StationListFile.h"
 #include "tests/app/QuickItems.h"
 
@@ -159,15 +160,74 @@ private slots:
         window->Window()->close();
     }
 
-    void saveFailureAtClosingStillCloses() {
+    // A list that cannot be saved at closing is asked about: "Close without saving" lets
+    // the window go, Escape keeps it open, "Save elsewhere…" writes the list to the picked
+    // file and closes (a cancelled picker keeps the window open).
+    void saveFailureAtClosingAsks_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("pick");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("close without saving") << QStringLiteral("0") << false << true;
+        QTest::newRow("cancel") << QString() << false << false;
+        QTest::newRow("save elsewhere") << QStringLiteral("1") << true << true;
+        QTest::newRow("picker cancelled") << QStringLiteral("1") << false << false;
+    }
+    void saveFailureAtClosingAsks() {
+        QFETCH(QString, answer);
+        QFETCH(bool, pick);
+        QFETCH(bool, closes);
         const QString missing = base_->filePath(QStringLiteral("no such folder"));
+        const QString elsewhere = base_->filePath(QStringLiteral("elsewhere.xml"));
         MainWindow window(missing);
+        int picked = 0;
+        window.SetListSavePicker([&](const SavePickerRequest& request) {
+            ++picked;
+            return request.filter.contains(QStringLiteral("*.xml")) && pick ? elsewhere : QString();
+        });
         window.Show();
         window.buttonSelGame_Click(QStringLiteral("0"));
         window.listView1_DragDrop(true, Urls({Corpus("test.wem")}));
+        const QStringList listed = Stored(window.StationList());
+
         window.Window()->close();
-        QVERIFY(!window.Window()->isVisible());
+        QVERIFY(window.Window()->isVisible());
+        QVERIFY(window.GridDialogAsk().visible());
+        QCOMPARE(window.overlays()->askHeading(), QStringLiteral("Station list"));
+        QVERIFY2(window.overlays()->askQuestion().startsWith(
+                     QStringLiteral("The station list could not be saved to ") + missing),
+                 qPrintable(window.overlays()->askQuestion()));
+        QVERIFY(
+            window.overlays()->askQuestion().endsWith(QStringLiteral(" Save it elsewhere before closing?")));
+        QCOMPARE(window.overlays()->yesCaption(), QStringLiteral("Save elsewhere\u2026"));
+        QCOMPARE(window.overlays()->noCaption(), QStringLiteral("Close without saving"));
+
+        if (answer.isEmpty()) {
+            QQuickWindow* view = window.Window();
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+            QTRY_VERIFY(window.GridDialogAsk().controlsEnabled());
+            QTest::keyClick(view, Qt::Key_Escape);
+        } else {
+            window.ButtonDialogAskClose_Click(answer);
+        }
+        if (answer == QLatin1String("1")) {
+            QTRY_COMPARE(picked, 1);
+        }
+        QTRY_COMPARE(window.Window()->isVisible(), !closes);
+        QTest::qWait(50);
+        QCOMPARE(window.Window()->isVisible(), !closes);
         QVERIFY(!QFile::exists(missing));
+        QCOMPARE(QFile::exists(elsewhere), pick);
+        if (pick) {
+            const StationListContents saved = ReadStationList(QFile::encodeName(elsewhere).toStdString(), {});
+            QCOMPARE(int(saved.tracks.size()), listed.size());
+        }
+        if (!closes) {
+            // Asked again on the next try, and the window still goes when the user lets the list go.
+            window.Window()->close();
+            QTRY_VERIFY(window.GridDialogAsk().visible());
+            window.ButtonDialogAskClose_Click(QStringLiteral("0"));
+            QTRY_VERIFY(!window.Window()->isVisible());
+        }
     }
 
     // The row's own pointer handling reaches the handler: a double click on the second
