@@ -120,6 +120,7 @@ void MainWindow::buttonSelGame_Click(const QString& tag) {
 void MainWindow::Window_Closing() {
     // A build still running stops without leaving a file; the list is saved meanwhile.
     packageController_.Shutdown();
+    conversion_.Shutdown();
     if (gameCode_ != -1) {
         SaveStationList();
     }
@@ -132,7 +133,7 @@ std::filesystem::path MainWindow::StationListPath() const {
 }
 
 void MainWindow::LoadStationList() {
-    LoadStationListInto(stationList_, Inform(), StationListPath(), SystemNumberSymbols());
+    conversion_.LoadStationList(StationListPath(), SystemNumberSymbols());
 }
 
 void MainWindow::SaveStationList() {
@@ -247,7 +248,7 @@ InfoDialog MainWindow::Inform() {
 
 void MainWindow::button3_Click() {
     // The picker runs its own event loop, so the window keeps drawing meanwhile.
-    AddMusicFiles(stationList_, Inform(), PickMusicFiles(nullptr));
+    conversion_.AddFiles(PickMusicFiles(nullptr));
 }
 
 void MainWindow::button2_Click() {
@@ -260,7 +261,7 @@ bool MainWindow::listView1_DragEnter(bool hasFiles) {
 
 void MainWindow::listView1_DragDrop(bool hasFiles, const QList<QUrl>& urls) {
     if (hasFiles) {
-        AddMusicFiles(stationList_, Inform(), DroppedFiles(urls));
+        conversion_.AddFiles(DroppedFiles(urls));
     }
 }
 

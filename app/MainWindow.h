@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ConversionController.h"
 #include "app/Fade.h"
 #include "app/Overlays.h"
 #include "app/PackageController.h"
@@ -53,6 +54,7 @@ class MainWindow : public QObject {
     Q_PROPERTY(Overlays* overlays READ overlays CONSTANT)
     Q_PROPERTY(TrackPropertiesEditor* properties READ properties CONSTANT)
     Q_PROPERTY(PackageController* packageController READ packageController CONSTANT)
+    Q_PROPERTY(ConversionController* conversion READ conversion CONSTANT)
 
 public:
     static const QString kVersion;      // "v4.01"
@@ -118,6 +120,7 @@ public:
     Overlays* overlays() { return &overlays_; }
     TrackPropertiesEditor* properties() { return &propsEditor_; }
     PackageController* packageController() { return &packageController_; }
+    ConversionController* conversion() { return &conversion_; }
 
 public slots:
     void Window_Loaded();
@@ -190,6 +193,7 @@ private:
     WindowMover mover_;
 
     PackageController packageController_{stationList_, Inform()};
+    ConversionController conversion_{stationList_, Inform()};
 
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;

@@ -55,7 +55,22 @@ Window {
             id: gridDialogProgress
             objectName: "gridDialogProgress"
             fade: MainWindow.packageController.fade
-            packageController: MainWindow.packageController
+            heading: "Create package"
+            trackName: MainWindow.packageController.trackName
+            trackText: MainWindow.packageController.trackText
+            progress: MainWindow.packageController.progress
+        }
+        ProgressOverlay {
+            id: gridDialogConversion
+            objectName: "gridDialogConversion"
+            fade: MainWindow.conversion.fade
+            heading: MainWindow.conversion.heading
+            trackName: MainWindow.conversion.trackName
+            trackText: MainWindow.conversion.trackText
+            progress: MainWindow.conversion.progress
+            cancellable: true
+            cancelling: MainWindow.conversion.cancelling
+            onCancelClicked: MainWindow.conversion.cancel()
         }
     }
 

@@ -1,11 +1,18 @@
 import QtQuick
 import Wavelore
 
-// Shown while a package is written: the track being copied, how many there are and a
-// bar of the bytes written so far. It has no buttons; closing the window stops the build.
+// Shown while a long task runs (a package being written, music being converted): what is
+// being worked on, how many there are, and a bar of the work done so far. A task that can
+// stop in the middle shows Cancel; closing the window stops any of them.
 Overlay {
     id: gridDialogProgress
-    required property PackageController packageController
+    property string heading
+    property string trackName
+    property string trackText
+    property real progress
+    property bool cancellable: false
+    property bool cancelling: false
+    signal cancelClicked()
 
     keyTrap.objectName: "dialogProgressKeys"
 
@@ -19,9 +26,9 @@ Overlay {
 
     DialogBox {
         objectName: "dialogProgressBox"
-        heading: "Create package"
+        heading: gridDialogProgress.heading
         headingLabel.objectName: "dialogProgressName"
-        height: progressBar.y + progressBar.height + 30
+        height: progressBar.y + progressBar.height + 30 + (gridDialogProgress.cancellable ? 48 : 0)
 
         Text {
             id: trackNameLabel
@@ -29,7 +36,7 @@ Overlay {
             x: 30
             y: 65
             width: parent.width - 60
-            text: gridDialogProgress.packageController.trackName
+            text: gridDialogProgress.trackName
             elide: Text.ElideRight
             font.family: Theme.fontFamily
             font.pixelSize: 16
@@ -41,7 +48,7 @@ Overlay {
             objectName: "dialogProgressCount"
             x: 30
             y: trackNameLabel.y + 30
-            text: gridDialogProgress.packageController.trackText
+            text: gridDialogProgress.trackText
             font.family: Theme.fontFamily
             font.pixelSize: 16
             color: Theme.text
@@ -63,11 +70,24 @@ Overlay {
                 x: 1
                 y: 1
                 height: parent.height - 2
-                width: (parent.width - 2) * gridDialogProgress.packageController.progress
+                width: (parent.width - 2) * gridDialogProgress.progress
                 visible: width >= 1
                 radius: 4
                 color: Theme.orange
             }
+        }
+
+        CBtn {
+            objectName: "dialogProgressCancel"
+            visible: gridDialogProgress.cancellable
+            text: "Cancel"
+            width: 100
+            enabled: !gridDialogProgress.cancelling
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 10
+            anchors.bottomMargin: 10
+            onClicked: gridDialogProgress.cancelClicked()
         }
     }
 }

@@ -1,7 +1,10 @@
 #include "stationlist/core/TrackCheck.h"
 
+#include "audio/Loudness.h"
 #include "wem/WEMFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -26,8 +29,9 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
         return result;
     }
 
-    if (wem.Channels() > 1) {
-        // Only a recommendation: the track is still added.
+    if (wem.Channels() > 1 && !request.Source) {
+        // Only a recommendation: the track is still added. A file Wavelore converted itself
+        // is stereo by choice, and its path means nothing to the user.
         result.messages.push_back("Selected WEM " + path +
                                   " contains more than 1 channel. Recommended is to use single channel audio "
                                   "for better 3D sound.");
@@ -45,4 +49,24 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     entry.Loudness = request.Loudness;
     result.entry = std::move(entry);
     return result;
+}
+
+TrackRequest ConvertedTrackRequest(const std::string& source, const ConvertedTrack& converted, bool level) {
+    const ConversionResult& result = converted.result;
+    const double seconds =
+        result.sampleRate == 0 ? 0.0 : static_cast<double>(result.frames) / result.sampleRate;
+    float volume = kDefaultVolume;
+    if (level) {
+        // A tenth of a decibel is finer than anyone hears, and keeps the numbers short.
+        volume = std::round(SuggestedVolume(result.loudness, kDefaultVolume, kLowestVolume, kHighestVolume) *
+                            10.0f) /
+                 10.0f;
+    }
+    return {converted.wemPath.string(),
+            result.trackName,
+            std::nullopt,
+            static_cast<std::int32_t>(std::max(1.0, std::round(seconds))),
+            volume,
+            source,
+            result.loudness};
 }

@@ -141,11 +141,13 @@ private slots:
         QCOMPARE(list.at(1).Duration, 6);
         QCOMPARE(list.at(1).Condition, "0-23");
 
-        // Two stereo warnings, the vanished file, then the file's own problem last.
-        QCOMPARE(overlay.shown.size(), 4);
-        QCOMPARE(overlay.shown[2].second, "File " + missing + " doesn't exist.");
-        QCOMPARE(overlay.shown[3].first, QStringLiteral("Station list"));
-        QCOMPARE(overlay.shown[3].second,
+        // A stereo warning for the plain WEM only (a track Wavelore converted is stereo by
+        // choice), the vanished file, then the file's own problem last.
+        QCOMPARE(overlay.shown.size(), 3);
+        QVERIFY(overlay.shown[0].second.startsWith(QStringLiteral("Selected WEM ")));
+        QCOMPARE(overlay.shown[1].second, "File " + missing + " doesn't exist.");
+        QCOMPARE(overlay.shown[2].first, QStringLiteral("Station list"));
+        QCOMPARE(overlay.shown[2].second,
                  "Track 4 (" + Corpus("large.wem") +
                      ") of the station list was left out: its Volume \"loud\" is not a "
                      "number.");

@@ -168,10 +168,6 @@ bool AddTrack(std::vector<ListEntry>& tracks, const std::string& path, const std
     return true;
 }
 
-// The volume box's range in the window, which a suggested volume stays inside.
-constexpr float kLowestVolume = -20.0f;
-constexpr float kHighestVolume = 20.0f;
-
 struct ConvertedAudio {
     std::vector<bool> failed; // per request
     bool cancelled = false;
@@ -222,17 +218,14 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
             loudness = LoudnessText(*track.result.loudness, environment.symbols);
         }
         out << (track.reused ? "Converted before: " : "Converted: ") << request.FileName << " (" << loudness;
-        request.FileName = track.wemPath.string();
         if (!options.list) {
-            request.Name = track.result.trackName;
-            const double seconds = static_cast<double>(track.result.frames) / track.result.sampleRate;
-            request.Duration = static_cast<std::int32_t>(std::max(1.0, std::round(seconds)));
-            const float level =
-                SuggestedVolume(track.result.loudness, kDefaultVolume, kLowestVolume, kHighestVolume);
-            // A tenth of a decibel is finer than anyone hears, and keeps the numbers short.
-            request.Volume = options.noLevel ? kDefaultVolume : std::round(level * 10.0f) / 10.0f;
+            const TrackRequest fresh = ConvertedTrackRequest(request.FileName, track, !options.noLevel);
+            request.Name = fresh.Name;
+            request.Duration = fresh.Duration;
+            request.Volume = fresh.Volume;
             out << ", volume " << FormatFloat(request.Volume, environment.symbols) << " dB";
         }
+        request.FileName = track.wemPath.string();
         out << ")\n";
     }
     return converted;
