@@ -15,8 +15,10 @@ char** ProgramNameOnly(char* programName) {
 } // namespace
 
 App::App(char* programName) : QApplication(g_argc, ProgramNameOnly(programName)) {
-    setApplicationName(QStringLiteral("Wavelore"));
+    setApplicationName(QLatin1String(kName));
     setApplicationVersion(QStringLiteral(WAVELORE_VERSION));
+    // Lets Wayland shells match the window to its desktop entry and icon.
+    setDesktopFileName(QStringLiteral(WAVELORE_APP_ID));
     // The simple built-in control theme; everything else is the window's own style.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 }

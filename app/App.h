@@ -10,6 +10,9 @@
 class App : public QApplication {
     Q_OBJECT
 public:
+    // The application name; it also names the user's data folder.
+    static constexpr const char* kName = "Wavelore";
+
     // Command-line arguments are not the application's business: Qt sees only the
     // program name, so options such as -platform or -style are ignored as well.
     explicit App(char* programName);

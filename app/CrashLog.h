@@ -6,8 +6,8 @@
 class QEvent;
 class QObject;
 
-// The crash log: one file beside the executable that holds the text of the last
-// unhandled failure. Each crash replaces it.
+// The crash log: one file in the folder of the user's files (UserFiles) that holds the
+// text of the last unhandled failure. Each crash replaces it.
 namespace CrashLog {
 
 inline constexpr const char* kFileName = "Error.txt";

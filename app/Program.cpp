@@ -5,6 +5,7 @@
 #include "app/Fonts.h"
 #include "app/MainWindow.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <csignal>
 #include <cstring>
@@ -17,7 +18,8 @@
 
 namespace {
 
-QString g_crashDirectory;
+// The folder of the crash log and the station list (UserFiles), chosen once at start-up.
+QString g_userFilesDirectory;
 // The crash log's path as bytes, ready before any fatal signal: a signal handler may not allocate.
 char g_crashPath[4096];
 
@@ -91,7 +93,7 @@ void InstallSignalHandlers(const QString& directory) {
     } else {
         text = QStringLiteral("std::terminate called without an active exception\n") + CrashLog::CallTrace();
     }
-    CrashLog::Write(g_crashDirectory, text);
+    CrashLog::Write(g_userFilesDirectory, text);
     std::_Exit(1);
 }
 
@@ -109,9 +111,13 @@ QString ExecutableDirectory() {
 }
 
 int Main(int argc, char** argv, const Options& options) {
-    g_crashDirectory = options.baseDirectory.isEmpty() ? ExecutableDirectory() : options.baseDirectory;
+    // The data folder is named after the application, and the crash log's place must be
+    // known before the application object exists.
+    QCoreApplication::setApplicationName(QLatin1String(App::kName));
+    g_userFilesDirectory = UserFiles::Directory(
+        options.layout, options.baseDirectory.isEmpty() ? ExecutableDirectory() : options.baseDirectory);
     std::set_terminate(OnTerminate);
-    InstallSignalHandlers(g_crashDirectory);
+    InstallSignalHandlers(g_userFilesDirectory);
     char fallbackName[] = "wavelore";
     char* programName = argc > 0 && argv && argv[0] ? argv[0] : fallbackName;
 
@@ -119,7 +125,7 @@ int Main(int argc, char** argv, const Options& options) {
     try {
         App app(programName);
         RegisterFonts();
-        MainWindow window(options.baseDirectory);
+        MainWindow window(g_userFilesDirectory);
         window.Show();
         if (options.afterShow) {
             options.afterShow(window);
@@ -128,11 +134,11 @@ int Main(int argc, char** argv, const Options& options) {
         failure = app.Failure();
         // Written before the window is torn down: tearing down after a failure may fail too.
         if (failure) {
-            CrashLog::Write(g_crashDirectory, *failure);
+            CrashLog::Write(g_userFilesDirectory, *failure);
         }
     } catch (...) {
         failure = CrashLog::DescribeCurrentException();
-        CrashLog::Write(g_crashDirectory, *failure);
+        CrashLog::Write(g_userFilesDirectory, *failure);
     }
     return failure ? 1 : 0;
 }

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "app/UserFiles.h"
+
 #include <QString>
 #include <functional>
 
 class MainWindow;
 
 // The process entry: runs the application until its window closes and turns any failure
-// nobody else caught into the crash log beside the executable.
+// nobody else caught into the crash log, which lives with the station list (UserFiles).
 namespace Program {
 
 struct Options {
-    // Where the crash log and the station list live; empty means the executable's folder.
+    // The program's folder, where a copy of the BesideProgram layout keeps the crash log and
+    // the station list when it can; empty means the executable's folder.
     QString baseDirectory;
+    // Set by the executable from how it was built.
+    UserFiles::Layout layout = UserFiles::Layout::BesideProgram;
     // Runs once the window is shown (test helpers drive the window through it).
     std::function<void(MainWindow&)> afterShow;
 };

@@ -14,6 +14,9 @@ packages=(
   qml6-module-qtqml-models qt6-gtk-platformtheme xdg-utils libgl1-mesa-dri libglx-mesa0
   # window tests, screenshots and the package checks
   xvfb xauth imagemagick openbox zip unzip python3
+  # install and packaging checks (tests/install/), the read-only folder test
+  desktop-file-utils appstream shared-mime-info man-db groff-base dpkg-dev fakeroot file
+  libxml2-utils util-linux
   # benchmarks (bench/)
   libbenchmark-dev
 )

@@ -1,10 +1,14 @@
 // The program as a process: the crash log and the command line. Runs the test stand-in
 // of the wavelore executable, which throws from a slot or closes its window on request.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,9 +18,17 @@ struct Run {
     QString err;
 };
 
-Run RunApp(const QStringList& arguments) {
+Run RunApp(const QStringList& arguments,
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+           const QStringList& runAs = {}) {
     QProcess process;
-    process.start(QStringLiteral(WAVELORE_TEST_APP), arguments);
+    process.setProcessEnvironment(environment);
+    if (runAs.isEmpty()) {
+        process.start(QStringLiteral(WAVELORE_TEST_APP), arguments);
+    } else {
+        process.start(runAs.first(),
+                      runAs.mid(1) + QStringList{QStringLiteral(WAVELORE_TEST_APP)} + arguments);
+    }
     Run run;
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -34,6 +46,73 @@ QString ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A program folder its user cannot write, as for a copy unpacked into a system folder, and
+// that user's home. Root passes every permission check, so as root the stand-in runs as
+// nobody (setpriv) in a folder root owns; any other user gets the folder's write bits cleared.
+class ReadOnlyProgramFolder {
+public:
+    static constexpr uid_t kNobody = 65534;
+
+    ReadOnlyProgramFolder() {
+        ::chmod(QFile::encodeName(top_.path()).constData(), 0755);
+        for (const char* folder : {"program", "home", "home/data", "home/runtime"}) {
+            QDir(top_.path()).mkpath(QLatin1String(folder));
+        }
+        ::chmod(QFile::encodeName(Home() + QStringLiteral("/runtime")).constData(), 0700);
+    }
+    ~ReadOnlyProgramFolder() { ::chmod(QFile::encodeName(Program()).constData(), 0755); }
+
+    QString Program() const { return top_.filePath(QStringLiteral("program")); }
+    QString Home() const { return top_.filePath(QStringLiteral("home")); }
+    QString DataFolder() const { return Home() + QStringLiteral("/data/Wavelore"); }
+
+    // Call once the folders hold what the run should find. Empty when the run is not possible.
+    QStringList Prepare() {
+        if (::geteuid() != 0) {
+            ::chmod(QFile::encodeName(Program()).constData(), 0555);
+            return {QStringLiteral("env")};
+        }
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty()) {
+            return {};
+        }
+        QDirIterator it(Home(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        ::chown(QFile::encodeName(Home()).constData(), kNobody, kNobody);
+        while (it.hasNext()) {
+            ::chown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
+        }
+        return {setpriv, QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                QStringLiteral("--clear-groups"), QStringLiteral("--")};
+    }
+
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), Home());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), Home() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), Home() + QStringLiteral("/cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home() + QStringLiteral("/runtime"));
+        return environment;
+    }
+
+private:
+    QTemporaryDir top_;
+};
+
+QByteArray ListNaming(const QString& trackFile, const char* name) {
+    return QStringLiteral(
+               R"(<?xml version="1.0" encoding="utf-8" standalone="yes"?>)"
+               R"(<Files><Music FileName="%1" Name="%2" Volume="-8" Duration="1" Condition="0-23"/></Files>)")
+        .arg(trackFile, QLatin1String(name))
+        .toUtf8();
+}
+
 } // namespace
 
 class ProgramTest : public QObject {
@@ -45,6 +124,9 @@ private slots:
     void crashLogAfterFatalSignal();
     void argumentsAreIgnored_data();
     void argumentsAreIgnored();
+    void listWhenProgramFolderIsReadOnly_data();
+    void listWhenProgramFolderIsReadOnly();
+    void crashLogWhenProgramFolderIsReadOnly();
 };
 
 void ProgramTest::crashLogIsWrittenAndReplaced_data() {
@@ -80,7 +162,12 @@ void ProgramTest::crashLogIsWrittenAndReplaced() {
 void ProgramTest::crashLogFallsBackToStandardError() {
     QTemporaryDir dir;
     const QString missing = QDir(dir.path()).filePath(QStringLiteral("no/such/folder"));
-    Run run = RunApp({"crash", missing, "nowhere to write"});
+    // Neither the program's folder nor a data folder (beneath a plain file) can be written.
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("file"));
+    QVERIFY(WriteFile(file, "not a folder"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), file);
+    Run run = RunApp({"crash", missing, "nowhere to write"}, environment);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("std::runtime_error: nowhere to write")), qPrintable(run.err));
     QVERIFY(!QFile::exists(QDir(missing).filePath(QStringLiteral("Error.txt"))));
@@ -124,6 +211,78 @@ void ProgramTest::argumentsAreIgnored() {
     QCOMPARE(run.out, QStringLiteral("Wavelore v4.01\n"));
     QCOMPARE(ReadFile(log), QStringLiteral("old crash"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Error.txt"});
+}
+
+// Lists beside the program and in the data folder before the run, and which one the
+// window reads and which one it writes at closing.
+void ProgramTest::listWhenProgramFolderIsReadOnly_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("listBeside");
+    QTest::addColumn<bool>("listInData");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("writtenBeside");
+    QTest::newRow("writable folder: beside the program, as always")
+        << false << true << true << "beside" << true;
+    QTest::newRow("read-only, no list yet: the data folder") << true << false << false << "" << false;
+    QTest::newRow("read-only, list beside: it comes along") << true << true << false << "beside" << false;
+    QTest::newRow("read-only, both: the data folder's") << true << true << true << "in data" << false;
+}
+
+void ProgramTest::listWhenProgramFolderIsReadOnly() {
+    QFETCH(bool, readOnly);
+    QFETCH(bool, listBeside);
+    QFETCH(bool, listInData);
+    QFETCH(QString, read);
+    QFETCH(bool, writtenBeside);
+    ReadOnlyProgramFolder folders;
+    const QString track = folders.Home() + QStringLiteral("/track.wem");
+    QVERIFY(QFile::copy(QStringLiteral(WAVELORE_WEM_CORPUS "/small.wem"), track));
+    const QString beside = folders.Program() + QStringLiteral("/Wavelore.xml");
+    const QString inData = folders.DataFolder() + QStringLiteral("/Wavelore.xml");
+    const QByteArray besideList = ListNaming(track, "beside");
+    if (listBeside) {
+        QVERIFY(WriteFile(beside, besideList));
+    }
+    if (listInData) {
+        QVERIFY(QDir().mkpath(folders.DataFolder()));
+        QVERIFY(WriteFile(inData, ListNaming(track, "in data")));
+    }
+    QStringList runAs = readOnly ? folders.Prepare() : QStringList{QStringLiteral("env")};
+    if (runAs.isEmpty()) {
+        QSKIP("running as root without setpriv: root can write every folder");
+    }
+
+    Run run = RunApp({"pick-and-close", folders.Program()}, folders.Environment(), runAs);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out.trimmed(), read);
+    const QString written = ReadFile(writtenBeside ? beside : inData);
+    QVERIFY2(
+        written.contains(read.isEmpty() ? QStringLiteral("<Files") : QStringLiteral("Name=\"%1\"").arg(read)),
+        qPrintable(written));
+    if (!writtenBeside) {
+        // Beside the program everything is as it was.
+        QCOMPARE(QDir(folders.Program()).entryList(QDir::Files | QDir::Hidden),
+                 listBeside ? QStringList{"Wavelore.xml"} : QStringList{});
+        if (listBeside) {
+            QCOMPARE(ReadFile(beside).toUtf8(), besideList);
+        }
+    } else {
+        QVERIFY(ReadFile(inData).contains(QStringLiteral("Name=\"in data\"")));
+    }
+}
+
+void ProgramTest::crashLogWhenProgramFolderIsReadOnly() {
+    ReadOnlyProgramFolder folders;
+    QStringList runAs = folders.Prepare();
+    if (runAs.isEmpty()) {
+        QSKIP("running as root without setpriv: root can write every folder");
+    }
+    Run run =
+        RunApp({"crash", folders.Program(), "failure in a read-only folder"}, folders.Environment(), runAs);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(ReadFile(folders.DataFolder() + QStringLiteral("/Error.txt"))
+                .startsWith(QStringLiteral("std::runtime_error: failure in a read-only folder")));
+    QCOMPARE(QDir(folders.Program()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

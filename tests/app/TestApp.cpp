@@ -5,6 +5,8 @@
 //   wavelore_test_app crash-qml <base dir> <message>         throws from C++ called by the layout's script
 //   wavelore_test_app segv <base dir>                        dies of a bad memory access in a slot
 //   wavelore_test_app close <base dir> [args...]            prints the title, closes the window
+//   wavelore_test_app pick-and-close <base dir>              picks Far Cry 5, prints the listed
+//                                                            track names, closes the window
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
 #include "app/MainWindow.h"
 #include "app/Program.h"
@@ -189,6 +191,17 @@ int main(int argc, char** argv) {
         options.afterShow = [](MainWindow& window) {
             QTimer::singleShot(0, &window, [&window] {
                 std::printf("%s\n", window.windowTitle().toUtf8().constData());
+                std::fflush(stdout);
+                window.Window()->close();
+            });
+        };
+    } else if (mode == "pick-and-close") {
+        options.afterShow = [](MainWindow& window) {
+            QTimer::singleShot(0, &window, [&window] {
+                window.buttonSelGame_Click(QStringLiteral("0"));
+                for (const ListEntry& entry : window.StationList().entries()) {
+                    std::printf("%s\n", entry.Name.c_str());
+                }
                 std::fflush(stdout);
                 window.Window()->close();
             });

@@ -1,0 +1,47 @@
+#include "app/UserFiles.h"
+
+#include "stationlist/core/StationListFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <unistd.h>
+
+namespace UserFiles {
+
+QString DataDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+bool IsWritableDirectory(const QString& directory) {
+    // access() asks the kernel, which knows about read-only mounts, ACLs and root.
+    return ::access(QFile::encodeName(directory).constData(), W_OK | X_OK) == 0;
+}
+
+QString Directory(Layout layout, const QString& programDirectory) {
+    return Directory(layout, programDirectory, DataDirectory(), IsWritableDirectory);
+}
+
+QString Directory(Layout layout, const QString& programDirectory, const QString& dataDirectory,
+                  const std::function<bool(const QString&)>& isWritable) {
+    if (layout == Layout::BesideProgram && isWritable(programDirectory)) {
+        return programDirectory;
+    }
+    const bool created = !dataDirectory.isEmpty() && QDir().mkpath(dataDirectory);
+    if (layout == Layout::Installed) {
+        return dataDirectory;
+    }
+    if (!created) {
+        return programDirectory;
+    }
+    const QString listName =
+        QString::fromLatin1(kStationListFileName.data(), qsizetype(kStationListFileName.size()));
+    const QString besideProgram = QDir(programDirectory).filePath(listName);
+    const QString inData = QDir(dataDirectory).filePath(listName);
+    if (!QFile::exists(inData) && QFile::exists(besideProgram)) {
+        QFile::copy(besideProgram, inData);
+    }
+    return dataDirectory;
+}
+
+} // namespace UserFiles
