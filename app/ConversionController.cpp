@@ -1,5 +1,6 @@
 #include "app/ConversionController.h"
 
+#include "app/UserFiles.h"
 #include "audio/AudioConverter.h"
 #include "audio/ConvertedFiles.h"
 #include "stationlist/core/StationListFile.h"
@@ -8,7 +9,6 @@
 #include "wem/WEMFile.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -122,7 +122,7 @@ ConversionController::~ConversionController() {
 }
 
 fs::path ConversionController::ConvertedFolder() {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString data = UserFiles::DataDirectory();
     if (data.isEmpty()) {
         return {};
     }
