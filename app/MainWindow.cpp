@@ -101,6 +101,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (gameCode_ != -1 && !listSettled_) {
+            // Tracks still being converted again at start-up join the list before it is written.
+            conversion_.Shutdown();
             const QString error = WriteStationListTo(StationListPath());
             if (!error.isEmpty()) {
                 event->ignore();
@@ -242,6 +244,7 @@ void MainWindow::Window_Closing() {
     // A build still running stops without leaving a file; the list is saved meanwhile.
     packageController_.Shutdown();
     playback_.Stop();
+    conversion_.Shutdown();
     if (gameCode_ != -1 && !listSettled_) {
         SaveStationList();
     }
@@ -254,7 +257,7 @@ std::filesystem::path MainWindow::StationListPath() const {
 }
 
 void MainWindow::LoadStationList() {
-    LoadStationListInto(stationList_, Inform(), StationListPath(), SystemNumberSymbols());
+    conversion_.LoadStationList(StationListPath(), SystemNumberSymbols());
 }
 
 void MainWindow::SaveStationList() {
@@ -374,7 +377,7 @@ InfoDialog MainWindow::Inform() {
 
 void MainWindow::button3_Click() {
     // The picker runs its own event loop, so the window keeps drawing meanwhile.
-    AddMusicFiles(stationList_, Inform(), PickMusicFiles(nullptr));
+    conversion_.AddFiles(PickMusicFiles(nullptr));
 }
 
 void MainWindow::button2_Click() {
@@ -436,7 +439,7 @@ bool MainWindow::listView1_DragEnter(bool hasFiles) {
 
 void MainWindow::listView1_DragDrop(bool hasFiles, const QList<QUrl>& urls) {
     if (hasFiles) {
-        AddMusicFiles(stationList_, Inform(), DroppedFiles(urls));
+        conversion_.AddFiles(DroppedFiles(urls));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ConversionController.h"
 #include "app/Fade.h"
 #include "app/InputMode.h"
 #include "app/ListAutosave.h"
@@ -65,6 +66,7 @@ class MainWindow : public QObject {
     // Whether the last input was a key (for the focus outline), and what Ctrl+Z can take back.
     Q_PROPERTY(InputMode* inputMode READ inputMode CONSTANT)
     Q_PROPERTY(ListUndo* undo READ undo CONSTANT)
+    Q_PROPERTY(ConversionController* conversion READ conversion CONSTANT)
 
 public:
     static const QString kVersion;      // "v4.01"
@@ -148,6 +150,7 @@ public:
     // The picker "Save elsewhere…" asks for the list's new file; the desktop's save dialog
     // by default.
     void SetListSavePicker(PackageController::SavePicker picker);
+    ConversionController* conversion() { return &conversion_; }
 
 public slots:
     void Window_Loaded();
@@ -259,6 +262,7 @@ private:
     PlaybackController playback_{stationList_, Inform()};
     LoudnessController loudness_{stationList_};
     ListAutosave autosave_{stationList_, [this] { SaveStationList(); }};
+    ConversionController conversion_{stationList_, Inform()};
 
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Saves a PNG of every screen of the window (game selection, the main screen after each
 # game with its empty-list hint, a button with the keyboard's focus, several rows selected,
-# the overlays, a package build in progress with Cancel, the saved message with its path),
-# drawn on a virtual X screen with openbox as window manager.
+# the overlays, a package build in progress with Cancel, the saved message with its path, a
+# conversion in progress), drawn on a virtual X screen with openbox as window manager.
 # Usage: bash tools/screenshot.sh [output folder]   (default: build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +34,9 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 sleep 1
 
+# The data folder too: the conversion shot converts music into it.
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime"
+export XDG_DATA_HOME="$work/data"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 for game in 0 1 2; do
   # Each run starts without a station list; the tracks of a shot live only for that run.

@@ -48,6 +48,12 @@ Window {
             fade: MainWindow.packageController.fade
             task: MainWindow.packageController
         }
+        ProgressOverlay {
+            id: gridDialogConversion
+            objectName: "gridDialogConversion"
+            fade: MainWindow.conversion.fade
+            task: MainWindow.conversion
+        }
         InfoOverlay {
             id: gridDialogInfo
             objectName: "gridDialogInfo"
@@ -62,9 +68,11 @@ Window {
 
     // The keyboard works the topmost shown overlay, or else the shown screen; when an
     // overlay goes, the one beneath (or the screen) gets back the focus it had.
-    readonly property var overlays: [gridDialogAsk, gridDialogInfo, gridDialogProgress, gridDialogProps]
+    readonly property var overlays: [gridDialogAsk, gridDialogInfo, gridDialogProgress, gridDialogConversion,
+                                    gridDialogProps]
     readonly property bool overlayShown: gridDialogAsk.shown || gridDialogInfo.shown
-                                         || gridDialogProgress.shown || gridDialogProps.shown
+                                         || gridDialogProgress.shown || gridDialogConversion.shown
+                                         || gridDialogProps.shown
     readonly property bool mainScreenUsable: mainGrid.fade.controlsEnabled && !overlayShown
     property Item mainLastFocus: null
 
@@ -116,6 +124,10 @@ Window {
     }
     Connections {
         target: gridDialogProgress
+        function onShownChanged() { settleTimer.restart() }
+    }
+    Connections {
+        target: gridDialogConversion
         function onShownChanged() { settleTimer.restart() }
     }
     Connections {

@@ -1,11 +1,12 @@
 import QtQuick
 import Wavelore
 
-// Shown while a long task runs (a package being written): the item being worked on, how
+// Shown while a long task runs (a package being written, music being converted): the item being worked on, how
 // many there are, a bar of the work done so far, and Cancel (Escape or Return too).
 Overlay {
     id: gridDialogProgress
-    required property LongTask task
+    // A LongTask, or a task with the same properties (music being converted).
+    required property var task
     defaultFocus: dialogProgressCancel
     onEscapePressed: task.cancel()
     onReturnPressed: task.cancel()

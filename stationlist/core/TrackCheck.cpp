@@ -4,6 +4,7 @@
 #include "stationlist/core/NameText.h"
 #include "wem/WEMFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -69,8 +70,9 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
         return result;
     }
 
-    if (wem.Channels() > 1) {
-        // Only a recommendation: the track is still added.
+    if (wem.Channels() > 1 && !request.Source) {
+        // Only a recommendation: the track is still added. A file Wavelore converted itself
+        // is stereo by choice, and its path means nothing to the user.
         result.messages.push_back("Selected WEM " + path +
                                   " contains more than 1 channel. Recommended is to use single channel audio "
                                   "for better 3D sound.");
@@ -151,4 +153,17 @@ std::optional<std::string> RecheckTrack(const ListEntry& track) {
         return "Can't read the music file " + path + ".";
     }
     return RecheckHeader(track, file, static_cast<std::uint64_t>(length));
+}
+
+TrackRequest ConvertedTrackRequest(const std::string& source, const ConvertedTrack& converted, bool level) {
+    const ConversionResult& result = converted.result;
+    const double seconds =
+        result.sampleRate == 0 ? 0.0 : static_cast<double>(result.frames) / result.sampleRate;
+    return {converted.wemPath.string(),
+            result.trackName,
+            std::nullopt,
+            static_cast<std::int32_t>(std::max(1.0, std::round(seconds))),
+            level ? LevelledVolume(result.loudness) : kDefaultVolume,
+            source,
+            result.loudness};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/ConvertedFiles.h"
 #include "stationlist/core/ListEntry.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ struct CheckedTrack {
     std::vector<std::string> messages; // what to tell the user, in order (the last one wins on screen)
 };
 
-// The default volume of a picked or dropped file, in dB.
+// The default volume of a picked or dropped file, in dB, and the range a volume is kept in.
 inline constexpr float kDefaultVolume = -8.0f;
 // The volume box's range in the window, which a levelled volume stays inside.
 inline constexpr float kLowestVolume = -20.0f;
@@ -49,6 +50,11 @@ inline constexpr float kHighestVolume = 20.0f;
 // range, to a tenth of a decibel (finer than anyone hears, and it keeps the numbers short).
 // A track without a measurable level gets the default.
 float LevelledVolume(std::optional<double> lufs);
+
+// A new track from an audio file just converted (or found converted before): the name from
+// its tags, its real length, and with `level` the volume that evens out its loudness
+// (kDefaultVolume otherwise).
+TrackRequest ConvertedTrackRequest(const std::string& source, const ConvertedTrack& converted, bool level);
 
 // The checks every track goes through on its way into the station list, whether it was
 // picked, dropped, read from the list file or named on the command line. A name given

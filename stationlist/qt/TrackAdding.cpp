@@ -112,13 +112,19 @@ QStringList DroppedFiles(const QList<QUrl>& urls) {
 }
 
 QStringList PickMusicFiles(QWidget* parent) {
-    return QFileDialog::getOpenFileNames(parent, QStringLiteral("Select music in WEM format"), QString(),
-                                         QStringLiteral("Wwise Encoded Media file (*.wem)"));
+    return QFileDialog::getOpenFileNames(
+        parent, QStringLiteral("Select music"), QString(),
+        QStringLiteral(
+            "Music (*.wem *.wav *.flac *.mp3 *.ogg *.opus *.aif *.aiff);;Wwise Encoded Media file (*.wem)"));
 }
 
 void LoadStationListInto(StationListModel& list, const InfoDialog& inform, const std::filesystem::path& path,
                          const NumberSymbols& symbols) {
-    const StationListContents contents = ReadStationList(path, symbols);
+    AddStationListTracks(list, inform, ReadStationList(path, symbols));
+}
+
+void AddStationListTracks(StationListModel& list, const InfoDialog& inform,
+                          const StationListContents& contents) {
     MessageBatch batch(inform);
     const InfoDialog collect = batch.Collect();
     for (const TrackRequest& track : contents.tracks) {

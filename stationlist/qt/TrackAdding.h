@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stationlist/core/NumberText.h"
+#include "stationlist/core/StationListFile.h"
 #include "stationlist/core/TrackCheck.h"
 
 #include <QList>
@@ -63,10 +64,14 @@ std::optional<QString> UnavailableTracksRefusal(const StationListModel& list);
 // there is no extension test (a dropped text file is refused by the WEM reader).
 QStringList DroppedFiles(const QList<QUrl>& urls);
 
-// The desktop's open-file picker for several WEM files; empty when cancelled.
+// The desktop's open-file picker for several music files (WEM or audio to convert); empty
+// when cancelled.
 QStringList PickMusicFiles(QWidget* parent);
 
 // Adds the tracks of the list file, each checked like a newly added file; every problem,
 // the file's own (unreadable, a track element that cannot be used) last, in one message.
 void LoadStationListInto(StationListModel& list, const InfoDialog& inform, const std::filesystem::path& path,
                          const NumberSymbols& symbols);
+// The same for a list file already read.
+void AddStationListTracks(StationListModel& list, const InfoDialog& inform,
+                          const StationListContents& contents);

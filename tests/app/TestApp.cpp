@@ -14,6 +14,7 @@
 #include "stationlist/core/ListEntry.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
+#include "tests/audio/AudioTestFiles.h"
 #include "tests/wem/WemBuilder.h"
 
 #include <QDir>
@@ -211,6 +212,24 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
              window.packageController()->SetSavePicker(
                  [](const SavePickerRequest&) { return music.filePath(QStringLiteral("Wavelore.qpk")); });
              window.MakePackage(false, 900);
+         }},
+        {QStringLiteral("conversion-overlay.png"),
+         [&window] {
+             window.packageController()->Cancel();
+             // Three minutes of music in three files, converted for real into the data folder.
+             static QTemporaryDir music;
+             QStringList songs;
+             for (const char* name : {"Harvest Moon.wav", "Gravel Road.flac", "Porch Light.wav"}) {
+                 songs.append(music.filePath(QLatin1String(name)));
+                 const int rate = 44100;
+                 audiotest::WriteAudio(QFile::encodeName(songs.back()).toStdString(),
+                                       songs.back().endsWith(QLatin1String(".flac"))
+                                           ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+                                           : SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                       2, rate, 60 * rate, audiotest::SweepAndNoise(rate, 60 * rate));
+             }
+             // The build's end comes through the event loop; the conversion waits for it.
+             QTimer::singleShot(300, &window, [&window, songs] { window.conversion()->AddFiles(songs); });
          }},
     };
     auto steps = std::make_shared<std::vector<Step>>(std::move(list));

@@ -219,14 +219,14 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
             loudness = LoudnessText(*track.result.loudness, environment.symbols);
         }
         out << (track.reused ? "Converted before: " : "Converted: ") << request.FileName << " (" << loudness;
-        request.FileName = track.wemPath.string();
         if (!options.list) {
-            request.Name = track.result.trackName;
-            const double seconds = static_cast<double>(track.result.frames) / track.result.sampleRate;
-            request.Duration = static_cast<std::int32_t>(std::max(1.0, std::round(seconds)));
-            request.Volume = options.noLevel ? kDefaultVolume : LevelledVolume(track.result.loudness);
+            const TrackRequest fresh = ConvertedTrackRequest(request.FileName, track, !options.noLevel);
+            request.Name = fresh.Name;
+            request.Duration = fresh.Duration;
+            request.Volume = fresh.Volume;
             out << ", volume " << FormatFloat(request.Volume, environment.symbols) << " dB";
         }
+        request.FileName = track.wemPath.string();
         out << ")\n";
     }
     return converted;

@@ -1,0 +1,341 @@
+#include "app/ConversionController.h"
+
+#include "app/UserFiles.h"
+#include "audio/AudioConverter.h"
+#include "audio/ConvertedFiles.h"
+#include "stationlist/core/StationListFile.h"
+#include "stationlist/core/TrackCheck.h"
+#include "stationlist/qt/StationListModel.h"
+#include "wem/WEMFile.h"
+
+#include <QFile>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(33); // about 30 updates a second
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code error;
+    return fs::is_regular_file(fs::path(path), error);
+}
+
+bool HasWemExtension(const fs::path& path) {
+    return QString::fromStdString(path.extension().string())
+               .compare(QStringLiteral(".wem"), Qt::CaseInsensitive) == 0;
+}
+
+// A file that is neither a WEM file (whatever its extension) nor audio libsndfile reads.
+bool IsNeitherWemNorAudio(const std::string& path) {
+    if (!IsFile(path) || HasWemExtension(path)) {
+        return false; // the WEM checks tell what is wrong
+    }
+    WEMFile wem;
+    return !wem.LoadWEM(path) && wem.ParseErrorStr() == std::optional<std::string>("not a wem file");
+}
+
+// Gathers the messages of a batch and tells them as one, so none hides another.
+class Messages {
+public:
+    InfoDialog Collect() {
+        return [this](const QString& heading, const QString& text) { Add(heading, text); };
+    }
+    void Add(const QString& heading, const QString& text) {
+        if (texts_.isEmpty()) {
+            heading_ = heading;
+        }
+        texts_.append(text);
+    }
+    void Tell(const InfoDialog& inform) const {
+        if (texts_.size() == 1) {
+            inform(heading_, texts_.front());
+        } else if (texts_.size() > 1) {
+            inform(heading_, QStringLiteral("%1 files need your attention:\n\n").arg(texts_.size()) +
+                                 texts_.join(QStringLiteral("\n\n")));
+        }
+    }
+
+private:
+    QString heading_;
+    QStringList texts_;
+};
+
+} // namespace
+
+struct ConversionController::Item {
+    enum class Kind {
+        Wem,       // a WEM file, checked as before
+        Audio,     // an audio file to convert into a new track
+        Unusable,  // neither WEM nor audio; `problem` says so
+        ListTrack, // a track of the list file; converted again when `convert` is set
+    };
+    Kind kind = Kind::Wem;
+    std::string path;
+    QString problem;
+    bool convert = false;
+    std::size_t listIndex = 0; // ListTrack: its place in the list file's tracks
+
+    // Written by the worker; read on the window's thread once `done` is set.
+    ConvertedTrack converted;
+    std::atomic<double> fraction{0.0};
+    std::atomic<bool> done{false};
+};
+
+struct ConversionController::Batch {
+    std::vector<std::unique_ptr<Item>> items;
+    std::vector<Item*> toConvert;
+    std::size_t finished = 0; // counted on the window's thread
+    std::atomic<bool> cancel{false};
+    fs::path folder;
+    bool fromList = false;
+    StationListContents contents; // the list file's tracks, for a batch from the list file
+};
+
+ConversionController::ConversionController(StationListModel& list, InfoDialog inform, QObject* parent)
+    : QObject(parent), list_(list), inform_(std::move(inform)) {
+    // One file per core: each conversion is one thread's work from start to end.
+    pool_.setMaxThreadCount(QThread::idealThreadCount());
+    progressTimer_.setInterval(kProgressInterval);
+    connect(&progressTimer_, &QTimer::timeout, this, &ConversionController::UpdateProgress);
+}
+
+ConversionController::~ConversionController() {
+    if (batch_) {
+        batch_->cancel = true;
+    }
+    pool_.waitForDone();
+}
+
+fs::path ConversionController::ConvertedFolder() {
+    const QString data = UserFiles::DataDirectory();
+    if (data.isEmpty()) {
+        return {};
+    }
+    return fs::path(LocalPath(data)) / "converted";
+}
+
+void ConversionController::AddFiles(const QStringList& paths) {
+    if (busy_) {
+        return;
+    }
+    auto batch = std::make_shared<Batch>();
+    for (const QString& path : paths) {
+        auto item = std::make_unique<Item>();
+        item->path = LocalPath(path);
+        if (HasWemExtension(item->path) || !IsFile(item->path)) {
+            item->kind = Item::Kind::Wem;
+        } else if (!AudioReadProblem(item->path)) {
+            item->kind = Item::Kind::Audio;
+            item->convert = true;
+        } else if (IsNeitherWemNorAudio(item->path)) {
+            item->kind = Item::Kind::Unusable;
+            item->problem = QStringLiteral("File %1 is neither a WEM file nor music Wavelore can convert "
+                                           "(WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus).")
+                                .arg(path);
+        }
+        batch->items.push_back(std::move(item));
+    }
+    Start(std::move(batch));
+}
+
+void ConversionController::LoadStationList(const fs::path& path, const NumberSymbols& symbols) {
+    auto batch = std::make_shared<Batch>();
+    batch->fromList = true;
+    batch->contents = ReadStationList(path, symbols);
+    for (std::size_t i = 0; i < batch->contents.tracks.size(); ++i) {
+        const TrackRequest& track = batch->contents.tracks[i];
+        // A converted file is only a copy: when it is gone (a cleaned-up data folder, another
+        // machine) it is made again from the music it came from.
+        if (!IsFile(track.FileName) && track.Source && IsFile(*track.Source)) {
+            auto item = std::make_unique<Item>();
+            item->kind = Item::Kind::ListTrack;
+            item->path = *track.Source;
+            item->convert = true;
+            item->listIndex = i;
+            batch->items.push_back(std::move(item));
+        }
+    }
+    if (busy_) {
+        // Loading comes first in a run; should a batch run anyway, its tracks stay as listed.
+        batch->items.clear();
+    }
+    Start(std::move(batch));
+}
+
+void ConversionController::Start(std::shared_ptr<Batch> batch) {
+    for (const auto& item : batch->items) {
+        if (item->convert) {
+            batch->toConvert.push_back(item.get());
+        }
+    }
+    batch_ = batch;
+    const std::uint64_t serial = ++serial_;
+    if (batch->toConvert.empty()) {
+        Finish(false);
+        return;
+    }
+    batch->folder = ConvertedFolder();
+    UpdateProgress();
+    SetBusy(true);
+    progressTimer_.start();
+    for (Item* item : batch->toConvert) {
+        pool_.start([this, batch, item, serial] {
+            ConversionControl control;
+            control.cancel = &batch->cancel;
+            control.progress = [item](const ConversionProgress& progress) {
+                item->fraction = progress.Fraction();
+            };
+            if (batch->cancel) {
+                item->converted.result.outcome = ConversionOutcome::Cancelled;
+            } else if (batch->folder.empty()) {
+                item->converted.result.message =
+                    "can't be converted: there is no folder for converted music (HOME is not set)";
+            } else {
+                item->converted = ConvertToFolder(item->path, batch->folder, {}, control);
+            }
+            item->done = true;
+            QMetaObject::invokeMethod(
+                this, [this, serial] { ConversionDone(serial); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void ConversionController::ConversionDone(std::uint64_t serial) {
+    if (serial != serial_ || !batch_) {
+        return; // a batch settled early by Shutdown()
+    }
+    if (++batch_->finished == batch_->toConvert.size()) {
+        Finish(batch_->cancel);
+    }
+}
+
+void ConversionController::UpdateProgress() {
+    if (!batch_ || batch_->toConvert.empty()) {
+        return;
+    }
+    const std::size_t count = batch_->toConvert.size();
+    double sum = 0.0;
+    std::size_t done = 0;
+    const Item* current = nullptr;
+    for (const Item* item : batch_->toConvert) {
+        if (item->done) {
+            ++done;
+            sum += 1.0;
+            continue;
+        }
+        sum += item->fraction;
+        if (!current) {
+            current = item;
+        }
+    }
+    if (!current) {
+        current = batch_->toConvert.back();
+    }
+    trackName_ = QFile::decodeName(QByteArray::fromStdString(fs::path(current->path).filename().string()));
+    trackText_ = QStringLiteral("%1 of %2").arg(std::min(done + 1, count)).arg(count);
+    progress_ = sum / static_cast<double>(count);
+    emit progressChanged();
+}
+
+void ConversionController::cancel() {
+    if (!busy_ || cancelling_) {
+        return;
+    }
+    cancelling_ = true;
+    emit busyChanged();
+    batch_->cancel = true;
+}
+
+void ConversionController::Shutdown() {
+    if (!batch_) {
+        return;
+    }
+    batch_->cancel = true;
+    pool_.waitForDone();
+    ++serial_; // the workers' queued ends find nothing left to do
+    Finish(true);
+}
+
+void ConversionController::Finish(bool cancelled) {
+    const std::shared_ptr<Batch> batch = std::move(batch_);
+    progressTimer_.stop();
+    SetBusy(false);
+
+    if (batch->fromList) {
+        // Every track of the list file goes in, converted or not, so that none is lost when
+        // the list is saved; one whose file could not be made again is reported as missing.
+        for (const Item* item : batch->toConvert) {
+            if (item->done && item->converted.result.outcome == ConversionOutcome::Converted) {
+                batch->contents.tracks[item->listIndex].FileName = item->converted.wemPath.string();
+            }
+        }
+        AddStationListTracks(list_, inform_, batch->contents);
+        emit finished();
+        return;
+    }
+
+    Messages messages;
+    if (!cancelled) {
+        const InfoDialog collect = messages.Collect();
+        const QString heading = QStringLiteral("Add music");
+        for (const auto& item : batch->items) {
+            switch (item->kind) {
+            case Item::Kind::Wem:
+                AddMusic(list_, collect, item->path, std::nullopt, std::nullopt, -1, kDefaultVolume);
+                break;
+            case Item::Kind::Unusable:
+                messages.Add(heading, item->problem);
+                break;
+            case Item::Kind::Audio:
+            case Item::Kind::ListTrack: {
+                const ConvertedTrack& converted = item->converted;
+                if (converted.result.outcome != ConversionOutcome::Converted) {
+                    messages.Add(heading, QStringLiteral("File %1 %2.")
+                                              .arg(QFile::decodeName(QByteArray::fromStdString(item->path)),
+                                                   Text(converted.result.message)));
+                    break;
+                }
+                CheckedTrack prepared = CheckTrack(ConvertedTrackRequest(item->path, converted, true));
+                for (const std::string& message : prepared.messages) {
+                    messages.Add(heading, Text(message));
+                }
+                if (prepared.entry) {
+                    list_.Append(std::move(*prepared.entry));
+                }
+                break;
+            }
+            }
+        }
+    }
+    messages.Tell(inform_);
+    emit finished();
+}
+
+void ConversionController::SetBusy(bool value) {
+    if (busy_ == value && !cancelling_) {
+        return;
+    }
+    busy_ = value;
+    cancelling_ = false;
+    if (busy_) {
+        fade_.Show();
+    } else {
+        fade_.Hide();
+    }
+    emit busyChanged();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/Fade.h"
+#include "stationlist/core/NumberText.h"
+#include "stationlist/qt/TrackAdding.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+class StationListModel;
+
+// Tracks that need audio files converted on their way into the station list: picked or
+// dropped files that are ordinary audio rather than WEM, and tracks of the list file whose
+// converted file is gone while the audio it came from is still there. The conversions run
+// on worker threads, one file per core, while the progress overlay shows them; the tracks
+// of a batch enter the list in their order once the batch is done, and every problem of the
+// batch is told in one message.
+class ConversionController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by MainWindow")
+    Q_PROPERTY(Fade* fade READ fade CONSTANT)
+    Q_PROPERTY(QString heading READ heading CONSTANT)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool cancelling READ cancelling NOTIFY busyChanged)
+    Q_PROPERTY(QString trackName READ trackName NOTIFY progressChanged)
+    Q_PROPERTY(QString trackText READ trackText NOTIFY progressChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+
+public:
+    // `list` must outlive the controller.
+    ConversionController(StationListModel& list, InfoDialog inform, QObject* parent = nullptr);
+    ~ConversionController() override; // cancels and waits for conversions still running
+
+    // The folder converted files go to: the user's data folder + "converted".
+    static std::filesystem::path ConvertedFolder();
+
+    // Picked or dropped files, in their order: WEM files as before, audio files converted
+    // with the volume that evens out their loudness. Ignored while a batch runs.
+    void AddFiles(const QStringList& paths);
+    // The list file's tracks, converting again those whose converted file is gone.
+    void LoadStationList(const std::filesystem::path& path, const NumberSymbols& symbols);
+
+    // The overlay's Cancel: the batch stops, nothing of it is added, and no file is left
+    // half-written (what was already converted stays in the folder for the next time).
+    Q_INVOKABLE void cancel();
+    // The window is closing: stops a running batch and settles it at once, so that the
+    // list saved next holds every track of the list file.
+    void Shutdown();
+
+    Fade* fade() { return &fade_; }
+    Fade& ProgressFade() { return fade_; }
+    QString heading() const { return QStringLiteral("Converting music"); }
+    bool busy() const { return busy_; }
+    bool cancelling() const { return cancelling_; }
+    QString trackName() const { return trackName_; }
+    QString trackText() const { return trackText_; }
+    double progress() const { return progress_; }
+
+signals:
+    void busyChanged();
+    void progressChanged();
+    // A batch has ended and its tracks are in the list (none when cancelled).
+    void finished();
+
+private:
+    struct Item;
+    struct Batch;
+
+    void Start(std::shared_ptr<Batch> batch);
+    void UpdateProgress();
+    void ConversionDone(std::uint64_t serial);
+    void Finish(bool cancelled);
+    void SetBusy(bool value);
+
+    StationListModel& list_;
+    InfoDialog inform_;
+    Fade fade_{false};
+    bool busy_ = false;
+    bool cancelling_ = false;
+    QString trackName_;
+    QString trackText_;
+    double progress_ = 0.0;
+
+    std::uint64_t serial_ = 0;
+    std::shared_ptr<Batch> batch_;
+    QThreadPool pool_;
+    QTimer progressTimer_;
+};

@@ -1,0 +1,247 @@
+// Music that is not WEM, added to the window: converted on worker threads behind the
+// progress overlay into the data folder, and made again at start-up when its copy is gone.
+#include "app/App.h"
+#include "app/Fonts.h"
+#include "app/MainWindow.h"
+#include "stationlist/core/StationListFile.h"
+#include "tests/app/QuickItems.h"
+#include "tests/audio/AudioTestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(WavelorePlugin)
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Local(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// Seconds of a sine at `dbfs` as a 16-bit WAV.
+void WriteWav(const QString& path, double dbfs, double seconds = 2.0, const std::string& title = {},
+              const std::string& artist = {}) {
+    const int rate = 44100;
+    QVERIFY(audiotest::WriteAudio(Local(path), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate,
+                                  static_cast<std::int64_t>(seconds * rate), audiotest::Sine(dbfs, 440, rate),
+                                  title, artist));
+}
+
+std::vector<std::string> FolderFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A window whose list folder and data folder are temporary ones.
+struct Fixture {
+    QTemporaryDir base;
+    std::unique_ptr<MainWindow> window;
+    QStringList messages;
+
+    Fixture() {
+        window = std::make_unique<MainWindow>(base.path());
+        window->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(window->Window()));
+        QObject::connect(window->overlays(), &Overlays::infoChanged, window.get(),
+                         [this] { messages.append(window->overlays()->infoText()); });
+    }
+    void ChooseGame() {
+        window->buttonSelGame_Click(QStringLiteral("0"));
+        QTRY_VERIFY(!window->SelGameGrid().visible());
+    }
+    void Drop(const QStringList& paths) {
+        QList<QUrl> urls;
+        for (const QString& path : paths) {
+            urls.append(QUrl::fromLocalFile(path));
+        }
+        window->listView1_DragDrop(true, urls);
+    }
+    void WaitForConversions() { QTRY_VERIFY_WITH_TIMEOUT(!window->conversion()->busy(), 60000); }
+};
+
+} // namespace
+
+class ConversionTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir data_;
+    QTemporaryDir music_;
+    fs::path converted_;
+
+private slots:
+    void initTestCase() {
+        // The data folder (converted music) and home are the test's own.
+        qputenv("XDG_DATA_HOME", data_.path().toUtf8());
+        qputenv("HOME", data_.path().toUtf8());
+        converted_ = Local(data_.path()) / "Wavelore" / "converted";
+        QCOMPARE(ConversionController::ConvertedFolder(), converted_);
+    }
+    void cleanup() {
+        std::error_code error;
+        fs::remove_all(converted_, error);
+    }
+
+    void droppedMusicIsConvertedAndABadFileReportedOnce() {
+        const QString loud = music_.filePath(QStringLiteral("loud.wav"));
+        const QString quiet = music_.filePath(QStringLiteral("quiet.WAV"));
+        const QString bad = music_.filePath(QStringLiteral("notes.mp3"));
+        WriteWav(loud, -6.0, 2.0, "Song", "Band");
+        WriteWav(quiet, -20.0, 3.0);
+        QFile text(bad);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not music at all\n");
+        text.close();
+
+        Fixture f;
+        f.ChooseGame();
+        QSignalSpy busy(f.window->conversion(), &ConversionController::busyChanged);
+        f.Drop({loud, bad, quiet});
+        QVERIFY(f.window->conversion()->busy()); // the window goes on while the files convert
+        QCOMPARE(f.window->conversion()->heading(), QStringLiteral("Converting music"));
+        QTRY_VERIFY(f.window->conversion()->ProgressFade().visible());
+        f.WaitForConversions();
+
+        StationListModel& list = f.window->StationList();
+        QCOMPARE(list.count(), 2);
+        const ListEntry& first = list.at(0);
+        const ListEntry& second = list.at(1);
+        QCOMPARE(first.Name, "Band \xE2\x80\x93 Song");
+        QCOMPARE(second.Name, "quiet");
+        QCOMPARE(first.Source, Local(loud).string());
+        QCOMPARE(second.Source, Local(quiet).string());
+        QCOMPARE(first.Duration, 2);
+        QCOMPARE(second.Duration, 3);
+        QVERIFY(first.Loudness && second.Loudness);
+        // 14 dB apart at the source, so 14 dB apart in the game.
+        QVERIFY2(std::abs((second.Volume - first.Volume) - 14.0f) < 0.5f,
+                 qPrintable(QStringLiteral("%1 %2").arg(first.Volume).arg(second.Volume)));
+        for (const ListEntry* track : {&first, &second}) {
+            QCOMPARE(fs::path(track->FileName).parent_path(), converted_);
+            QVERIFY(fs::is_regular_file(track->FileName));
+            QVERIFY(
+                QString::fromStdString(
+                    list.data(list.index(track == &first ? 0 : 1), Qt::ToolTipRole).toString().toStdString())
+                    .contains(QStringLiteral("\nLoudness: -")));
+        }
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].contains(bad), qPrintable(f.messages[0]));
+        QVERIFY(!f.messages[0].contains(loud));
+
+        // The list file keeps where each track came from.
+        f.window->Window_Closing();
+        const StationListContents saved = ReadStationList(f.window->StationListPath(), NumberSymbols{});
+        QCOMPARE(saved.tracks.size(), std::size_t(2));
+        QCOMPARE(saved.tracks[0].Source, std::optional(Local(loud).string()));
+        QCOMPARE(saved.tracks[0].FileName, first.FileName);
+        QVERIFY(saved.tracks[1].Loudness.has_value());
+    }
+
+    void wemAndUnusableFilesKeepTheirMessages() {
+        Fixture f;
+        f.ChooseGame();
+        const QString text = music_.filePath(QStringLiteral("readme.txt"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("hello\n");
+        file.close();
+        const QString missing = music_.filePath(QStringLiteral("gone.wem"));
+        f.Drop({text, missing});
+        f.WaitForConversions();
+        QCOMPARE(f.window->StationList().count(), 0);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].startsWith(QStringLiteral("2 files need your attention")),
+                 qPrintable(f.messages[0]));
+        QVERIFY(f.messages[0].contains(QStringLiteral("File ") + text +
+                                       QStringLiteral(" is neither a WEM file")));
+        QVERIFY(
+            f.messages[0].contains(QStringLiteral("File ") + missing + QStringLiteral(" doesn't exist.")));
+    }
+
+    void deletedConvertedFileIsMadeAgainAtStartUp() {
+        const QString song = music_.filePath(QStringLiteral("again.wav"));
+        WriteWav(song, -12.0);
+        fs::path wem;
+        QTemporaryDir base;
+        {
+            auto window = std::make_unique<MainWindow>(base.path());
+            window->Show();
+            window->buttonSelGame_Click(QStringLiteral("0"));
+            window->conversion()->AddFiles({song});
+            QTRY_VERIFY_WITH_TIMEOUT(!window->conversion()->busy(), 60000);
+            QCOMPARE(window->StationList().count(), 1);
+            ListEntry edited = window->StationList().at(0);
+            edited.Name = "kept name";
+            edited.Volume = 3.0f;
+            window->StationList().StoreAt(0, edited);
+            wem = edited.FileName;
+            window->Window_Closing();
+        }
+        fs::remove_all(converted_);
+
+        auto window = std::make_unique<MainWindow>(base.path());
+        window->Show();
+        QSignalSpy finished(window->conversion(), &ConversionController::finished);
+        window->buttonSelGame_Click(QStringLiteral("0"));
+        QVERIFY(window->conversion()->busy()); // with the progress overlay, not a missing-file message
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
+        QCOMPARE(window->StationList().count(), 1);
+        const ListEntry& track = window->StationList().at(0);
+        QCOMPARE(track.FileName, wem.string()); // the same hash names the same file again
+        QVERIFY(fs::is_regular_file(wem));
+        QCOMPARE(track.Name, "kept name");
+        QCOMPARE(track.Volume, 3.0f);
+        QCOMPARE(track.Source, Local(song).string());
+        QVERIFY2(!window->overlays()->Info().visible(), qPrintable(window->overlays()->infoText()));
+    }
+
+    void cancelAddsNothingAndLeavesNoPartFile() {
+        // Long enough that Cancel comes in the middle.
+        QStringList songs;
+        for (int i = 0; i < 3; ++i) {
+            songs.append(music_.filePath(QStringLiteral("long%1.wav").arg(i)));
+            WriteWav(songs.back(), -10.0 - i, 60.0);
+        }
+        Fixture f;
+        f.ChooseGame();
+        f.window->conversion()->AddFiles(songs);
+        QTRY_VERIFY(f.window->conversion()->progress() > 0.0);
+        if (!f.window->conversion()->busy()) {
+            QSKIP("the conversions ended before Cancel could be pressed");
+        }
+        f.window->conversion()->cancel();
+        QVERIFY(f.window->conversion()->cancelling());
+        f.WaitForConversions();
+        QCOMPARE(f.window->StationList().count(), 0);
+        QVERIFY(f.messages.isEmpty());
+        // Only whole files with their companions, never a part of one.
+        for (const std::string& name : FolderFiles(converted_)) {
+            QVERIFY2(name.size() > 4 && (name.ends_with(".wem") || name.ends_with(".loudness")),
+                     name.c_str());
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    App app(argv[0]);
+    if (!RegisterFonts()) {
+        qWarning("The Nunito font files did not load");
+        return 1;
+    }
+    ConversionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ConversionTest.moc"
