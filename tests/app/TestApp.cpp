@@ -216,6 +216,8 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
         {QStringLiteral("conversion-overlay.png"),
          [&window] {
              window.packageController()->Cancel();
+             // A build that ended before it could be stopped left its message open.
+             window.ButtonDialogInfoClose_Click();
              // Three minutes of music in three files, converted for real into the data folder.
              static QTemporaryDir music;
              QStringList songs;
