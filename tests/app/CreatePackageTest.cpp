@@ -1,7 +1,9 @@
 // "Create package" in the window: the package type question, the list checks, the save
 // picker (a stand-in here), the build on its worker thread with the progress overlay,
 // its outcomes, and closing the window while a build runs.
+#include "app/ConversionController.h"
 #include "app/MainWindow.h"
+#include "app/Overlays.h"
 #include "app/PackageController.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
@@ -176,6 +178,8 @@ private slots:
     void closingRightAfterTheAnswerShowsNoPicker();
     void failedBuildKeepsEarlierPackage();
     void unavailableTracksAreNamedAndNoPickerShown();
+    void trackChangedAfterAddingIsRefused_data();
+    void trackChangedAfterAddingIsRefused();
     void windowStaysResponsiveDuringLargeBuild();
     void closingDuringBuildAsksFirst();
     void cancelStopsTheBuildAndKeepsEarlierPackage_data();
@@ -381,6 +385,92 @@ void CreatePackageTest::unavailableTracksAreNamedAndNoPickerShown() {
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Saved);
     QCOMPARE(ZipEntryCount(f.pickerAnswer), 3 + 4);
+}
+
+void CreatePackageTest::trackChangedAfterAddingIsRefused_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("earlierPackage");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("truncated to 1000 bytes")
+        << "truncate" << true
+        << "can no longer be used: RIFF truncated. Add it to the list again, or remove it.";
+    QTest::newRow("truncated, no earlier package")
+        << "truncate" << false << "can no longer be used: RIFF truncated.";
+    QTest::newRow("re-exported longer")
+        << "longer" << true
+        << "has changed since it was added: it is 4 s long now, it was 2 s. Add it to the list again, or "
+           "remove it.";
+    QTest::newRow("replaced by text") << "text" << true << "can no longer be used: missing RIFF.";
+}
+
+// A track dropped into the window whose file is cut short, re-exported or overwritten before
+// "Create package": the build refuses naming it, the package saved before stays as it was,
+// and the output folder holds nothing new.
+void CreatePackageTest::trackChangedAfterAddingIsRefused() {
+    QFETCH(QString, change);
+    QFETCH(bool, earlierPackage);
+    QFETCH(QString, says);
+    Fixture f;
+    // Two seconds each at the header's 16000 bytes a second.
+    QList<QUrl> dropped;
+    for (const char* name : {"kept.wem", "changed.wem"}) {
+        const QString path = f.music.filePath(QLatin1String(name));
+        WriteAll(path, WemHeader(94 + 32000) + QByteArray(32000, 'a'));
+        dropped << QUrl::fromLocalFile(path);
+    }
+    const QString kept = dropped[0].toLocalFile();
+    const QString changed = dropped[1].toLocalFile();
+    f.window->listView1_DragDrop(true, dropped);
+    QTRY_COMPARE(f.window->StationList().count(), 2);
+    QTRY_VERIFY(!f.window->conversion()->busy());
+    QCOMPARE(f.window->StationList().at(1).AudioLength, 2);
+
+    // "Create package" clicked, then "New", as the user does.
+    const auto createPackage = [&f] {
+        QTRY_VERIFY(!f.Find("gridDialogInfo")->isVisible());
+        f.Click("button1");
+        QTRY_COMPARE(f.Find("gridDialogAsk")->opacity(), 1.0);
+        f.Click("dialogAskBtnYes");
+    };
+    QSignalSpy finished(&f.Build(), &PackageController::finished);
+    QByteArray earlier;
+    if (earlierPackage) {
+        createPackage();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.takeFirst()[0].value<BuildOutcome>(), BuildOutcome::Saved);
+        earlier = ReadAll(f.pickerAnswer);
+        QCOMPARE(ZipEntryCount(f.pickerAnswer), 2 + 4);
+        QTRY_COMPARE(f.Find("gridDialogInfo")->opacity(), 1.0);
+        QTRY_VERIFY(!f.window->GridDialogAsk().visible());
+        f.Click("dialogInfoClose");
+    }
+
+    if (change == QLatin1String("truncate")) {
+        QVERIFY(QFile::resize(changed, 1000));
+    } else if (change == QLatin1String("longer")) {
+        WriteAll(changed, WemHeader(94 + 64000) + QByteArray(64000, 'b'));
+    } else {
+        WriteAll(changed, "just some notes\n");
+    }
+    QStringList shown;
+    connect(f.window->overlays(), &Overlays::infoChanged, this,
+            [&] { shown << f.window->overlays()->infoText(); });
+    createPackage();
+    QTRY_COMPARE(finished.count(), 1);
+
+    QCOMPARE(shown.size(), 1); // the refusal alone, never "Successfuly saved!"
+    QCOMPARE(shown[0], f.InfoText());
+    QVERIFY2(f.InfoText().startsWith(QStringLiteral("The music file ") + changed + QLatin1Char(' ')),
+             qPrintable(f.InfoText()));
+    QVERIFY2(f.InfoText().contains(says), qPrintable(f.InfoText()));
+    QVERIFY(!f.InfoText().contains(kept));
+    QVERIFY(f.InfoShown());
+    QCOMPARE(Text(f.Find("dialogInfoName")), QStringLiteral("Create package"));
+    QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Refused);
+    QVERIFY(!f.Find("dialogInfoAction")->isVisible()); // no "Show in folder"
+    QCOMPARE(f.TargetFiles(), earlierPackage ? QStringList{"station.qpk"} : QStringList{});
+    QCOMPARE(ReadAll(f.pickerAnswer), earlier);
+    QTRY_VERIFY(!f.Find("gridDialogProgress")->isVisible());
 }
 
 void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
