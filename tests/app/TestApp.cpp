@@ -7,9 +7,12 @@
 //   wavelore_test_app close <base dir> [args...]            prints the title, closes the window
 //   wavelore_test_app pick-and-close <base dir>              picks Far Cry 5, prints the listed
 //                                                            track names, closes the window
+//   wavelore_test_app pick-and-tell <base dir>               picks Far Cry 5, prints the message
+//                                                            shown, closes without asking
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
 #include "app/AudioOutput.h"
 #include "app/MainWindow.h"
+#include "app/Overlays.h"
 #include "app/Program.h"
 #include "stationlist/core/ListEntry.h"
 #include "stationlist/core/TrackCheck.h"
@@ -321,6 +324,19 @@ int main(int argc, char** argv) {
                 }
                 std::fflush(stdout);
                 window.Window()->close();
+            });
+        };
+    } else if (mode == "pick-and-tell") {
+        // What loading the list had to say; the list may be one that cannot be saved, so
+        // closing asks nothing.
+        options.afterShow = [](MainWindow& window) {
+            QTimer::singleShot(0, &window, [&window] {
+                window.buttonSelGame_Click(QStringLiteral("0"));
+                if (window.GridDialogInfo().visible()) {
+                    std::printf("%s\n", window.overlays()->infoText().toUtf8().constData());
+                }
+                std::fflush(stdout);
+                window.CloseWithoutAsking();
             });
         };
     } else if (mode == "screenshots") {
