@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -420,6 +421,10 @@ void CreatePackageTest::trackChangedAfterAddingIsRefused() {
         QCOMPARE(finished.takeFirst()[0].value<BuildOutcome>(), BuildOutcome::Saved);
         earlier = ReadAll(f.pickerAnswer);
         QCOMPARE(ZipEntryCount(f.pickerAnswer), 2 + 4);
+        // Python's zipfile, unzip -t and xmllint take it too.
+        QCOMPARE(QProcess::execute(QStringLiteral("python3"),
+                                   {QStringLiteral(WAVELORE_CHECK_ARCHIVES), f.target.path()}),
+                 0);
         QTRY_COMPARE(f.Find("gridDialogInfo")->opacity(), 1.0);
         QTRY_VERIFY(!f.window->GridDialogAsk().visible());
         f.Click("dialogInfoClose");
