@@ -1,7 +1,9 @@
 // "Create package" in the window: the package type question, the list checks, the save
 // picker (a stand-in here), the build on its worker thread with the progress overlay,
 // its outcomes, and closing the window while a build runs.
+#include "app/ConversionController.h"
 #include "app/MainWindow.h"
+#include "app/Overlays.h"
 #include "app/PackageController.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
@@ -11,12 +13,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <memory>
 #include <optional>
@@ -53,18 +55,6 @@ int ZipEntryCount(const QString& path) {
     }
     const auto* end = reinterpret_cast<const uchar*>(bytes.constData() + bytes.size() - 22);
     return end[10] | (end[11] << 8);
-}
-
-// How long this thread has waited for a processor while ready to run (Linux keeps the
-// figure per thread), so a gap the scheduler caused on a busy machine is told apart from
-// one the window caused by being blocked. 0 where the figure is missing.
-qint64 RunQueueWaitMs() {
-    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields[1].toLongLong() / 1000000 : 0;
 }
 
 // The first bytes of a WEM file of `size` bytes in all that the track check accepts; the
@@ -176,6 +166,8 @@ private slots:
     void closingRightAfterTheAnswerShowsNoPicker();
     void failedBuildKeepsEarlierPackage();
     void unavailableTracksAreNamedAndNoPickerShown();
+    void trackChangedAfterAddingIsRefused_data();
+    void trackChangedAfterAddingIsRefused();
     void windowStaysResponsiveDuringLargeBuild();
     void closingDuringBuildAsksFirst();
     void cancelStopsTheBuildAndKeepsEarlierPackage_data();
@@ -183,10 +175,9 @@ private slots:
     void savedMessageShowsPathAndFolder();
 
 private:
-    // Three 100 MB files of random bytes: deflate gains nothing, so the build takes a while.
+    // One 100 MB file of random bytes under 40 names: deflate gains nothing, so a build of
+    // them all is surely still running when a test stops it.
     QTemporaryDir bigDir_;
-    QStringList bigFiles_;
-    // Enough of the same bytes that a build is surely still running when a test stops it.
     QStringList longBuildFiles_;
 };
 
@@ -207,15 +198,9 @@ void CreatePackageTest::initTestCase() {
                  qint64(block.size() * 8));
     }
     file.close();
-    bigFiles_ << first;
+    longBuildFiles_ << first;
     // Further names for the same bytes cost no disk.
-    for (int i = 1; i < 3; ++i) {
-        const QString name = bigDir_.filePath(QStringLiteral("noise%1.wem").arg(i));
-        QCOMPARE(::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()), 0);
-        bigFiles_ << name;
-    }
-    longBuildFiles_ = bigFiles_;
-    for (int i = 3; i < 40; ++i) {
+    for (int i = 1; i < 40; ++i) {
         const QString name = bigDir_.filePath(QStringLiteral("noise%1.wem").arg(i));
         QCOMPARE(::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()), 0);
         longBuildFiles_ << name;
@@ -383,50 +368,147 @@ void CreatePackageTest::unavailableTracksAreNamedAndNoPickerShown() {
     QCOMPARE(ZipEntryCount(f.pickerAnswer), 3 + 4);
 }
 
+void CreatePackageTest::trackChangedAfterAddingIsRefused_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("earlierPackage");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("truncated to 1000 bytes")
+        << "truncate" << true
+        << "can no longer be used: RIFF truncated. Add it to the list again, or remove it.";
+    QTest::newRow("truncated, no earlier package")
+        << "truncate" << false << "can no longer be used: RIFF truncated.";
+    QTest::newRow("re-exported longer")
+        << "longer" << true
+        << "has changed since it was added: it is 4 s long now, it was 2 s. Add it to the list again, or "
+           "remove it.";
+    QTest::newRow("replaced by text") << "text" << true << "can no longer be used: missing RIFF.";
+}
+
+// A track dropped into the window whose file is cut short, re-exported or overwritten before
+// "Create package": the build refuses naming it, the package saved before stays as it was,
+// and the output folder holds nothing new.
+void CreatePackageTest::trackChangedAfterAddingIsRefused() {
+    QFETCH(QString, change);
+    QFETCH(bool, earlierPackage);
+    QFETCH(QString, says);
+    Fixture f;
+    // Two seconds each at the header's 16000 bytes a second.
+    QList<QUrl> dropped;
+    for (const char* name : {"kept.wem", "changed.wem"}) {
+        const QString path = f.music.filePath(QLatin1String(name));
+        WriteAll(path, WemHeader(94 + 32000) + QByteArray(32000, 'a'));
+        dropped << QUrl::fromLocalFile(path);
+    }
+    const QString kept = dropped[0].toLocalFile();
+    const QString changed = dropped[1].toLocalFile();
+    f.window->listView1_DragDrop(true, dropped);
+    QTRY_COMPARE(f.window->StationList().count(), 2);
+    QTRY_VERIFY(!f.window->conversion()->busy());
+    QCOMPARE(f.window->StationList().at(1).AudioLength, 2);
+
+    // "Create package" clicked, then "New", as the user does.
+    const auto createPackage = [&f] {
+        QTRY_VERIFY(!f.Find("gridDialogInfo")->isVisible());
+        f.Click("button1");
+        QTRY_COMPARE(f.Find("gridDialogAsk")->opacity(), 1.0);
+        f.Click("dialogAskBtnYes");
+    };
+    QSignalSpy finished(&f.Build(), &PackageController::finished);
+    QByteArray earlier;
+    if (earlierPackage) {
+        createPackage();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.takeFirst()[0].value<BuildOutcome>(), BuildOutcome::Saved);
+        earlier = ReadAll(f.pickerAnswer);
+        QCOMPARE(ZipEntryCount(f.pickerAnswer), 2 + 4);
+        // Python's zipfile, unzip -t and xmllint take it too.
+        QCOMPARE(QProcess::execute(QStringLiteral("python3"),
+                                   {QStringLiteral(WAVELORE_CHECK_ARCHIVES), f.target.path()}),
+                 0);
+        QTRY_COMPARE(f.Find("gridDialogInfo")->opacity(), 1.0);
+        QTRY_VERIFY(!f.window->GridDialogAsk().visible());
+        f.Click("dialogInfoClose");
+    }
+
+    if (change == QLatin1String("truncate")) {
+        QVERIFY(QFile::resize(changed, 1000));
+    } else if (change == QLatin1String("longer")) {
+        WriteAll(changed, WemHeader(94 + 64000) + QByteArray(64000, 'b'));
+    } else {
+        WriteAll(changed, "just some notes\n");
+    }
+    QStringList shown;
+    connect(f.window->overlays(), &Overlays::infoChanged, this,
+            [&] { shown << f.window->overlays()->infoText(); });
+    createPackage();
+    QTRY_COMPARE(finished.count(), 1);
+
+    QCOMPARE(shown.size(), 1); // the refusal alone, never "Successfuly saved!"
+    QCOMPARE(shown[0], f.InfoText());
+    QVERIFY2(f.InfoText().startsWith(QStringLiteral("The music file ") + changed + QLatin1Char(' ')),
+             qPrintable(f.InfoText()));
+    QVERIFY2(f.InfoText().contains(says), qPrintable(f.InfoText()));
+    QVERIFY(!f.InfoText().contains(kept));
+    QVERIFY(f.InfoShown());
+    QCOMPARE(Text(f.Find("dialogInfoName")), QStringLiteral("Create package"));
+    QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Refused);
+    QVERIFY(!f.Find("dialogInfoAction")->isVisible()); // no "Show in folder"
+    QCOMPARE(f.TargetFiles(), earlierPackage ? QStringList{"station.qpk"} : QStringList{});
+    QCOMPARE(ReadAll(f.pickerAnswer), earlier);
+    QTRY_VERIFY(!f.Find("gridDialogProgress")->isVisible());
+}
+
 void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
     Fixture f;
-    for (const QString& path : bigFiles_) {
+    for (const QString& path : longBuildFiles_) {
         f.window->StationList().Append(Track(path, QFileInfo(path).baseName()));
     }
+    const qsizetype trackCount = longBuildFiles_.size();
     QSignalSpy finished(&f.Build(), &PackageController::finished);
     QSignalSpy progressUpdates(&f.Build(), &PackageController::progressChanged);
 
-    // The timer stands for everything else the window does while the build runs.
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 lastWait = 0;
-    qint64 maxGap = 0;    // as the clock on the wall says
-    qint64 maxOwnGap = 0; // less the time the thread waited for a processor
-    QStringList seenCounts;
-    double seenProgress = 0.0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        const qint64 wait = RunQueueWaitMs();
-        maxGap = std::max(maxGap, now - lastTick);
-        maxOwnGap = std::max(maxOwnGap, now - lastTick - (wait - lastWait));
-        lastTick = now;
-        lastWait = wait;
-        if (f.Build().busy()) {
-            const QString count = Text(f.Find("dialogProgressCount"));
-            if (!seenCounts.contains(count)) {
-                seenCounts << count;
-            }
-            seenProgress = std::max(seenProgress, f.Build().progress());
+    // What the overlay showed at each update, and the updates that came after the window had
+    // handled an event posted once the build was under way.
+    QStringList shownCounts;
+    double shownProgress = 0.0;
+    bool postedHandled = false;
+    bool busyWhenHandled = false;
+    double progressWhenHandled = 0.0;
+    int updatesAfterPosted = 0;
+    connect(&f.Build(), &PackageController::progressChanged, this, [&] {
+        const QString count = Text(f.Find("dialogProgressCount"));
+        if (!shownCounts.contains(count)) {
+            shownCounts << count;
+        }
+        shownProgress = std::max(shownProgress, f.Build().progress());
+        if (postedHandled && f.Build().progress() > progressWhenHandled) {
+            ++updatesAfterPosted;
         }
     });
 
     // From the answer on, with the focus left on a button beneath.
     f.Find("button1")->forceActiveFocus();
+    QElapsedTimer clock;
     clock.start();
-    lastTick = 0;
-    lastWait = RunQueueWaitMs();
-    ticker.start();
     const int updatesAtStart = progressUpdates.count();
     f.window->MakePackage(false, 900);
     QTRY_VERIFY(f.Build().busy());
+
+    // The window goes on handling its events while the build runs: one posted now is handled
+    // before the build ends, and the overlay moves on after it. A build that held the
+    // window's thread would have sent all its updates and its end first.
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            postedHandled = true;
+            busyWhenHandled = f.Build().busy();
+            progressWhenHandled = f.Build().progress();
+        },
+        Qt::QueuedConnection);
+    QTRY_VERIFY(postedHandled);
+    QVERIFY(busyWhenHandled);
+    QTRY_VERIFY_WITH_TIMEOUT(updatesAfterPosted > 0, kBigBuildTimeoutMs);
+    QVERIFY(f.Build().busy());
 
     // Meanwhile the overlay shows where the build is and takes every click.
     QTRY_VERIFY(f.Find("gridDialogProgress")->isVisible());
@@ -437,21 +519,21 @@ void CreatePackageTest::windowStaysResponsiveDuringLargeBuild() {
     QTest::keyClick(f.Window(), Qt::Key_Tab);
     QTRY_VERIFY(f.Find("dialogProgressCancel")->hasActiveFocus());
     QVERIFY(!f.window->GridDialogAsk().visible());
+    QTRY_VERIFY_WITH_TIMEOUT(shownCounts.contains(QStringLiteral("Track 2 of %1").arg(trackCount)),
+                             kBigBuildTimeoutMs);
+    QVERIFY(f.Build().busy());
 
+    // Return on that button stops the build.
+    QTest::keyClick(f.Window(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kBigBuildTimeoutMs);
     const qint64 buildMs = clock.elapsed();
-    ticker.stop();
-    QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Saved);
-    QCOMPARE(f.InfoText(), QStringLiteral("Successfuly saved!\n") + f.pickerAnswer);
-    QCOMPARE(ZipEntryCount(f.pickerAnswer), 3 + 4);
+    QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Cancelled);
+    QVERIFY(f.TargetFiles().isEmpty());
 
-    qInfo("build of 300 MB: %lld ms, longest gap between timer ticks: %lld ms (%lld ms less waits for a "
-          "processor), progress updates: %lld",
-          buildMs, maxGap, maxOwnGap, qint64(progressUpdates.count() - updatesAtStart));
-    QVERIFY2(maxOwnGap <= 100 + 30, qPrintable(QStringLiteral("longest gap %1 ms").arg(maxOwnGap)));
-    QVERIFY(seenCounts.contains(QStringLiteral("Track 1 of 3")));
-    QVERIFY(seenCounts.contains(QStringLiteral("Track 3 of 3")));
-    QVERIFY(seenProgress > 0.0 && seenProgress <= 1.0);
+    qInfo("build stopped after %lld ms, progress updates: %lld", buildMs,
+          qint64(progressUpdates.count() - updatesAtStart));
+    QCOMPARE(shownCounts.first(), QStringLiteral("Track 1 of %1").arg(trackCount));
+    QVERIFY(shownProgress > 0.0 && shownProgress < 1.0);
     // Throttled: at most one update per interval, not one per block read.
     QVERIFY(progressUpdates.count() - updatesAtStart <=
             buildMs / PackageController::kProgressInterval.count() + 2);

@@ -131,6 +131,7 @@ private slots:
     void listWhenProgramFolderIsReadOnly_data();
     void listWhenProgramFolderIsReadOnly();
     void crashLogWhenProgramFolderIsReadOnly();
+    void unusableListInReadOnlyFolderStaysAndIsNotPromisedAway();
 };
 
 void ProgramTest::crashLogIsWrittenAndReplaced_data() {
@@ -329,6 +330,34 @@ void ProgramTest::crashLogWhenProgramFolderIsReadOnly() {
     QVERIFY(ReadFile(folders.DataFolder() + QStringLiteral("/Error.txt"))
                 .startsWith(QStringLiteral("std::runtime_error: failure in a read-only folder")));
     QCOMPARE(QDir(folders.Program()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+// An unusable list beside a program whose folder cannot be written, with no data folder to
+// go to: the window says the file stays where it is, and promises no replacement that
+// saving in that folder could not make.
+void ProgramTest::unusableListInReadOnlyFolderStaysAndIsNotPromisedAway() {
+    ReadOnlyProgramFolder folders;
+    const QString list = folders.Program() + QStringLiteral("/Wavelore.xml");
+    const QByteArray unusable = "<Files><Music FileName=\"/a.wem\"";
+    QVERIFY(WriteFile(list, unusable));
+    const QString plainFile = folders.Home() + QStringLiteral("/file");
+    QVERIFY(WriteFile(plainFile, "not a folder"));
+    const QStringList runAs = folders.Prepare();
+    if (runAs.isEmpty()) {
+        QSKIP("running as root without setpriv: root can write every folder");
+    }
+    QProcessEnvironment environment = folders.Environment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), plainFile); // the data folder can't be made
+
+    Run run = RunApp({"pick-and-tell", folders.Program()}, environment, runAs);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out,
+             QStringLiteral("The station list %1 could not be read: it is not well-formed XML (Error "
+                            "parsing start element tag at byte 30). The list starts empty, and the "
+                            "file could not be moved aside (Permission denied).\n")
+                 .arg(list));
+    QCOMPARE(ReadFile(list).toUtf8(), unusable);
+    QCOMPARE(QDir(folders.Program()).entryList(QDir::Files | QDir::Hidden), QStringList{"Wavelore.xml"});
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

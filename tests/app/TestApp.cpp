@@ -7,9 +7,12 @@
 //   wavelore_test_app close <base dir> [args...]            prints the title, closes the window
 //   wavelore_test_app pick-and-close <base dir>              picks Far Cry 5, prints the listed
 //                                                            track names, closes the window
+//   wavelore_test_app pick-and-tell <base dir>               picks Far Cry 5, prints the message
+//                                                            shown, closes without asking
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
 #include "app/AudioOutput.h"
 #include "app/MainWindow.h"
+#include "app/Overlays.h"
 #include "app/Program.h"
 #include "stationlist/core/ListEntry.h"
 #include "stationlist/core/TrackCheck.h"
@@ -33,6 +36,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(WavelorePlugin)
@@ -173,40 +177,49 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
         {QStringLiteral("progress-overlay.png"),
          [&window] {
              window.Animation(false, window.GridDialogProps());
-             // A real build over two files of random bytes, slow enough to be caught midway;
-             // closing the window afterwards cancels it.
+             // A real build, slow enough on any machine to be caught midway: 120 MB of random
+             // bytes under 40 names (links cost no disk). Closing the window afterwards cancels it.
              static QTemporaryDir music;
              while (window.StationList().count() > 0) {
                  window.StationList().RemoveAt(0);
              }
-             std::mt19937_64 random(1);
-             std::vector<quint64> block(1 << 17);
-             for (const char* name : {"night drive", "dusk over the valley"}) {
-                 const QString path = music.filePath(QStringLiteral("%1.wem").arg(QLatin1String(name)));
-                 QFile file(path);
-                 if (!file.open(QIODevice::WriteOnly)) {
-                     continue;
-                 }
+             const QString first = music.filePath(QStringLiteral("night drive.wem"));
+             QFile file(first);
+             if (file.open(QIODevice::WriteOnly)) {
                  // A header the build checks again, then random audio.
                  wemtest::FmtFields format;
                  format.size = 0x42;
+                 const std::uint32_t size = 120u * (1u << 20) + 94u;
+                 format.avgBytesPerSecond = size / 240; // four minutes each
                  wemtest::RiffFields riff;
-                 const std::uint32_t size = 60u * (1u << 20) + 94u;
                  riff.riffSize = size - 8;
                  const wemtest::Bytes header =
                      wemtest::Riff({wemtest::Fmt(format), {"data", {}, size - 94u}}, riff);
                  file.write(reinterpret_cast<const char*>(header.data()), qint64(header.size()));
-                 for (int mb = 0; mb < 60; ++mb) {
+                 std::mt19937_64 random(1);
+                 std::vector<quint64> block(1 << 17);
+                 for (int mb = 0; mb < 120; ++mb) {
                      for (quint64& word : block) {
                          word = random();
                      }
                      file.write(reinterpret_cast<const char*>(block.data()), qint64(block.size() * 8));
                  }
                  file.close();
-                 CheckedTrack checked =
-                     CheckTrack({QFile::encodeName(path).toStdString(), name, std::nullopt, -1, -8.0f});
-                 if (checked.entry) {
-                     window.StationList().Append(*checked.entry);
+             }
+             for (const char* song : {"night drive", "dusk over the valley", "county fair", "long road home",
+                                      "rain on the porch"}) {
+                 for (const char* take : {"", " (demo)", " (live)", " (acoustic)", " (radio edit)",
+                                          " (instrumental)", " (remix)", " (extended)"}) {
+                     const QString name = QLatin1String(song) + QLatin1String(take);
+                     const QString path = music.filePath(name + QStringLiteral(".wem"));
+                     if (path != first) {
+                         ::link(QFile::encodeName(first).constData(), QFile::encodeName(path).constData());
+                     }
+                     CheckedTrack checked = CheckTrack({QFile::encodeName(path).toStdString(),
+                                                        name.toStdString(), std::nullopt, -1, -8.0f});
+                     if (checked.entry) {
+                         window.StationList().Append(*checked.entry);
+                     }
                  }
              }
              window.packageController()->SetSavePicker(
@@ -321,6 +334,19 @@ int main(int argc, char** argv) {
                 }
                 std::fflush(stdout);
                 window.Window()->close();
+            });
+        };
+    } else if (mode == "pick-and-tell") {
+        // What loading the list had to say; the list may be one that cannot be saved, so
+        // closing asks nothing.
+        options.afterShow = [](MainWindow& window) {
+            QTimer::singleShot(0, &window, [&window] {
+                window.buttonSelGame_Click(QStringLiteral("0"));
+                if (window.GridDialogInfo().visible()) {
+                    std::printf("%s\n", window.overlays()->infoText().toUtf8().constData());
+                }
+                std::fflush(stdout);
+                window.CloseWithoutAsking();
             });
         };
     } else if (mode == "screenshots") {

@@ -329,6 +329,115 @@ INSTANTIATE_TEST_SUITE_P(
                      "it is not well-formed XML (No document element found at byte 0)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the message promises about an unusable list depends on what its folder allowed:
+// moved aside, the folder refusing the rename (saving at closing renames in that folder
+// too, so nothing is promised), or the rename allowed but no backup name left.
+struct MoveAsideCase {
+    const char* name;
+    bool readOnlyFolder;
+    int earlierBackups; // .bak, .bak1, ... already there
+    const char* ending; // what follows "could not be read: <why>."
+    bool movedAside;
+};
+
+void PrintTo(const MoveAsideCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class UnusableFileMoveAside : public StationListFileTest,
+                              public ::testing::WithParamInterface<MoveAsideCase> {};
+
+// Reads the list in a child process, as an ordinary user when the folder must refuse the
+// rename (root renames in any folder), and hands back its one problem.
+std::string ProblemReadInChild(const fs::path& list, bool asOrdinaryUser) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (asOrdinaryUser && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(2);
+        }
+        const StationListContents loaded = ReadStationList(list, kPoint);
+        std::string text = loaded.problems.size() == 1 && loaded.tracks.empty()
+                               ? loaded.problems[0]
+                               : "unexpected: " + std::to_string(loaded.problems.size()) + " problems";
+        const char* at = text.data();
+        for (std::size_t left = text.size(); left > 0;) {
+            const ssize_t written = ::write(pipe[1], at, left);
+            if (written <= 0) {
+                ::_exit(3);
+            }
+            at += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "child failed with status " + std::to_string(status);
+    }
+    return text;
+}
+
+TEST_P(UnusableFileMoveAside, PromisesOnlyWhatSavingCanDo) {
+    const MoveAsideCase& row = GetParam();
+    const std::string text = "<Files><Music FileName=\"/a.wem\"";
+    WriteFile(list, text);
+    fs::permissions(list, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    for (int n = 0; n < row.earlierBackups; ++n) {
+        WriteFile(folder / ("Wavelore.xml.bak" + (n == 0 ? std::string() : std::to_string(n))), "earlier");
+    }
+    const std::set<std::string> before = FolderContents(folder);
+    if (row.readOnlyFolder) {
+        fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+
+    std::string ending = row.ending;
+    if (const std::size_t at = ending.find("%1"); at != std::string::npos) {
+        ending.replace(at, 2, list.string());
+    }
+    EXPECT_EQ(
+        ProblemReadInChild(list, row.readOnlyFolder),
+        "The station list " + list.string() +
+            " could not be read: it is not well-formed XML (Error parsing start element tag at byte 30). " +
+            ending);
+    if (row.movedAside) {
+        EXPECT_FALSE(fs::exists(list));
+        EXPECT_EQ(ReadFile(folder / "Wavelore.xml.bak"), text);
+    } else {
+        EXPECT_EQ(ReadFile(list), text);
+        EXPECT_EQ(FolderContents(folder), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UnusableFileMoveAside,
+    ::testing::Values(
+        MoveAsideCase{"MovedAside", false, 0, "It was kept as %1.bak and the list starts empty.", true},
+        MoveAsideCase{"FolderRefusesRenaming", true, 0,
+                      "The list starts empty, and the file could not be moved aside (Permission "
+                      "denied).",
+                      false},
+        MoveAsideCase{"NoBackupNameLeft", false, 1000,
+                      "The list starts empty, and the file could not be moved aside (too many "
+                      "earlier backups), so it will be replaced when Wavelore closes.",
+                      false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Each case runs the save in a child process, so that dropping privileges or lowering
 // the file size limit stays out of the test binary.
 struct WriteFailureCase {
