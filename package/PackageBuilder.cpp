@@ -186,21 +186,41 @@ protected:
         if (position_ >= limit_) {
             return traits_type::eof();
         }
-        const std::size_t wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer_, limit_ - position_));
-        ssize_t got = 0;
-        do {
-            got = ::pread(fd_, buffer_, wanted, static_cast<off_t>(position_));
-        } while (got < 0 && errno == EINTR);
-        if (got <= 0) {
-            if (got < 0) {
-                error_ = errno;
-            }
+        const std::size_t got = ReadAt(buffer_, sizeof buffer_);
+        if (got == 0) {
             return traits_type::eof();
         }
-        position_ += static_cast<std::uint64_t>(got);
         setg(buffer_, buffer_, buffer_ + got);
         return traits_type::to_int_type(*gptr());
+    }
+
+    // The zip writer reads a whole piece at a time: what the buffer holds, then the rest
+    // straight from the file into the piece, without passing through the buffer.
+    std::streamsize xsgetn(char* into, std::streamsize count) override {
+        std::streamsize done = 0;
+        while (done < count) {
+            if (gptr() < egptr()) {
+                const std::streamsize buffered = std::min<std::streamsize>(count - done, egptr() - gptr());
+                std::copy(gptr(), gptr() + buffered, into + done);
+                gbump(static_cast<int>(buffered));
+                done += buffered;
+                continue;
+            }
+            const auto wanted = static_cast<std::size_t>(count - done);
+            if (wanted < sizeof buffer_) {
+                // A short rest goes through the buffer, which then holds what follows.
+                if (traits_type::eq_int_type(underflow(), traits_type::eof())) {
+                    break;
+                }
+                continue;
+            }
+            const std::size_t got = ReadAt(into + done, wanted);
+            if (got == 0) {
+                break;
+            }
+            done += static_cast<std::streamsize>(got);
+        }
+        return done;
     }
 
     pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override {
@@ -224,6 +244,26 @@ protected:
     }
 
 private:
+    // Reads at the position, up to the limit; 0 at the end or on an error (kept).
+    std::size_t ReadAt(char* into, std::size_t wanted) {
+        wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, limit_ - position_));
+        if (wanted == 0) {
+            return 0;
+        }
+        ssize_t got = 0;
+        do {
+            got = ::pread(fd_, into, wanted, static_cast<off_t>(position_));
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            if (got < 0) {
+                error_ = errno;
+            }
+            return 0;
+        }
+        position_ += static_cast<std::uint64_t>(got);
+        return static_cast<std::size_t>(got);
+    }
+
     int fd_;
     std::uint64_t limit_;
     std::uint64_t position_ = 0;

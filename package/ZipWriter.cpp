@@ -6,11 +6,15 @@
 #include "package/ParallelDeflate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -39,10 +43,6 @@ constexpr std::size_t kLocalCrcOffset = 14; // then the 32-bit sizes, compressed
 // A 32-bit field that says "see the Zip64 field", and the largest value a 32-bit field holds.
 constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
 constexpr std::uint16_t kMax16 = 0xFFFF;
-
-// How much written data the kernel is asked to start putting on the disk at a time, so
-// that the flush at the end finds little left to do.
-constexpr std::uint64_t kWritebackStep = 32ull << 20;
 
 // Deflate can grow incompressible data by a few bytes per 16 KiB block (and each piece
 // by a flush marker); an entry whose size comes near 4 GiB gets its Zip64 fields from
@@ -100,6 +100,78 @@ std::string CompressionCause(int code) {
 
 } // namespace
 
+// Flushes the archive to the disk on its own thread each time another step of it has
+// been written. Asking the kernel only to start writing (sync_file_range) is not enough:
+// on a virtual disk most of the final flush is the device confirming what it already
+// holds, which fdatasync waits for and sync_file_range does not. The kernel reports a
+// failed write-back once, to whichever flush comes first, so a failure seen here is
+// kept for the close.
+class ZipWriter::BackgroundFlush {
+public:
+    BackgroundFlush(int fd, std::uint64_t step) : fd_(fd), step_(std::max<std::uint64_t>(step, 1)) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~BackgroundFlush() { Finish(); }
+    BackgroundFlush(const BackgroundFlush&) = delete;
+    BackgroundFlush& operator=(const BackgroundFlush&) = delete;
+
+    // The archive now holds `size` bytes.
+    void Written(std::uint64_t size) {
+        if (size - requested_ < step_) {
+            return;
+        }
+        requested_ = size;
+        {
+            std::lock_guard lock(mutex_);
+            wanted_ = true;
+        }
+        wake_.notify_one();
+    }
+
+    // errno of the first flush that failed, 0 while none did.
+    int Error() const { return error_.load(std::memory_order_relaxed); }
+
+    // Starts no more flushes, waits for one under way and returns Error().
+    int Finish() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return Error();
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return wanted_ || stopping_; });
+            if (stopping_) {
+                return;
+            }
+            wanted_ = false;
+            lock.unlock();
+            if (::fdatasync(fd_) != 0 && Error() == 0) {
+                error_.store(errno != 0 ? errno : EIO, std::memory_order_relaxed);
+            }
+            lock.lock();
+        }
+    }
+
+    const int fd_;
+    const std::uint64_t step_;
+    std::uint64_t requested_ = 0; // the size when a flush was last asked for; the writer's own
+    std::atomic<int> error_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool wanted_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 // One entry between its reading and its last piece's writing.
 struct ZipWriter::Entry {
     std::string name;
@@ -111,9 +183,8 @@ struct ZipWriter::Entry {
 
 struct ZipWriter::Archive {
     int fd = -1;
-    bool broken = false;           // a failure left the archive unfit for more entries
-    std::uint64_t position = 0;    // bytes in the file so far
-    std::uint64_t writtenBack = 0; // bytes the kernel was asked to put on the disk
+    bool broken = false;        // a failure left the archive unfit for more entries
+    std::uint64_t position = 0; // bytes in the file so far
     std::size_t chunkSize = kDefaultDeflateChunk;
     std::size_t maxPending = 1;
 
@@ -140,6 +211,8 @@ struct ZipWriter::Archive {
     std::deque<Pending> pending;
     std::vector<std::unique_ptr<DeflateChunk>> spare; // buffers for reuse
 
+    // None if its thread could not be started: then the close flushes everything.
+    std::unique_ptr<BackgroundFlush> flush;
     // Declared last so that it goes first: its workers are stopped before the pieces
     // they might still be compressing are freed.
     std::unique_ptr<DeflatePool> pool;
@@ -163,10 +236,19 @@ ZipWriter::ZipWriter(const std::string& path, const ZipWriterOptions& options)
     if (archive_->fd < 0) {
         throw PackageError("Can't create the package " + path + ": " + std::strerror(errno) + ".");
     }
+    try {
+        archive_->flush = std::make_unique<BackgroundFlush>(archive_->fd, options.flushStep);
+    } catch (const std::system_error&) {
+        // No thread to spare: the archive is still flushed whole when it is closed.
+    } catch (...) {
+        ::close(archive_->fd); // no destructor runs for a writer that was never made
+        throw;
+    }
 }
 
 ZipWriter::~ZipWriter() {
     archive_->pool.reset();
+    archive_->flush.reset(); // it uses the descriptor
     if (archive_->fd >= 0) {
         // Abandoned: release the file. The archive is incomplete and the owner removes it.
         ::close(archive_->fd);
@@ -275,11 +357,11 @@ void ZipWriter::WriteOldest() {
         }
         archive.records.push_back(std::move(record));
     }
-    if (archive.position - archive.writtenBack >= kWritebackStep) {
-        // Only a start: whatever fails here, the flush at the close reports.
-        ::sync_file_range(archive.fd, static_cast<off_t>(archive.writtenBack),
-                          static_cast<off_t>(archive.position - archive.writtenBack), SYNC_FILE_RANGE_WRITE);
-        archive.writtenBack = archive.position;
+    if (archive.flush) {
+        if (const int cause = archive.flush->Error(); cause != 0) {
+            Fail(std::strerror(cause)); // what is written after it would be lost as well
+        }
+        archive.flush->Written(archive.position);
     }
 
     const std::shared_ptr<Entry> owner = std::move(oldest.entry);
@@ -428,11 +510,19 @@ void ZipWriter::Close() {
         .U16(0); // comment
     Write(directory.Data(), directory.Size());
 
-    // A package that claims to be saved must be on the disk.
+    // A package that claims to be saved must be on the disk. A background flush still
+    // under way is not waited for first: both wait for the same device.
     const int fd = archive.fd;
     archive.fd = -1;
     int result = ::fsync(fd);
-    const int cause = errno;
+    int cause = errno;
+    if (archive.flush) {
+        if (const int background = archive.flush->Finish(); background != 0 && result == 0) {
+            result = -1;
+            cause = background;
+        }
+        archive.flush.reset();
+    }
     if (::close(fd) != 0 && result == 0) {
         result = -1;
     } else {

@@ -20,9 +20,15 @@ struct ZipEntryInfo {
 // 3 MiB track still splits into a piece for every core.
 inline constexpr std::size_t kDefaultDeflateChunk = std::size_t{256} * 1024;
 
+// How much is written between two flushes made behind the writing: about a tenth of a
+// second of output on every core, so the flush before success is reported finds only
+// that much left to do.
+inline constexpr std::uint64_t kDefaultFlushStep = std::uint64_t{32} << 20;
+
 struct ZipWriterOptions {
     unsigned threads = 0;                         // compressing threads; 0: one per core
     std::size_t chunkSize = kDefaultDeflateChunk; // at least 32 KiB
+    std::uint64_t flushStep = kDefaultFlushStep;  // at least one byte
 };
 
 // Writes one zip archive: deflated entries (level 6), UTF-8 names, Unix attributes, no
@@ -37,6 +43,11 @@ struct ZipWriterOptions {
 // Failures throw PackageError with a text naming the archive and the cause; after a
 // failure (or a callback that threw) the writer takes no more entries. An archive that
 // is destroyed without Close() is closed but incomplete, and the caller removes it.
+//
+// What is written is flushed to the disk on a thread of its own while the writing goes
+// on (a flush waits for the device, long enough to hold the compressors up); Close()
+// still flushes everything before it returns, and a flush that failed in the background
+// fails the archive.
 class ZipWriter {
 public:
     // Creates (or truncates) the archive at `path`.
@@ -67,6 +78,7 @@ public:
 private:
     struct Archive;
     struct Entry;
+    class BackgroundFlush;
     void WriteOldest();
     void Write(const unsigned char* data, std::size_t size);
     void WriteAt(std::uint64_t offset, const unsigned char* data, std::size_t size);

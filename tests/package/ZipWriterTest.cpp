@@ -82,6 +82,7 @@ void WriteArchive(const fs::path& path, const std::vector<Content>& contents, un
     ZipWriterOptions options;
     options.threads = threads;
     options.chunkSize = kPiece;
+    options.flushStep = 4 * kPiece; // the flushes behind the writing run many times over
     ZipWriter zip(path.string(), options);
     for (const Content& content : contents) {
         std::istringstream in(content.bytes);
