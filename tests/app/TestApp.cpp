@@ -216,7 +216,9 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
         {QStringLiteral("conversion-overlay.png"),
          [&window] {
              window.packageController()->Cancel();
-             // A build that ended before it could be stopped left its message open.
+             // A build that ended before it could be stopped tells so now rather than through
+             // the event loop, so that its message is closed here and not shown over the shot.
+             window.packageController()->WaitAndFinish();
              window.ButtonDialogInfoClose_Click();
              // Three minutes of music in three files, converted for real into the data folder.
              static QTemporaryDir music;
@@ -230,7 +232,7 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
                                            : SF_FORMAT_WAV | SF_FORMAT_PCM_16,
                                        2, rate, 60 * rate, audiotest::SweepAndNoise(rate, 60 * rate));
              }
-             // The build's end comes through the event loop; the conversion waits for it.
+             // Once the message has faded.
              QTimer::singleShot(300, &window, [&window, songs] { window.conversion()->AddFiles(songs); });
          }},
     };
