@@ -3,6 +3,7 @@
 
 #include "stationlist/core/TrackCheck.h"
 #include "stationlist/qt/StationListModel.h"
+#include "tests/support/Tracks.h"
 #include "tests/wem/WemBuilder.h"
 
 #include <QFile>
@@ -14,18 +15,8 @@ namespace {
 
 // As adding makes the track when its file passes the check; listed as it is otherwise.
 ListEntry Track(const QString& path) {
-    CheckedTrack checked = CheckTrack({QFile::encodeName(path).toStdString(), "track", "0-23", 60, -8.0f});
-    if (checked.entry) {
-        return *checked.entry;
-    }
-    ListEntry entry;
-    entry.FileName = QFile::encodeName(path).toStdString();
-    entry.Name = "track";
-    entry.Volume = -8.0f;
-    entry.Duration = 60;
-    entry.Condition = "0-23";
-    entry.ConditionR = "From 0h to 23h";
-    return entry;
+    return testsupport::CheckedOrListed(
+        testsupport::ListedFile(QFile::encodeName(path).toStdString(), "track"));
 }
 
 struct Fixture {

@@ -15,6 +15,7 @@
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
 #include "tests/audio/AudioTestFiles.h"
+#include "tests/support/Tracks.h"
 #include "tests/wem/WemBuilder.h"
 
 #include <QDir>
@@ -114,8 +115,8 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
              // Real tracks, heard by no one: the shot needs the row and its line, not a sound card.
              window.playback()->SetOutputFactory([] { return std::make_unique<SilentOutput>(); });
              for (const char* file : {"/large.wem", "/test.wem"}) {
-                 CheckedTrack track = CheckTrack({std::string(WAVELORE_WEM_CORPUS_DIR) + file, std::nullopt,
-                                                  std::nullopt, -1, kDefaultVolume});
+                 CheckedTrack track =
+                     CheckTrack(testsupport::PickedFile(std::string(WAVELORE_WEM_CORPUS_DIR) + file));
                  if (track.entry) {
                      window.StationList().Append(*track.entry);
                  }

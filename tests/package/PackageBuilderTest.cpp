@@ -6,6 +6,8 @@
 #include "package/GameTemplates.h"
 #include "package/Games.h"
 #include "package/ZipWriter.h"
+#include "tests/support/Files.h"
+#include "tests/support/Tracks.h"
 
 #include <csignal>
 #include <fstream>
@@ -18,13 +20,16 @@
 #include <utime.h>
 
 namespace fs = std::filesystem;
+using testsupport::FolderListing;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
 
 const fs::path kResources = WAVELORE_RESOURCES_DIR;
 
 ListEntry Track(const fs::path& file, std::string name) {
-    return TrackOf(file, std::move(name));
+    return testsupport::CheckedTrackOf(testsupport::ListedFile(file.string(), std::move(name)));
 }
 
 BuildResult Build(const std::vector<ListEntry>& tracks, const fs::path& target, int game = kGameFarCry5,
@@ -42,16 +47,6 @@ std::vector<std::string> Names(const ZipArchive& zip) {
     for (const ZipEntry& entry : zip.entries) {
         names.push_back(entry.name);
     }
-    return names;
-}
-
-// Only the package itself may remain in the folder: no temporary file.
-std::vector<std::string> FolderListing(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) {
-        names.push_back(item.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -1,8 +1,11 @@
 #include "ZipReading.h"
 
-#include <fstream>
+#include "tests/support/Files.h"
+#include "tests/wem/WemBuilder.h"
+
+#include <gtest/gtest.h>
 #include <minizip/unzip.h>
-#include <sstream>
+#include <random>
 #include <stdexcept>
 
 ZipArchive ReadZip(const std::filesystem::path& path) {
@@ -88,24 +91,6 @@ const ZipEntry* FindEntry(const ZipArchive& archive, const std::string& name) {
     return nullptr;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-#include "stationlist/core/TrackCheck.h"
-#include "tests/wem/WemBuilder.h"
-
-#include <gtest/gtest.h>
-#include <random>
-
 std::filesystem::path FreshTestFolder() {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
@@ -134,14 +119,6 @@ std::filesystem::path MakeTrackFile(const std::filesystem::path& folder, const s
     const wemtest::Bytes bytes = wemtest::Riff({wemtest::Fmt(format), {"data", data, std::nullopt}});
     const std::filesystem::path path = folder / name;
     std::filesystem::create_directories(path.parent_path());
-    WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    testsupport::WriteFile(path, bytes);
     return path;
-}
-
-ListEntry TrackOf(const std::filesystem::path& file, std::string name) {
-    CheckedTrack checked = CheckTrack({file.string(), std::move(name), "0-23", 60, -8.0f});
-    if (!checked.entry) {
-        throw std::runtime_error("not a usable track: " + file.string());
-    }
-    return std::move(*checked.entry);
 }

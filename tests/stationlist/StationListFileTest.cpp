@@ -1,6 +1,8 @@
 #include "stationlist/core/StationListFile.h"
 
 #include "fileio/SafeReplace.h"
+#include "tests/support/Files.h"
+#include "tests/support/Tracks.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -16,32 +18,17 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
 
 const NumberSymbols kPoint{};
 const NumberSymbols kComma{",", ".", "-", "+"};
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 ListEntry Track(std::string fileName, std::string name, float volume, std::int32_t duration,
                 std::string condition) {
-    ListEntry entry;
-    entry.FileName = std::move(fileName);
-    entry.Name = std::move(name);
-    entry.Volume = volume;
-    entry.Duration = duration;
-    entry.Condition = std::move(condition);
-    entry.ConditionR = TextCond(entry.Condition);
-    entry.Tooltip = "not stored\ninfo\n";
-    return entry;
+    return testsupport::MadeUpTrack(name, volume, duration, condition, "not stored\ninfo\n", fileName);
 }
 
 TrackRequest Request(const ListEntry& entry) {
@@ -61,21 +48,14 @@ std::set<std::string> FolderContents(const fs::path& folder) {
 class StationListFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/wavelore-list-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
         // Reachable by an unprivileged user too, for the write-failure cases.
         fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
         list = folder / kStationListFileName;
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(folder, ec);
-    }
 
-    fs::path folder;
+    testsupport::TemporaryFolder temporary{"wavelore-list"};
+    fs::path folder = temporary.Path();
     fs::path list;
 };
 

@@ -1,6 +1,8 @@
 #include "stationlist/core/TrackCheck.h"
 
 #include "stationlist/core/NameText.h"
+#include "tests/support/Files.h"
+#include "tests/support/Tracks.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,22 +12,14 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::PickedFile;
 
 namespace {
 
 class TrackCheckTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/wavelore-tracks-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-
-    fs::path folder;
+    testsupport::TemporaryFolder temporary{"wavelore-tracks"};
+    fs::path folder = temporary.Path();
 };
 
 TEST_F(TrackCheckTest, RefusesWhatIsNoFile) {
@@ -40,8 +34,7 @@ TEST_F(TrackCheckTest, RefusesWhatIsNoFile) {
         {pipe, " is not a regular file."},
     };
     for (const auto& [path, why] : cases) {
-        const CheckedTrack prepared =
-            CheckTrack({path.string(), std::nullopt, std::nullopt, -1, kDefaultVolume});
+        const CheckedTrack prepared = CheckTrack(PickedFile(path.string()));
         EXPECT_FALSE(prepared.entry.has_value()) << path;
         EXPECT_EQ(prepared.messages, std::vector<std::string>{"File " + path.string() + why});
     }
@@ -51,7 +44,7 @@ TEST_F(TrackCheckTest, FileThatIsNoWEMGivesTheLoadingError) {
     const fs::path text = folder / "notes.txt";
     std::ofstream(text) << "just some text\n";
 
-    const CheckedTrack prepared = CheckTrack({text.string(), std::nullopt, std::nullopt, -1, kDefaultVolume});
+    const CheckedTrack prepared = CheckTrack(PickedFile(text.string()));
     EXPECT_FALSE(prepared.entry.has_value());
     EXPECT_EQ(prepared.messages,
               std::vector<std::string>{"Error occurred during loading WEM file:" + text.string() +
@@ -74,8 +67,7 @@ TEST_F(TrackCheckTest, UnreadableFileGetsNoEncodingAdvice) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
             ::_exit(2);
         }
-        const CheckedTrack prepared =
-            CheckTrack({locked.string(), std::nullopt, std::nullopt, -1, kDefaultVolume});
+        const CheckedTrack prepared = CheckTrack(PickedFile(locked.string()));
         const std::string text = prepared.messages.empty() ? "" : prepared.messages.front();
         (void)!::write(report[1], text.data(), text.size());
         ::_exit(prepared.entry ? 1 : 0);
