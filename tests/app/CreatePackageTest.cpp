@@ -69,13 +69,7 @@ qint64 RunQueueWaitMs() {
 // The first bytes of a WEM file of `size` bytes in all that the track check accepts; the
 // audio that follows may be anything.
 QByteArray WemHeader(qint64 size) {
-    wemtest::FmtFields format;
-    format.size = 0x42;
-    format.avgBytesPerSecond = 16000;
-    wemtest::RiffFields riff;
-    riff.riffSize = static_cast<std::uint32_t>(size - 8);
-    const wemtest::Bytes bytes =
-        wemtest::Riff({wemtest::Fmt(format), {"data", {}, static_cast<std::uint32_t>(size - 94)}}, riff);
+    const std::vector<std::uint8_t> bytes = testsupport::WemHeader(static_cast<std::uint64_t>(size), 16000);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 

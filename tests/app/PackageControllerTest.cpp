@@ -4,7 +4,6 @@
 #include "stationlist/core/TrackCheck.h"
 #include "stationlist/qt/StationListModel.h"
 #include "tests/support/Tracks.h"
-#include "tests/wem/WemBuilder.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -62,9 +61,7 @@ void PackageControllerTest::buildsTheGivenGameAndTypeAndTellsTheOutcome() {
     QFile file(music);
     QVERIFY(file.open(QIODevice::WriteOnly));
     // A WEM header the build checks again, and no audio.
-    wemtest::FmtFields format;
-    format.size = 0x42;
-    const wemtest::Bytes bytes = wemtest::Riff({wemtest::Fmt(format), wemtest::Data(0)});
+    const std::vector<std::uint8_t> bytes = testsupport::WemHeader(testsupport::kWemHeaderSize);
     file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     file.close();
     f.list.Append(Track(music));

@@ -16,7 +16,6 @@
 #include "tests/app/QuickItems.h"
 #include "tests/audio/AudioTestFiles.h"
 #include "tests/support/Tracks.h"
-#include "tests/wem/WemBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,13 +188,8 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
                      continue;
                  }
                  // A header the build checks again, then random audio.
-                 wemtest::FmtFields format;
-                 format.size = 0x42;
-                 wemtest::RiffFields riff;
-                 const std::uint32_t size = 60u * (1u << 20) + 94u;
-                 riff.riffSize = size - 8;
-                 const wemtest::Bytes header =
-                     wemtest::Riff({wemtest::Fmt(format), {"data", {}, size - 94u}}, riff);
+                 const std::vector<std::uint8_t> header =
+                     testsupport::WemHeader(60u * (1u << 20) + testsupport::kWemHeaderSize);
                  file.write(reinterpret_cast<const char*>(header.data()), qint64(header.size()));
                  for (int mb = 0; mb < 60; ++mb) {
                      for (quint64& word : block) {

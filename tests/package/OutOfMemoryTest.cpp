@@ -6,7 +6,7 @@
 #include "package/ZipWriter.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/support/Files.h"
-#include "tests/wem/WemBuilder.h"
+#include "tests/support/Tracks.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -78,17 +78,13 @@ TEST(OutOfMemory, EveryFailedAllocationOfABuildIsAFailedBuild) {
     const fs::path music = folder / "track.wem";
     {
         // A header the build checks again, then filler as the audio.
-        wemtest::FmtFields format;
-        format.size = 0x42;
         const std::uint32_t size = 300000;
-        wemtest::RiffFields riff;
-        riff.riffSize = size - 8;
-        const wemtest::Bytes header = wemtest::Riff({wemtest::Fmt(format), {"data", {}, size - 94u}}, riff);
+        const std::vector<std::uint8_t> header = testsupport::WemHeader(size);
         std::ofstream out(music, std::ios::binary);
         out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
         out << std::string(size - header.size(), 'x');
     }
-    const CheckedTrack checked = CheckTrack({music.string(), "track", "0-23", -1, -8.0f});
+    const CheckedTrack checked = CheckTrack(testsupport::ListedFile(music.string(), "track", -8.0f, -1));
     ASSERT_TRUE(checked.entry.has_value());
     const std::vector<ListEntry> tracks{*checked.entry};
     PackageRequest request;

@@ -1,7 +1,7 @@
 #include "ZipReading.h"
 
 #include "tests/support/Files.h"
-#include "tests/wem/WemBuilder.h"
+#include "tests/support/Tracks.h"
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
@@ -109,14 +109,10 @@ std::filesystem::path MakeTrackFile(const std::filesystem::path& folder, const s
                                     std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     const std::size_t audio = size > kTrackHeaderSize ? size - kTrackHeaderSize : 0;
-    wemtest::Bytes data(audio);
-    for (auto& byte : data) {
-        byte = static_cast<std::uint8_t>(random() & 0xFF);
+    std::vector<std::uint8_t> bytes = testsupport::WemHeader(kTrackHeaderSize + audio, kTrackBytesPerSecond);
+    for (std::size_t k = 0; k < audio; ++k) {
+        bytes.push_back(static_cast<std::uint8_t>(random() & 0xFF));
     }
-    wemtest::FmtFields format;
-    format.size = 0x42;
-    format.avgBytesPerSecond = kTrackBytesPerSecond;
-    const wemtest::Bytes bytes = wemtest::Riff({wemtest::Fmt(format), {"data", data, std::nullopt}});
     const std::filesystem::path path = folder / name;
     std::filesystem::create_directories(path.parent_path());
     testsupport::WriteFile(path, bytes);

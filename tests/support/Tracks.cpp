@@ -1,5 +1,7 @@
 #include "tests/support/Tracks.h"
 
+#include "tests/wem/WemBuilder.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -50,6 +52,16 @@ ListEntry CheckedOrListed(const TrackRequest& request) {
     entry.ConditionR = TextCond(entry.Condition);
     entry.Tooltip = entry.Name;
     return entry;
+}
+
+std::vector<std::uint8_t> WemHeader(std::uint64_t fileSize, std::uint32_t bytesPerSecond) {
+    wemtest::FmtFields format;
+    format.size = 0x42;
+    format.avgBytesPerSecond = bytesPerSecond;
+    wemtest::RiffFields riff;
+    riff.riffSize = static_cast<std::uint32_t>(fileSize - 8);
+    return wemtest::Riff(
+        {wemtest::Fmt(format), {"data", {}, static_cast<std::uint32_t>(fileSize - kWemHeaderSize)}}, riff);
 }
 
 } // namespace testsupport

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -33,5 +34,12 @@ ListEntry CheckedTrackOf(const TrackRequest& request);
 // The same, or where the check refuses the file (gone, no WEM), the track as `request`
 // lists it, with its name as tooltip: a track whose file went after it was added.
 ListEntry CheckedOrListed(const TrackRequest& request);
+
+// The first bytes of a WEM file of `fileSize` bytes in all that the track check accepts: a
+// 0x42 `fmt ` (one channel, 48000 Hz, `bytesPerSecond`) and a `data` chunk that runs to the
+// end of the file, whose bytes may be anything. The header says (fileSize - 94) /
+// bytesPerSecond seconds.
+inline constexpr std::size_t kWemHeaderSize = 94;
+std::vector<std::uint8_t> WemHeader(std::uint64_t fileSize, std::uint32_t bytesPerSecond = 12000);
 
 } // namespace testsupport
