@@ -2,6 +2,7 @@
 
 #include "fileio/SafeReplace.h"
 #include "tests/support/Files.h"
+#include "tests/support/Processes.h"
 #include "tests/support/Tracks.h"
 
 #include <csignal>
@@ -328,15 +329,13 @@ class ListWriteFailure : public StationListFileTest,
                               const std::vector<ListEntry>& tracks) {
     if (readOnlyFolder && ::geteuid() == 0) {
         // Root writes into read-only folders; an ordinary user does not.
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        if (!testsupport::BecomeNobody()) {
             std::exit(2);
         }
     }
     if (!readOnlyFolder) {
         // A disk that fills up in the middle of the document.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{200, 200};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        testsupport::LimitFileSize(200);
     }
     const SaveOutcome outcome = WriteStationList(list, tracks, kPoint);
     std::cerr << outcome.error << std::endl;

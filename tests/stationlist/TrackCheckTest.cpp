@@ -2,6 +2,7 @@
 
 #include "stationlist/core/NameText.h"
 #include "tests/support/Files.h"
+#include "tests/support/Processes.h"
 #include "tests/support/Tracks.h"
 
 #include <filesystem>
@@ -58,29 +59,15 @@ TEST_F(TrackCheckTest, UnreadableFileGetsNoEncodingAdvice) {
     std::ofstream(locked) << "RIFF";
     fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(locked, fs::perms::none);
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const auto [status, text] = testsupport::RunInChild([&](std::string& report) {
         // As an ordinary user: root reads everything.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-            ::_exit(2);
+        if (!testsupport::BecomeNobody()) {
+            return 2;
         }
         const CheckedTrack prepared = CheckTrack(PickedFile(locked.string()));
-        const std::string text = prepared.messages.empty() ? "" : prepared.messages.front();
-        (void)!::write(report[1], text.data(), text.size());
-        ::_exit(prepared.entry ? 1 : 0);
-    }
-    ::close(report[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        report = prepared.messages.empty() ? "" : prepared.messages.front();
+        return prepared.entry ? 1 : 0;
+    });
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 2) << "could not become an ordinary user";
     EXPECT_EQ(WEXITSTATUS(status), 0);
