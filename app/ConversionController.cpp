@@ -107,7 +107,7 @@ struct ConversionController::Batch {
 };
 
 ConversionController::ConversionController(StationListModel& list, InfoDialog inform, QObject* parent)
-    : QObject(parent), list_(list), inform_(std::move(inform)) {
+    : LongTask(QStringLiteral("Converting music"), parent), list_(list), inform_(std::move(inform)) {
     // One file per core: each conversion is one thread's work from start to end.
     pool_.setMaxThreadCount(QThread::idealThreadCount());
     progressTimer_.setInterval(kProgressInterval);
@@ -130,7 +130,7 @@ fs::path ConversionController::ConvertedFolder() {
 }
 
 void ConversionController::AddFiles(const QStringList& paths) {
-    if (busy_) {
+    if (busy()) {
         return;
     }
     auto batch = std::make_shared<Batch>();
@@ -170,7 +170,7 @@ void ConversionController::LoadStationList(const fs::path& path, const NumberSym
             batch->items.push_back(std::move(item));
         }
     }
-    if (busy_) {
+    if (busy()) {
         // Loading comes first in a run; should a batch run anyway, its tracks stay as listed.
         batch->items.clear();
     }
@@ -246,19 +246,15 @@ void ConversionController::UpdateProgress() {
     if (!current) {
         current = batch_->toConvert.back();
     }
-    trackName_ = QFile::decodeName(QByteArray::fromStdString(fs::path(current->path).filename().string()));
-    trackText_ = QStringLiteral("%1 of %2").arg(std::min(done + 1, count)).arg(count);
-    progress_ = sum / static_cast<double>(count);
-    emit progressChanged();
+    SetProgress(QFile::decodeName(QByteArray::fromStdString(fs::path(current->path).filename().string())),
+                QStringLiteral("%1 of %2").arg(std::min(done + 1, count)).arg(count),
+                sum / static_cast<double>(count));
 }
 
-void ConversionController::cancel() {
-    if (!busy_ || cancelling_) {
-        return;
+void ConversionController::RequestStop() {
+    if (batch_) {
+        batch_->cancel = true;
     }
-    cancelling_ = true;
-    emit busyChanged();
-    batch_->cancel = true;
 }
 
 void ConversionController::Shutdown() {
@@ -324,18 +320,4 @@ void ConversionController::Finish(bool cancelled) {
     }
     messages.Tell(inform_);
     emit finished();
-}
-
-void ConversionController::SetBusy(bool value) {
-    if (busy_ == value && !cancelling_) {
-        return;
-    }
-    busy_ = value;
-    cancelling_ = false;
-    if (busy_) {
-        fade_.Show();
-    } else {
-        fade_.Hide();
-    }
-    emit busyChanged();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Fade.h"
+#include "app/LongTask.h"
 #include "stationlist/core/NumberText.h"
 #include "stationlist/qt/TrackAdding.h"
 
@@ -22,17 +22,10 @@ class StationListModel;
 // on worker threads, one file per core, while the progress overlay shows them; the tracks
 // of a batch enter the list in their order once the batch is done, and every problem of the
 // batch is told in one message.
-class ConversionController : public QObject {
+class ConversionController : public LongTask {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by MainWindow")
-    Q_PROPERTY(Fade* fade READ fade CONSTANT)
-    Q_PROPERTY(QString heading READ heading CONSTANT)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    Q_PROPERTY(bool cancelling READ cancelling NOTIFY busyChanged)
-    Q_PROPERTY(QString trackName READ trackName NOTIFY progressChanged)
-    Q_PROPERTY(QString trackText READ trackText NOTIFY progressChanged)
-    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
 
 public:
     // `list` must outlive the controller.
@@ -48,27 +41,18 @@ public:
     // The list file's tracks, converting again those whose converted file is gone.
     void LoadStationList(const std::filesystem::path& path, const NumberSymbols& symbols);
 
-    // The overlay's Cancel: the batch stops, nothing of it is added, and no file is left
-    // half-written (what was already converted stays in the folder for the next time).
-    Q_INVOKABLE void cancel();
     // The window is closing: stops a running batch and settles it at once, so that the
     // list saved next holds every track of the list file.
     void Shutdown();
 
-    Fade* fade() { return &fade_; }
-    Fade& ProgressFade() { return fade_; }
-    QString heading() const { return QStringLiteral("Converting music"); }
-    bool busy() const { return busy_; }
-    bool cancelling() const { return cancelling_; }
-    QString trackName() const { return trackName_; }
-    QString trackText() const { return trackText_; }
-    double progress() const { return progress_; }
-
 signals:
-    void busyChanged();
-    void progressChanged();
     // A batch has ended and its tracks are in the list (none when cancelled).
     void finished();
+
+protected:
+    // The overlay's Cancel: the batch stops, nothing of it is added, and no file is left
+    // half-written (what was already converted stays in the folder for the next time).
+    void RequestStop() override;
 
 private:
     struct Item;
@@ -78,16 +62,9 @@ private:
     void UpdateProgress();
     void ConversionDone(std::uint64_t serial);
     void Finish(bool cancelled);
-    void SetBusy(bool value);
 
     StationListModel& list_;
     InfoDialog inform_;
-    Fade fade_{false};
-    bool busy_ = false;
-    bool cancelling_ = false;
-    QString trackName_;
-    QString trackText_;
-    double progress_ = 0.0;
 
     std::uint64_t serial_ = 0;
     std::shared_ptr<Batch> batch_;

@@ -5,8 +5,7 @@ import Wavelore
 // many there are, a bar of the work done so far, and Cancel (Escape or Return too).
 Overlay {
     id: gridDialogProgress
-    // A LongTask, or a task with the same properties (music being converted).
-    required property var task
+    required property LongTask task
     defaultFocus: dialogProgressCancel
     onEscapePressed: task.cancel()
     onReturnPressed: task.cancel()

@@ -7,6 +7,8 @@
 #include "app/PackageController.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
+#include "tests/support/QtFiles.h"
+#include "tests/support/Tracks.h"
 #include "tests/wem/WemBuilder.h"
 
 #include <QDesktopServices>
@@ -37,14 +39,11 @@ QString Text(QQuickItem* item) {
 }
 
 QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return testsupport::ReadFileBytes(path);
 }
 
 void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(testsupport::WriteFile(path, bytes));
 }
 
 // Entries a finished zip says it holds, from its end record (the package has no comment).
@@ -60,32 +59,14 @@ int ZipEntryCount(const QString& path) {
 // The first bytes of a WEM file of `size` bytes in all that the track check accepts; the
 // audio that follows may be anything.
 QByteArray WemHeader(qint64 size) {
-    wemtest::FmtFields format;
-    format.size = 0x42;
-    format.avgBytesPerSecond = 16000;
-    wemtest::RiffFields riff;
-    riff.riffSize = static_cast<std::uint32_t>(size - 8);
-    const wemtest::Bytes bytes =
-        wemtest::Riff({wemtest::Fmt(format), {"data", {}, static_cast<std::uint32_t>(size - 94)}}, riff);
+    const std::vector<std::uint8_t> bytes = testsupport::WemHeader(static_cast<std::uint64_t>(size), 16000);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 // As adding makes the track when its file passes the check; listed as it is otherwise.
 ListEntry Track(const QString& path, const QString& name) {
-    CheckedTrack checked =
-        CheckTrack({QFile::encodeName(path).toStdString(), name.toStdString(), "0-23", 60, -3.5f});
-    if (checked.entry) {
-        return *checked.entry;
-    }
-    ListEntry entry;
-    entry.FileName = QFile::encodeName(path).toStdString();
-    entry.Name = name.toStdString();
-    entry.Volume = -3.5f;
-    entry.Duration = 60;
-    entry.Condition = "0-23";
-    entry.ConditionR = "From 0h to 23h";
-    entry.Tooltip = entry.Name;
-    return entry;
+    return testsupport::CheckedOrListed(
+        testsupport::ListedFile(QFile::encodeName(path).toStdString(), name.toStdString(), -3.5f));
 }
 
 // A window on its main screen whose save picker answers from `pickerAnswer`.

@@ -3,7 +3,7 @@
 
 #include "stationlist/core/TrackCheck.h"
 #include "stationlist/qt/StationListModel.h"
-#include "tests/wem/WemBuilder.h"
+#include "tests/support/Tracks.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -14,18 +14,8 @@ namespace {
 
 // As adding makes the track when its file passes the check; listed as it is otherwise.
 ListEntry Track(const QString& path) {
-    CheckedTrack checked = CheckTrack({QFile::encodeName(path).toStdString(), "track", "0-23", 60, -8.0f});
-    if (checked.entry) {
-        return *checked.entry;
-    }
-    ListEntry entry;
-    entry.FileName = QFile::encodeName(path).toStdString();
-    entry.Name = "track";
-    entry.Volume = -8.0f;
-    entry.Duration = 60;
-    entry.Condition = "0-23";
-    entry.ConditionR = "From 0h to 23h";
-    return entry;
+    return testsupport::CheckedOrListed(
+        testsupport::ListedFile(QFile::encodeName(path).toStdString(), "track"));
 }
 
 struct Fixture {
@@ -71,9 +61,7 @@ void PackageControllerTest::buildsTheGivenGameAndTypeAndTellsTheOutcome() {
     QFile file(music);
     QVERIFY(file.open(QIODevice::WriteOnly));
     // A WEM header the build checks again, and no audio.
-    wemtest::FmtFields format;
-    format.size = 0x42;
-    const wemtest::Bytes bytes = wemtest::Riff({wemtest::Fmt(format), wemtest::Data(0)});
+    const std::vector<std::uint8_t> bytes = testsupport::WemHeader(testsupport::kWemHeaderSize);
     file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     file.close();
     f.list.Append(Track(music));

@@ -8,6 +8,7 @@
 #include "stationlist/core/StationListFile.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
+#include "tests/support/Tracks.h"
 
 #include <QIODevice>
 #include <QQuickItem>
@@ -81,7 +82,7 @@ struct Fixture {
         return rowItem ? FindItem(rowItem, QLatin1String(name)) : nullptr;
     }
     void Add(const std::string& path) const {
-        CheckedTrack track = CheckTrack({path, std::nullopt, std::nullopt, -1, kDefaultVolume});
+        CheckedTrack track = CheckTrack(testsupport::PickedFile(path));
         QVERIFY(track.entry);
         window->StationList().Append(*track.entry);
     }

@@ -1,5 +1,7 @@
 // The program as a process: the crash log and the command line. Runs the test stand-in
 // of the wavelore executable, which throws from a slot or closes its window on request.
+#include "tests/support/QtFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -42,15 +44,8 @@ Run RunApp(const QStringList& arguments,
     return run;
 }
 
-QString ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // A program folder its user cannot write, as for a copy unpacked into a system folder, and
 // that user's home. Root passes every permission check, so as root the stand-in runs as

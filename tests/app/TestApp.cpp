@@ -18,7 +18,7 @@
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
 #include "tests/audio/AudioTestFiles.h"
-#include "tests/wem/WemBuilder.h"
+#include "tests/support/Tracks.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,8 +118,8 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
              // Real tracks, heard by no one: the shot needs the row and its line, not a sound card.
              window.playback()->SetOutputFactory([] { return std::make_unique<SilentOutput>(); });
              for (const char* file : {"/large.wem", "/test.wem"}) {
-                 CheckedTrack track = CheckTrack({std::string(WAVELORE_WEM_CORPUS_DIR) + file, std::nullopt,
-                                                  std::nullopt, -1, kDefaultVolume});
+                 CheckedTrack track =
+                     CheckTrack(testsupport::PickedFile(std::string(WAVELORE_WEM_CORPUS_DIR) + file));
                  if (track.entry) {
                      window.StationList().Append(*track.entry);
                  }
@@ -187,14 +187,9 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
              QFile file(first);
              if (file.open(QIODevice::WriteOnly)) {
                  // A header the build checks again, then random audio.
-                 wemtest::FmtFields format;
-                 format.size = 0x42;
-                 const std::uint32_t size = 120u * (1u << 20) + 94u;
-                 format.avgBytesPerSecond = size / 240; // four minutes each
-                 wemtest::RiffFields riff;
-                 riff.riffSize = size - 8;
-                 const wemtest::Bytes header =
-                     wemtest::Riff({wemtest::Fmt(format), {"data", {}, size - 94u}}, riff);
+                 const std::uint64_t size = 120u * (1u << 20) + testsupport::kWemHeaderSize;
+                 const std::vector<std::uint8_t> header =
+                     testsupport::WemHeader(size, static_cast<std::uint32_t>(size / 240)); // four minutes
                  file.write(reinterpret_cast<const char*>(header.data()), qint64(header.size()));
                  std::mt19937_64 random(1);
                  std::vector<quint64> block(1 << 17);
@@ -229,7 +224,9 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
         {QStringLiteral("conversion-overlay.png"),
          [&window] {
              window.packageController()->Cancel();
-             // A build that ended before it could be stopped left its message open.
+             // A build that ended before it could be stopped tells so now rather than through
+             // the event loop, so that its message is closed here and not shown over the shot.
+             window.packageController()->WaitAndFinish();
              window.ButtonDialogInfoClose_Click();
              // Three minutes of music in three files, converted for real into the data folder.
              static QTemporaryDir music;
@@ -243,7 +240,7 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
                                            : SF_FORMAT_WAV | SF_FORMAT_PCM_16,
                                        2, rate, 60 * rate, audiotest::SweepAndNoise(rate, 60 * rate));
              }
-             // The build's end comes through the event loop; the conversion waits for it.
+             // Once the message has faded.
              QTimer::singleShot(300, &window, [&window, songs] { window.conversion()->AddFiles(songs); });
          }},
     };

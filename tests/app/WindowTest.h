@@ -7,6 +7,8 @@
 #include "app/Fonts.h"
 #include "app/MainWindow.h"
 #include "tests/app/QuickItems.h"
+#include "tests/support/QtFiles.h"
+#include "tests/support/Tracks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,21 +27,10 @@
 
 namespace window_test {
 
-inline QString ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
+using testsupport::ReadFile;
 
 inline ListEntry Track(const std::string& name, float volume = -8.0f) {
-    ListEntry entry;
-    entry.FileName = "/music/" + name + ".wem";
-    entry.Name = name;
-    entry.Volume = volume;
-    entry.Duration = 180;
-    entry.Condition = "0-23";
-    entry.ConditionR = "From 0h to 23h";
-    entry.Tooltip = name + "\nChannels: 1";
-    return entry;
+    return testsupport::MadeUpTrack(name, volume, 180, "0-23", name + "\nChannels: 1");
 }
 
 // A shown window whose base folder is a fresh temporary folder.
@@ -129,10 +120,7 @@ inline bool Inside(QQuickItem* item, QQuickItem* ancestor) {
 
 inline QStringList ListFileNames(const QString& listFile) {
     QStringList names;
-    const QString text = [&] {
-        QFile file(listFile);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }();
+    const QString text = ReadFile(listFile);
     static const QRegularExpression name(QStringLiteral(" Name=\"([^\"]*)\""));
     for (auto match = name.globalMatch(text); match.hasNext();) {
         names << match.next().captured(1);

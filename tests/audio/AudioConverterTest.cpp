@@ -10,25 +10,21 @@
 #include "audio/WemSetup.h"
 #include "audio/WemToVorbis.h"
 #include "audio/WemWriter.h"
+#include "tests/support/Files.h"
 #include "wem/WEMFile.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <vorbis/codec.h>
 
 using namespace audiotest;
+using testsupport::FolderListing;
+using testsupport::ReadFileBytes;
+using testsupport::TemporaryFolder;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> FolderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> InfoLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -114,7 +110,7 @@ class WemLayout : public ::testing::TestWithParam<LayoutCase> {};
 // the sample accounting from the packets' modes, and every packet from libvorbis' own.
 TEST_P(WemLayout, FieldsSeekTableAndPacketsFollowTheirRules) {
     const LayoutCase c = GetParam();
-    TempFolder folder;
+    TemporaryFolder folder;
     const std::int64_t inputFrames = c.inputRate * 3 / 2; // 1.5 s: a few seek entries
     ASSERT_TRUE(WriteAudio(folder / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, c.inputChannels, c.inputRate,
                            inputFrames, SweepAndNoise(c.inputRate, inputFrames)));
@@ -247,7 +243,7 @@ TEST_P(WemLayout, FieldsSeekTableAndPacketsFollowTheirRules) {
     ASSERT_GE(info.size(), 2U);
     EXPECT_EQ(info[1], std::to_string(result.frames) + " samples");
     // Only the temporary files' absence shows that they were cleaned up.
-    EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"in.wav", "out.wem"}));
+    EXPECT_EQ(FolderListing(folder.Path()), (std::vector<std::string>{"in.wav", "out.wem"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, WemLayout,
@@ -262,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, WemLayout,
 
 // The info text of a converted file has the lines a Wwise file of the same kind has.
 TEST(AudioConverter, InfoTextReadsLikeAWwiseFile) {
-    TempFolder folder;
+    TemporaryFolder folder;
     ASSERT_TRUE(WriteAudio(folder / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000,
                            Sine(-12, 440, 48000)));
     ASSERT_EQ(ConvertToWem(folder / "in.wav", folder / "out.wem", {}).outcome, ConversionOutcome::Converted);
@@ -294,7 +290,7 @@ class AudioInputs : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(AudioInputs, ConvertToAFileOurReaderAccepts) {
     const InputCase c = GetParam();
-    TempFolder folder;
+    TemporaryFolder folder;
     const auto frames = static_cast<std::int64_t>(c.seconds * c.rate);
     const fs::path input = folder / c.name;
     const Signal signal =
@@ -336,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A file Wavelore cannot use gets a clear reason; nothing is written beside it.
 TEST(AudioConverter, RefusesWhatIsNotUsableAudio) {
-    TempFolder folder;
+    TemporaryFolder folder;
     {
         std::ofstream(folder / "notes.mp3") << "These are my notes, not a song.\n";
         std::ofstream corrupt(folder / "broken.wav", std::ios::binary);
@@ -361,7 +357,8 @@ TEST(AudioConverter, RefusesWhatIsNotUsableAudio) {
             EXPECT_EQ(AudioReadProblem(folder / c.name), c.message) << c.name;
         }
     }
-    EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"broken.wav", "empty.wav", "notes.mp3"}));
+    EXPECT_EQ(FolderListing(folder.Path()),
+              (std::vector<std::string>{"broken.wav", "empty.wav", "notes.mp3"}));
     ConversionSettings between;
     between.quality = 0.65f;
     ASSERT_TRUE(WriteAudio(folder / "ok.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 4410,
@@ -375,20 +372,20 @@ TEST(AudioConverter, RefusesWhatIsNotUsableAudio) {
 // An existing file is kept unless the caller asks to replace it; a cancelled conversion
 // leaves nothing behind.
 TEST(AudioConverter, KeepsExistingFilesAndCleansUpWhenCancelled) {
-    TempFolder folder;
+    TemporaryFolder folder;
     ASSERT_TRUE(WriteAudio(folder / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100,
                            Sine(-6, 440, 44100)));
     std::ofstream(folder / "out.wem") << "keep me";
     const ConversionResult kept = ConvertToWem(folder / "in.wav", folder / "out.wem", {});
     EXPECT_EQ(kept.outcome, ConversionOutcome::Failed);
     EXPECT_EQ(kept.message, (folder / "out.wem").string() + " already exists");
-    EXPECT_EQ(ReadBytes(folder / "out.wem").size(), 7U);
+    EXPECT_EQ(ReadFileBytes(folder / "out.wem").size(), 7U);
 
     ConversionControl replace;
     replace.replace = true;
     EXPECT_EQ(ConvertToWem(folder / "in.wav", folder / "out.wem", {}, replace).outcome,
               ConversionOutcome::Converted);
-    EXPECT_GT(ReadBytes(folder / "out.wem").size(), 1000U);
+    EXPECT_GT(ReadFileBytes(folder / "out.wem").size(), 1000U);
 
     std::atomic<bool> cancel{false};
     ConversionControl cancelling;
@@ -402,12 +399,12 @@ TEST(AudioConverter, KeepsExistingFilesAndCleansUpWhenCancelled) {
     };
     EXPECT_EQ(ConvertToWem(folder / "in.wav", folder / "new.wem", {}, cancelling).outcome,
               ConversionOutcome::Cancelled);
-    EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"in.wav", "out.wem"}));
+    EXPECT_EQ(FolderListing(folder.Path()), (std::vector<std::string>{"in.wav", "out.wem"}));
 }
 
 // Loudness follows the signal: 14 dB more level measures 14 LU louder.
 TEST(AudioConverter, MeasuresLoudnessWhileConverting) {
-    TempFolder folder;
+    TemporaryFolder folder;
     double loudness[2] = {};
     const double levels[2] = {-20, -6};
     for (int k = 0; k < 2; ++k) {
@@ -430,7 +427,7 @@ TEST(AudioConverter, MeasuresLoudnessWhileConverting) {
 }
 
 TEST(AudioConverter, NamesTracksFromTheirTags) {
-    TempFolder folder;
+    TemporaryFolder folder;
     const struct {
         const char* file;
         const char* title;
@@ -455,7 +452,7 @@ TEST(AudioConverter, NamesTracksFromTheirTags) {
 // Converted copies are named by content and settings: the same song found again under
 // another name shares its copy, and nothing else does.
 TEST(AudioConverter, NamesConvertedFilesByContentAndSettings) {
-    TempFolder folder;
+    TemporaryFolder folder;
     ASSERT_TRUE(
         WriteAudio(folder / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 4410, Sine(-6, 440, 44100)));
     ASSERT_TRUE(
@@ -492,7 +489,7 @@ namespace {
 // The folder of converted files: the same song is found again, a changed song is converted
 // anew, and a copy without its loudness companion is made again.
 TEST(ConvertedFiles, ReusesTheSameSongAndRedoesWhatChangedOrIsIncomplete) {
-    TempFolder folder;
+    TemporaryFolder folder;
     const fs::path song = folder / "song.wav";
     const fs::path converted = folder / "data" / "converted";
     ASSERT_TRUE(
@@ -525,7 +522,7 @@ TEST(ConvertedFiles, ReusesTheSameSongAndRedoesWhatChangedOrIsIncomplete) {
     EXPECT_FALSE(changed.reused);
     EXPECT_NE(changed.wemPath, first.wemPath);
     EXPECT_NEAR(*changed.result.loudness - *first.result.loudness, 6.0, 0.5);
-    EXPECT_EQ(FolderNames(converted).size(), 4U);
+    EXPECT_EQ(FolderListing(converted).size(), 4U);
 
     const ConvertedTrack bad = ConvertToFolder(folder / "missing.wav", converted, {});
     EXPECT_EQ(bad.result.outcome, ConversionOutcome::Failed);

@@ -3,12 +3,12 @@
 // Inputs for the conversion tests, made with libsndfile's own writers, and a plain reader
 // of the WEM files the converter writes.
 
+#include "tests/support/Files.h"
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <sndfile.h>
@@ -16,25 +16,6 @@
 #include <vector>
 
 namespace audiotest {
-
-// A temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("wavelore-audio-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // frame, channel -> sample
 using Signal = std::function<float(std::int64_t, int)>;
@@ -90,11 +71,6 @@ inline bool WriteAudio(const std::filesystem::path& path, int format, int channe
     return sf_close(file) == 0;
 }
 
-inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 inline std::uint32_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b.at(at) | static_cast<std::uint32_t>(b.at(at + 1)) << 8;
 }
@@ -118,7 +94,7 @@ struct WemParts {
 
 inline WemParts ReadWemParts(const std::filesystem::path& path) {
     WemParts wem;
-    wem.bytes = ReadBytes(path);
+    wem.bytes = testsupport::ReadFileBytes(path);
     const auto& b = wem.bytes;
     wem.dataSize = U32(b, 90);
     wem.seekSize = wem.Fmt32(0x28);

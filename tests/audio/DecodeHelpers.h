@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,11 +16,6 @@
 
 inline std::filesystem::path CorpusFile(const std::string& name) {
     return std::filesystem::path(WAVELORE_WEM_CORPUS_DIR) / name;
-}
-
-inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Everything the decoder gives, interleaved, read in blocks of `blockFrames`.

@@ -5,11 +5,13 @@
 #include "audio/WemDecoder.h"
 
 #include "DecodeHelpers.h"
+#include "tests/support/Files.h"
 #include "wem/WEMFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <numeric>
@@ -189,9 +191,7 @@ TEST(WemDecoderSeek, GivesTheSamplesOfAReadThrough) {
 // A file cut short on disk while it plays (another program rewriting it) ends the audio
 // there with a reason, after the samples that were still intact.
 TEST(WemDecoderTruncation, AFileCutWhilePlayingStopsCleanly) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("wem_decoder_cut_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const testsupport::TemporaryFolder folder("wem-decoder-cut");
     const auto path = folder / "large.wem";
     std::filesystem::copy_file(CorpusFile("large.wem"), path,
                                std::filesystem::copy_options::overwrite_existing);
@@ -209,7 +209,6 @@ TEST(WemDecoderTruncation, AFileCutWhilePlayingStopsCleanly) {
     EXPECT_EQ(decoder.Error(), "the file cannot be read");
     ASSERT_LT(samples.size(), reference.size());
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), reference.begin()));
-    std::filesystem::remove_all(folder);
 }
 
 // Packet boundaries (offsets of each packet's size prefix) of a decodable corpus file.
@@ -217,7 +216,7 @@ std::vector<std::uint64_t> PacketStarts(const std::string& file) {
     WEMFile wem;
     EXPECT_TRUE(wem.LoadWEM(CorpusFile(file).string()));
     const auto layout = wem.Vorbis();
-    const auto bytes = ReadBytes(CorpusFile(file));
+    const auto bytes = testsupport::ReadFileBytes(CorpusFile(file));
     std::vector<std::uint64_t> starts;
     const std::uint64_t end = layout.dataOffset + layout.dataSize;
     for (std::uint64_t at = layout.dataOffset + layout.firstAudioOffset; at + 2 <= end;
@@ -239,7 +238,7 @@ void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t valu
 // the cut, as a tool that rewrites headers would leave it.
 TEST(WemDecoderTruncation, EveryCutEndsCleanly) {
     for (const char* file : {"test.wem", "large.wem"}) {
-        const auto bytes = ReadBytes(CorpusFile(file));
+        const auto bytes = testsupport::ReadFileBytes(CorpusFile(file));
         WemDecoder whole = DecodeWem(CorpusFile(file).string());
         ASSERT_TRUE(whole.Ok());
         const std::vector<float> reference = ReadAll(whole, 4096);

@@ -4,6 +4,7 @@
 #include "audio/WemToVorbis.h"
 
 #include "DecodeHelpers.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 #include <numeric>
@@ -12,7 +13,7 @@ namespace {
 
 // test1.wem: a Wwise stereo 48 kHz file whose 228-byte setup starts at byte 3032.
 std::vector<std::uint8_t> Test1Setup() {
-    const auto bytes = ReadBytes(CorpusFile("test1.wem"));
+    const auto bytes = testsupport::ReadFileBytes(CorpusFile("test1.wem"));
     return {bytes.begin() + 3032, bytes.begin() + 3032 + 228};
 }
 

@@ -5,7 +5,8 @@
 #include "package/PackageError.h"
 #include "package/ZipWriter.h"
 #include "stationlist/core/TrackCheck.h"
-#include "tests/wem/WemBuilder.h"
+#include "tests/support/Files.h"
+#include "tests/support/Tracks.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <new>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,17 +48,8 @@ public:
 };
 
 namespace fs = std::filesystem;
-
-fs::path Folder(const char* name) {
-    const fs::path folder = fs::temp_directory_path() / ("wavelore-oom-" + std::to_string(::getpid())) / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-std::size_t FilesIn(const fs::path& folder) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
+using testsupport::FilesIn;
+using testsupport::TemporaryFolder;
 
 } // namespace
 
@@ -82,21 +73,18 @@ void operator delete[](void* block, std::size_t) noexcept {
 }
 
 TEST(OutOfMemory, EveryFailedAllocationOfABuildIsAFailedBuild) {
-    const fs::path folder = Folder("build");
+    const TemporaryFolder temporary("wavelore-oom-build");
+    const fs::path& folder = temporary.Path();
     const fs::path music = folder / "track.wem";
     {
         // A header the build checks again, then filler as the audio.
-        wemtest::FmtFields format;
-        format.size = 0x42;
         const std::uint32_t size = 300000;
-        wemtest::RiffFields riff;
-        riff.riffSize = size - 8;
-        const wemtest::Bytes header = wemtest::Riff({wemtest::Fmt(format), {"data", {}, size - 94u}}, riff);
+        const std::vector<std::uint8_t> header = testsupport::WemHeader(size);
         std::ofstream out(music, std::ios::binary);
         out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
         out << std::string(size - header.size(), 'x');
     }
-    const CheckedTrack checked = CheckTrack({music.string(), "track", "0-23", -1, -8.0f});
+    const CheckedTrack checked = CheckTrack(testsupport::ListedFile(music.string(), "track", -8.0f, -1));
     ASSERT_TRUE(checked.entry.has_value());
     const std::vector<ListEntry> tracks{*checked.entry};
     PackageRequest request;
@@ -127,11 +115,11 @@ TEST(OutOfMemory, EveryFailedAllocationOfABuildIsAFailedBuild) {
     }
     EXPECT_GT(failures, 10);
     EXPECT_TRUE(fs::exists(request.targetPath));
-    fs::remove_all(folder);
 }
 
 TEST(OutOfMemory, ZipWriterThrowsAndCanBeDestroyed) {
-    const fs::path folder = Folder("zip");
+    const TemporaryFolder temporary("wavelore-oom-zip");
+    const fs::path& folder = temporary.Path();
     const std::string content(200000, 'y');
     for (long count = 0;; count += 1 + count / 16) {
         const std::string path = (folder / "archive.zip").string();
@@ -163,5 +151,4 @@ TEST(OutOfMemory, ZipWriterThrowsAndCanBeDestroyed) {
         EXPECT_TRUE(threw) << "allocation " << count << " failed unnoticed";
         ASSERT_LT(count, 1000000);
     }
-    fs::remove_all(folder);
 }

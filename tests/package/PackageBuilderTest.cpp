@@ -6,6 +6,9 @@
 #include "package/GameTemplates.h"
 #include "package/Games.h"
 #include "package/ZipWriter.h"
+#include "tests/support/Files.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Tracks.h"
 
 #include <csignal>
 #include <fstream>
@@ -18,13 +21,16 @@
 #include <utime.h>
 
 namespace fs = std::filesystem;
+using testsupport::FolderListing;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
 
 const fs::path kResources = WAVELORE_RESOURCES_DIR;
 
 ListEntry Track(const fs::path& file, std::string name) {
-    return TrackOf(file, std::move(name));
+    return testsupport::CheckedTrackOf(testsupport::ListedFile(file.string(), std::move(name)));
 }
 
 BuildResult Build(const std::vector<ListEntry>& tracks, const fs::path& target, int game = kGameFarCry5,
@@ -42,16 +48,6 @@ std::vector<std::string> Names(const ZipArchive& zip) {
     for (const ZipEntry& entry : zip.entries) {
         names.push_back(entry.name);
     }
-    return names;
-}
-
-// Only the package itself may remain in the folder: no temporary file.
-std::vector<std::string> FolderListing(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) {
-        names.push_back(item.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -467,28 +463,13 @@ TEST(PackageFile, FullDiskNamesThePackage) {
     const auto folder = FreshTestFolder();
     const ListEntry track = Track(MakeTrackFile(folder / "m", "a.wem", 4 * kDefaultDeflateChunk, 1), "a");
     const fs::path target = folder / "p.qpk";
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const auto [status, message] = testsupport::RunInChild([&](std::string& report) {
         // Files may grow to 64 KiB here, as if the disk were full beyond that.
-        const rlimit limit{64 * 1024, 64 * 1024};
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        testsupport::LimitFileSize(64 * 1024);
         const BuildResult result = Build({track}, target);
-        (void)!::write(report[1], result.message.data(), result.message.size());
-        ::_exit(result.outcome == BuildOutcome::Failed ? 0 : 1);
-    }
-    ::close(report[1]);
-    std::string message;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) {
-        message.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        report = result.message;
+        return result.outcome == BuildOutcome::Failed ? 0 : 1;
+    });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << message;
     EXPECT_NE(message.find("Can't write the package " + target.string() + ": File too large"),
               std::string::npos)

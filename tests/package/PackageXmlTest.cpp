@@ -2,9 +2,13 @@
 #include "ZipReading.h"
 #include "package/Games.h"
 #include "package/PackageBuilder.h"
+#include "tests/support/Files.h"
+#include "tests/support/Tracks.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+
+using testsupport::ReadFile;
 
 namespace {
 
@@ -14,7 +18,7 @@ const std::string kDeclaration = R"(<?xml version="1.0" encoding="utf-8" standal
 
 ListEntry Track(const std::filesystem::path& file, std::string name, float volume = -8.0f,
                 std::string condition = "0-23", std::int32_t duration = 184) {
-    ListEntry entry = TrackOf(file, std::move(name));
+    ListEntry entry = testsupport::CheckedTrackOf(testsupport::ListedFile(file.string(), std::move(name)));
     entry.Volume = volume;
     entry.Duration = duration;
     entry.Condition = std::move(condition);

@@ -3,9 +3,12 @@
 #include "ZipReading.h"
 #include "package/GameTemplates.h"
 #include "package/PackageType.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 #include <iterator>
+
+using testsupport::ReadFile;
 
 namespace {
 

@@ -3,13 +3,16 @@
 #include "AudioTestFiles.h"
 #include "WavelorePack.h"
 #include "ZipReading.h"
+#include "tests/support/Files.h"
 #include "wem/WEMFile.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
 namespace fs = std::filesystem;
 using namespace audiotest;
+using testsupport::ReadFile;
 
 namespace {
 
@@ -46,7 +49,7 @@ protected:
         return reader.LoadWEM(wem.string()) ? reader.Channels() : 0;
     }
 
-    TempFolder temp_;
+    testsupport::TemporaryFolder temp_;
     fs::path folder_ = temp_.Path();
     fs::path converted_ = temp_ / "data/Wavelore/converted";
 };

@@ -5,6 +5,8 @@
 #include "ZipReading.h"
 #include "audio/WemDecoder.h"
 #include "stationlist/core/TrackCheck.h"
+#include "tests/support/Files.h"
+#include "tests/support/Tracks.h"
 
 #include <algorithm>
 #include <csignal>
@@ -15,6 +17,10 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::FilesIn;
+using testsupport::PickedFile;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -368,8 +374,7 @@ TEST(WavelorePack, InfoTakesFilesAfterDoubleDashAndHelp) {
 class WithWemReader : public testing::Test {
 protected:
     void SetUp() override {
-        const CheckedTrack checked =
-            CheckTrack({(kCorpus / "small.wem").string(), std::nullopt, std::nullopt, -1, -8.0f});
+        const CheckedTrack checked = CheckTrack(PickedFile((kCorpus / "small.wem").string()));
         ASSERT_TRUE(checked.entry) << "the WEM reader refuses " << (kCorpus / "small.wem") << ": "
                                    << (checked.messages.empty() ? "" : checked.messages.back());
         folder_ = FreshTestFolder();
@@ -482,8 +487,8 @@ TEST_F(WithWemReader, TrackLimitsAreTheWindows) {
 TEST_F(WithWemReader, InfoPrintsTheTooltipOfEachFile) {
     const Outcome outcome = Pack({"info", small_.string(), large_.string()});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const auto small = CheckTrack({small_.string(), std::nullopt, std::nullopt, -1, -8.0f});
-    const auto large = CheckTrack({large_.string(), std::nullopt, std::nullopt, -1, -8.0f});
+    const auto small = CheckTrack(PickedFile(small_.string()));
+    const auto large = CheckTrack(PickedFile(large_.string()));
     EXPECT_EQ(outcome.out.rfind("small\n", 0), 0u);
     // Each tooltip, then whether the file decodes and its loudness.
     EXPECT_EQ(outcome.out, small.entry->Tooltip + "Decodable: yes\nLoudness: -30.9 LUFS\n\n" +
@@ -496,7 +501,7 @@ TEST_F(WithWemReader, InfoSaysWhyAnAcceptedFileCannotBeDecoded) {
     fs::copy_file(kCorpus / "194325527.wem", older);
     const Outcome outcome = Pack({"info", older.string()}, kComma);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const auto track = CheckTrack({older.string(), std::nullopt, std::nullopt, -1, -8.0f});
+    const auto track = CheckTrack(PickedFile(older.string()));
     EXPECT_EQ(outcome.out.rfind(
                   track.entry->Tooltip + "Decodable: no, made with an older Wwise codebook library", 0),
               0u)
@@ -527,10 +532,6 @@ std::vector<float> DecodedSamples(const fs::path& wem) {
     std::vector<float> samples(decoder.TotalFrames() * static_cast<std::uint64_t>(decoder.Channels()));
     EXPECT_EQ(decoder.Read(samples.data(), decoder.TotalFrames()), decoder.TotalFrames());
     return samples;
-}
-
-std::size_t FilesIn(const fs::path& folder) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 TEST_F(WithWemReader, DecodeWritesSixteenBitOrFloatWav) {

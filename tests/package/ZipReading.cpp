@@ -1,8 +1,11 @@
 #include "ZipReading.h"
 
-#include <fstream>
+#include "tests/support/Files.h"
+#include "tests/support/Tracks.h"
+
+#include <gtest/gtest.h>
 #include <minizip/unzip.h>
-#include <sstream>
+#include <random>
 #include <stdexcept>
 
 ZipArchive ReadZip(const std::filesystem::path& path) {
@@ -88,24 +91,6 @@ const ZipEntry* FindEntry(const ZipArchive& archive, const std::string& name) {
     return nullptr;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-#include "stationlist/core/TrackCheck.h"
-#include "tests/wem/WemBuilder.h"
-
-#include <gtest/gtest.h>
-#include <random>
-
 std::filesystem::path FreshTestFolder() {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
@@ -124,24 +109,12 @@ std::filesystem::path MakeTrackFile(const std::filesystem::path& folder, const s
                                     std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     const std::size_t audio = size > kTrackHeaderSize ? size - kTrackHeaderSize : 0;
-    wemtest::Bytes data(audio);
-    for (auto& byte : data) {
-        byte = static_cast<std::uint8_t>(random() & 0xFF);
+    std::vector<std::uint8_t> bytes = testsupport::WemHeader(kTrackHeaderSize + audio, kTrackBytesPerSecond);
+    for (std::size_t k = 0; k < audio; ++k) {
+        bytes.push_back(static_cast<std::uint8_t>(random() & 0xFF));
     }
-    wemtest::FmtFields format;
-    format.size = 0x42;
-    format.avgBytesPerSecond = kTrackBytesPerSecond;
-    const wemtest::Bytes bytes = wemtest::Riff({wemtest::Fmt(format), {"data", data, std::nullopt}});
     const std::filesystem::path path = folder / name;
     std::filesystem::create_directories(path.parent_path());
-    WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    testsupport::WriteFile(path, bytes);
     return path;
-}
-
-ListEntry TrackOf(const std::filesystem::path& file, std::string name) {
-    CheckedTrack checked = CheckTrack({file.string(), std::move(name), "0-23", 60, -8.0f});
-    if (!checked.entry) {
-        throw std::runtime_error("not a usable track: " + file.string());
-    }
-    return std::move(*checked.entry);
 }

@@ -2,8 +2,6 @@
 
 // Reads a package back for the tests, through minizip's unzip side.
 
-#include "stationlist/core/ListEntry.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -39,9 +37,6 @@ std::vector<RawZipEntry> ReadRawEntries(const std::filesystem::path& path);
 
 const ZipEntry* FindEntry(const ZipArchive& archive, const std::string& name);
 
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
-
 // A fresh folder for one test under the folder the archive check walks afterwards
 // (every package a test leaves there must pass python's zipfile and unzip -t).
 std::filesystem::path FreshTestFolder();
@@ -53,6 +48,3 @@ inline constexpr std::size_t kTrackHeaderSize = 94;
 inline constexpr std::uint32_t kTrackBytesPerSecond = 16000;
 std::filesystem::path MakeTrackFile(const std::filesystem::path& folder, const std::string& name,
                                     std::size_t size, unsigned seed);
-
-// The track as adding makes it from `file` (which must pass the track check), named `name`.
-ListEntry TrackOf(const std::filesystem::path& file, std::string name);

@@ -5,6 +5,7 @@
 #include "ZipReading.h"
 #include "package/PackageError.h"
 #include "package/ParallelDeflate.h"
+#include "tests/support/Files.h"
 
 #include <algorithm>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <streambuf>
 
 namespace fs = std::filesystem;
+using testsupport::ReadFile;
 
 namespace {
 

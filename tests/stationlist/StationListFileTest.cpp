@@ -1,12 +1,14 @@
 #include "stationlist/core/StationListFile.h"
 
 #include "fileio/SafeReplace.h"
+#include "tests/support/Files.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Tracks.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <iterator>
@@ -16,32 +18,17 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
 
 const NumberSymbols kPoint{};
 const NumberSymbols kComma{",", ".", "-", "+"};
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 ListEntry Track(std::string fileName, std::string name, float volume, std::int32_t duration,
                 std::string condition) {
-    ListEntry entry;
-    entry.FileName = std::move(fileName);
-    entry.Name = std::move(name);
-    entry.Volume = volume;
-    entry.Duration = duration;
-    entry.Condition = std::move(condition);
-    entry.ConditionR = TextCond(entry.Condition);
-    entry.Tooltip = "not stored\ninfo\n";
-    return entry;
+    return testsupport::MadeUpTrack(name, volume, duration, condition, "not stored\ninfo\n", fileName);
 }
 
 TrackRequest Request(const ListEntry& entry) {
@@ -61,21 +48,14 @@ std::set<std::string> FolderContents(const fs::path& folder) {
 class StationListFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/wavelore-list-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
         // Reachable by an unprivileged user too, for the write-failure cases.
         fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
         list = folder / kStationListFileName;
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(folder, ec);
-    }
 
-    fs::path folder;
+    testsupport::TemporaryFolder temporary{"wavelore-list"};
+    fs::path folder = temporary.Path();
     fs::path list;
 };
 
@@ -350,45 +330,20 @@ class UnusableFileMoveAside : public StationListFileTest,
 // Reads the list in a child process, as an ordinary user when the folder must refuse the
 // rename (root renames in any folder), and hands back its one problem.
 std::string ProblemReadInChild(const fs::path& list, bool asOrdinaryUser) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) {
-        return "no pipe";
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
-        if (asOrdinaryUser && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(2);
+    const testsupport::ChildOutcome child = testsupport::RunInChild([&](std::string& report) {
+        if (asOrdinaryUser && ::geteuid() == 0 && !testsupport::BecomeNobody()) {
+            return 2;
         }
         const StationListContents loaded = ReadStationList(list, kPoint);
-        std::string text = loaded.problems.size() == 1 && loaded.tracks.empty()
-                               ? loaded.problems[0]
-                               : "unexpected: " + std::to_string(loaded.problems.size()) + " problems";
-        const char* at = text.data();
-        for (std::size_t left = text.size(); left > 0;) {
-            const ssize_t written = ::write(pipe[1], at, left);
-            if (written <= 0) {
-                ::_exit(3);
-            }
-            at += written;
-            left -= static_cast<std::size_t>(written);
-        }
-        ::_exit(0);
+        report = loaded.problems.size() == 1 && loaded.tracks.empty()
+                     ? loaded.problems[0]
+                     : "unexpected: " + std::to_string(loaded.problems.size()) + " problems";
+        return 0;
+    });
+    if (!WIFEXITED(child.status) || WEXITSTATUS(child.status) != 0) {
+        return "child failed with status " + std::to_string(child.status);
     }
-    ::close(pipe[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got = 0; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return "child failed with status " + std::to_string(status);
-    }
-    return text;
+    return child.report;
 }
 
 TEST_P(UnusableFileMoveAside, PromisesOnlyWhatSavingCanDo) {
@@ -457,15 +412,13 @@ class ListWriteFailure : public StationListFileTest,
                               const std::vector<ListEntry>& tracks) {
     if (readOnlyFolder && ::geteuid() == 0) {
         // Root writes into read-only folders; an ordinary user does not.
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        if (!testsupport::BecomeNobody()) {
             std::exit(2);
         }
     }
     if (!readOnlyFolder) {
         // A disk that fills up in the middle of the document.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{200, 200};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        testsupport::LimitFileSize(200);
     }
     const SaveOutcome outcome = WriteStationList(list, tracks, kPoint);
     std::cerr << outcome.error << std::endl;

@@ -1,5 +1,7 @@
 #include "stationlist/qt/StationListModel.h"
 
+#include "tests/support/Tracks.h"
+
 #include <QAbstractItemModelTester>
 #include <QLocale>
 #include <QSignalSpy>
@@ -9,15 +11,7 @@
 namespace {
 
 ListEntry Track(const std::string& name, float volume = -8.0f) {
-    ListEntry entry;
-    entry.FileName = "/music/" + name + ".wem";
-    entry.Name = name;
-    entry.Volume = volume;
-    entry.Duration = 60;
-    entry.Condition = "0-23";
-    entry.ConditionR = TextCond(entry.Condition);
-    entry.Tooltip = name + "\ninfo\n";
-    return entry;
+    return testsupport::MadeUpTrack(name, volume);
 }
 
 // Watches a model: Qt's tester checks every change for consistency, the spies record

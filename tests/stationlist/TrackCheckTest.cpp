@@ -1,6 +1,9 @@
 #include "stationlist/core/TrackCheck.h"
 
 #include "stationlist/core/NameText.h"
+#include "tests/support/Files.h"
+#include "tests/support/Processes.h"
+#include "tests/support/Tracks.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,22 +13,14 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::PickedFile;
 
 namespace {
 
 class TrackCheckTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/wavelore-tracks-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-
-    fs::path folder;
+    testsupport::TemporaryFolder temporary{"wavelore-tracks"};
+    fs::path folder = temporary.Path();
 };
 
 TEST_F(TrackCheckTest, RefusesWhatIsNoFile) {
@@ -40,8 +35,7 @@ TEST_F(TrackCheckTest, RefusesWhatIsNoFile) {
         {pipe, " is not a regular file."},
     };
     for (const auto& [path, why] : cases) {
-        const CheckedTrack prepared =
-            CheckTrack({path.string(), std::nullopt, std::nullopt, -1, kDefaultVolume});
+        const CheckedTrack prepared = CheckTrack(PickedFile(path.string()));
         EXPECT_FALSE(prepared.entry.has_value()) << path;
         EXPECT_EQ(prepared.messages, std::vector<std::string>{"File " + path.string() + why});
     }
@@ -51,7 +45,7 @@ TEST_F(TrackCheckTest, FileThatIsNoWEMGivesTheLoadingError) {
     const fs::path text = folder / "notes.txt";
     std::ofstream(text) << "just some text\n";
 
-    const CheckedTrack prepared = CheckTrack({text.string(), std::nullopt, std::nullopt, -1, kDefaultVolume});
+    const CheckedTrack prepared = CheckTrack(PickedFile(text.string()));
     EXPECT_FALSE(prepared.entry.has_value());
     EXPECT_EQ(prepared.messages,
               std::vector<std::string>{"Error occurred during loading WEM file:" + text.string() +
@@ -65,30 +59,15 @@ TEST_F(TrackCheckTest, UnreadableFileGetsNoEncodingAdvice) {
     std::ofstream(locked) << "RIFF";
     fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(locked, fs::perms::none);
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const auto [status, text] = testsupport::RunInChild([&](std::string& report) {
         // As an ordinary user: root reads everything.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-            ::_exit(2);
+        if (!testsupport::BecomeNobody()) {
+            return 2;
         }
-        const CheckedTrack prepared =
-            CheckTrack({locked.string(), std::nullopt, std::nullopt, -1, kDefaultVolume});
-        const std::string text = prepared.messages.empty() ? "" : prepared.messages.front();
-        (void)!::write(report[1], text.data(), text.size());
-        ::_exit(prepared.entry ? 1 : 0);
-    }
-    ::close(report[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const CheckedTrack prepared = CheckTrack(PickedFile(locked.string()));
+        report = prepared.messages.empty() ? "" : prepared.messages.front();
+        return prepared.entry ? 1 : 0;
+    });
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 2) << "could not become an ordinary user";
     EXPECT_EQ(WEXITSTATUS(status), 0);

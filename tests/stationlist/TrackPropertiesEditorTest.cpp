@@ -1,6 +1,7 @@
 #include "stationlist/qt/TrackPropertiesEditor.h"
 
 #include "stationlist/qt/StationListModel.h"
+#include "tests/support/Tracks.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -8,15 +9,8 @@
 namespace {
 
 ListEntry Track(const std::string& name, float volume, std::int32_t duration, const std::string& condition) {
-    ListEntry entry;
-    entry.FileName = "/music/" + name + ".wem";
-    entry.Name = name;
-    entry.Volume = volume;
-    entry.Duration = duration;
-    entry.Condition = condition;
-    entry.ConditionR = TextCond(condition);
-    entry.Tooltip = name + "\nRIFF WAVE 1 channel 48000 Hz\n";
-    return entry;
+    return testsupport::MadeUpTrack(name, volume, duration, condition,
+                                    name + "\nRIFF WAVE 1 channel 48000 Hz\n");
 }
 
 const QString kSave = QStringLiteral("0");

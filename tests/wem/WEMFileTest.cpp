@@ -1,6 +1,7 @@
 #include "wem/WEMFile.h"
 
 #include "WemBuilder.h"
+#include "tests/support/Files.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -306,23 +307,15 @@ TEST(StreamFailure, StaysInsideLoadWEM) {
 
 class WEMFileOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("wavelore-wem-" + std::string(test->name()) + "-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::string Write(const std::string& name, const Bytes& bytes) const {
         const auto path = dir_ / name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        testsupport::WriteFile(path, bytes);
         return path.string();
     }
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
-    std::filesystem::path dir_;
+    testsupport::TemporaryFolder folder_{"wavelore-wem"};
+    std::filesystem::path dir_ = folder_.Path();
 };
 
 // A valid file under another name is refused for its name; one that does not exist shows
