@@ -9,7 +9,6 @@
 #include "tests/app/QuickItems.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/Tracks.h"
-#include "tests/wem/WemBuilder.h"
 
 #include <QDesktopServices>
 #include <QDir>
