@@ -2,7 +2,8 @@
 # Times packing the same files four ways, in one run: Info-ZIP's zip -6, 7-Zip's
 # deflate on every core (7zz a -tzip -mx=5), and Wavelore on one thread and on every
 # core. Prints wall and CPU time, throughput, peak resident memory, archive size, the
-# load average before and after, and the ratios the packer is held to.
+# load average before and after, and the ratios the packer is held to; then, as the
+# machine's own limit, one-thread runs side by side on shares of the files.
 #
 #   bench/pack_bench.sh [COUNT [MIB]]   incompressible WEM files (default 900 of 3 MiB),
 #                                       packed by wavelore-pack as a station
@@ -142,6 +143,39 @@ read -r sz_s sz_cpu sz_kib sz_size < <(cd "$files" && measure "$work/7z.zip" 7zz
 rm -f "$work/7z.zip"
 read -r one_s one_cpu one_kib one_size < <(measure "$first" "${one[@]}")
 read -r all_s all_cpu all_kib all_size < <(measure "$ours" "${all[@]}")
+
+# What the machine itself gives when every core deflates: as many one-thread runs as
+# threads, side by side, each on its share of the files (every n-th file), with nothing
+# shared between them. Their wall time (the slowest run's) is the best any pipeline can
+# reach on this machine; cores that slow each other down show here, not in one thread.
+shares="$work/shares"
+rm -rf "$shares"
+for ((k = 0; k < threads; k++)); do mkdir -p "$shares/$k"; done
+if [ "$set_kind" = random ]; then
+  python3 - "$files/list.xml" "$shares" "$threads" <<'PY'
+import sys, xml.etree.ElementTree as ET
+source, folder, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+music = ET.parse(source).getroot().findall("Music")
+for k in range(n):
+    root = ET.Element("Files")
+    root.extend(music[k::n])
+    ET.ElementTree(root).write(f"{folder}/{k}/list.xml", encoding="utf-8", xml_declaration=True)
+PY
+  share_run() { "$build/bin/wavelore-pack" build --game fc5 --type new --list "$shares/$1/list.xml" --out "$shares/$1/out.qpk" --threads 1; }
+else
+  i=0
+  for wem in "$files"/*.wem; do
+    ln "$wem" "$shares/$((i % threads))/"
+    i=$((i + 1))
+  done
+  share_run() { "$build/bench/deflate_chunk_bench" "$shares/$1" "$shares/$1/out.zip" 1 256 keep; }
+fi
+cat "$files"/*.wem >/dev/null
+side_start=$(date +%s.%N)
+for ((k = 0; k < threads; k++)); do share_run "$k" >/dev/null & done
+wait
+side_s=$(awk -v a="$side_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+rm -rf "$shares"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "Load average after: $load_after"
 
@@ -168,7 +202,7 @@ print("yes" if all(a == b for a, b in pairs) else "NO")' "$first" "$ours")
 rm -f "$first" "$ours"
 
 awk -v mb="$total_mb" -v bytes="$total_bytes" -v cores="$cores" -v threads="$threads" -v label="$ours_label" \
-    -v same="$same" -v before="$load_before" -v after="$load_after" \
+    -v same="$same" -v before="$load_before" -v after="$load_after" -v side="$side_s" \
     -v zs="$zip_s" -v zc="$zip_cpu" -v zk="$zip_kib" -v zz="$zip_size" \
     -v ss="$sz_s" -v sc="$sz_cpu" -v sk="$sz_kib" -v sz="$sz_size" \
     -v os="$one_s" -v oc="$one_cpu" -v ok="$one_kib" -v oz="$one_size" \
@@ -186,6 +220,8 @@ BEGIN {
   efficiency = os / (used * ts)
   printf "\none thread, CPU / zip -6 CPU:            %.3f  (target at most 1)      %s\n", oc / zc, (oc <= zc ? "met" : "MISSED")
   printf "throughput / (%d x one thread):          %.3f  (target at least 0.85)  %s\n", used, efficiency, (efficiency >= 0.85 ? "met" : "MISSED")
+  printf "  the machine'"'"'s own limit: %d one-thread runs side by side, each on 1/%d of the files, %.2f s wall:\n", used, used, side
+  printf "  %.3f of %d x one thread; %s reaches %.3f of that\n", os / (used * side), used, label, side / ts
   printf "wall time / 7-Zip'"'"'s:                     %.3f  (target at most 0.6)    %s\n", ts / ss, (ts / ss <= 0.6 ? "met" : "MISSED")
   printf "archive / zip -6'"'"'s:                      %.4f\n", tz / zz
   printf "peak RSS on %d threads:                   %.1f MB\n", threads, tk / 1024
