@@ -32,6 +32,18 @@ const QString MainWindow::kCloseWithoutSavingCaption = QStringLiteral("Close wit
 
 namespace {
 
+const QString kPackageTypeQuestion =
+    QStringLiteral("Use new or legacy package type?\n"
+                   "\n"
+                   "New\n"
+                   "Allows up to 900 music files and 30 stations\n"
+                   "DOES NOT WORK IN COOP\n"
+                   "\n"
+                   "Legacy\n"
+                   "Allows up to 90 music files and 10 stations\n"
+                   "WORKS IN COOP (but both players must have selected same station number for "
+                   "the package)");
+
 QLatin1String Latin1(std::string_view text) {
     return QLatin1String(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -214,17 +226,12 @@ void MainWindow::Window_Loaded() {
 }
 
 void MainWindow::buttonSelGame_Click(const QString& tag) {
+    ChooseGame(FindGameBySelectionTag(tag.toStdString()));
+}
+
+void MainWindow::ChooseGame(const Game* chosen) {
     // The first screen cannot come back, so the game is chosen once.
-    if (gameCode_ != -1) {
-        return;
-    }
-    const Game* chosen = nullptr;
-    for (const Game& game : Games()) {
-        if (tag == Latin1(game.selectionTag)) {
-            chosen = &game;
-        }
-    }
-    if (!chosen) {
+    if (gameCode_ != -1 || chosen == nullptr) {
         return;
     }
     gameCode_ = chosen->code;
@@ -468,19 +475,8 @@ void MainWindow::copyVolumeToAllMusicFilesToolStripMenuItem_Click() {
 
 void MainWindow::button1_Click() {
     OpenAskDialog(
-        QStringLiteral("Package type"),
-        QStringLiteral("Use new or legacy package type?\n"
-                       "\n"
-                       "New\n"
-                       "Allows up to 900 music files and 30 stations\n"
-                       "DOES NOT WORK IN COOP\n"
-                       "\n"
-                       "Legacy\n"
-                       "Allows up to 90 music files and 10 stations\n"
-                       "WORKS IN COOP (but both players must have selected same station number for "
-                       "the package)"),
-        QStringLiteral("New"), QStringLiteral("Legacy"), [this] { MakePackage(false, 900); },
-        [this] { MakePackage(true, 90); });
+        QStringLiteral("Package type"), kPackageTypeQuestion, QStringLiteral("New"), QStringLiteral("Legacy"),
+        [this] { MakePackage(false, 900); }, [this] { MakePackage(true, 90); });
 }
 
 void MainWindow::MakePackage(bool legacy, int trackLimit) {

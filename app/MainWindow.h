@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 
+struct Game;
+
 class QJSEngine;
 class QQmlApplicationEngine;
 class QQmlEngine;
@@ -222,6 +224,8 @@ protected:
 private:
     void SetWindowTitle(const QString& title);
     void SetWndTitleText(const QString& text);
+    // Shows the main screen for the game, with its station list; once only.
+    void ChooseGame(const Game* chosen);
     void LoadStationList();
     void SaveStationList();
     // Writes the list to `path`; returns why it could not, or an empty text.

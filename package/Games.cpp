@@ -24,6 +24,15 @@ const Game* FindGame(int code) {
     return nullptr;
 }
 
+const Game* FindGameBySelectionTag(std::string_view tag) {
+    for (const Game& game : kGames) {
+        if (game.selectionTag == tag) {
+            return &game;
+        }
+    }
+    return nullptr;
+}
+
 const BankPatchTables* BankPatchTablesFor(int gameCode) {
     const Game* game = FindGame(gameCode);
     return game != nullptr ? game->bankPatch : nullptr;

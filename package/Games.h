@@ -29,5 +29,8 @@ std::span<const Game> Games();
 // The game of a code; nullptr for any other code.
 const Game* FindGame(int code);
 
+// The game whose game-selection button has this tag; nullptr for any other tag.
+const Game* FindGameBySelectionTag(std::string_view tag);
+
 // The bank patch tables of a game code; nullptr for any other code.
 const BankPatchTables* BankPatchTablesFor(int gameCode);
