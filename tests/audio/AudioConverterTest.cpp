@@ -26,15 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> InfoLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // Libvorbis' own packets, as the converter saw them.
 struct Tap {
     std::vector<std::vector<std::uint8_t>> headers;
@@ -239,7 +230,7 @@ TEST_P(WemLayout, FieldsSeekTableAndPacketsFollowTheirRules) {
     ASSERT_TRUE(reader.LoadWEM((folder / "out.wem").string())) << reader.ParseErrorStr().value_or("");
     EXPECT_EQ(reader.Channels(), c.channels);
     EXPECT_NEAR(reader.AudioLength(), 1.5, 1.0);
-    const std::vector<std::string> info = InfoLines(reader.PrintInfo());
+    const std::vector<std::string> info = testsupport::Lines(reader.PrintInfo());
     ASSERT_GE(info.size(), 2U);
     EXPECT_EQ(info[1], std::to_string(result.frames) + " samples");
     // Only the temporary files' absence shows that they were cleaned up.
@@ -266,8 +257,8 @@ TEST(AudioConverter, InfoTextReadsLikeAWwiseFile) {
     WEMFile theirs;
     ASSERT_TRUE(ours.LoadWEM((folder / "out.wem").string()));
     ASSERT_TRUE(theirs.LoadWEM(std::string(WAVELORE_WEM_CORPUS_DIR) + "/test1.wem"));
-    std::vector<std::string> ourLines = InfoLines(ours.PrintInfo());
-    std::vector<std::string> theirLines = InfoLines(theirs.PrintInfo());
+    std::vector<std::string> ourLines = testsupport::Lines(ours.PrintInfo());
+    std::vector<std::string> theirLines = testsupport::Lines(theirs.PrintInfo());
     EXPECT_EQ(ourLines[0].substr(0, 27), "RIFF WAVE 2 channels 48000 ");
     ourLines.erase(ourLines.begin(), ourLines.begin() + 2);
     theirLines.erase(theirLines.begin(), theirLines.begin() + 2);

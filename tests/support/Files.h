@@ -18,6 +18,9 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// The text's lines, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
 // The names of everything in `folder`, sorted.
 std::vector<std::string> FolderListing(const std::filesystem::path& folder);
 // How many files and folders `folder` holds.

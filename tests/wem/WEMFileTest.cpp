@@ -28,15 +28,6 @@ bool LoadBytes(WEMFile& wem, const Bytes& bytes) {
     return wem.LoadWEM(stream, bytes.size());
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::vector<std::string> Info(std::initializer_list<std::string> head, const std::vector<std::string>& tail) {
     std::vector<std::string> lines(head);
     lines.insert(lines.end(), tail.begin(), tail.end());
@@ -260,7 +251,7 @@ TEST_P(AcceptedHeader, ReportsWhatTheHeaderSays) {
     const std::string info = wem.PrintInfo();
     ASSERT_FALSE(info.empty());
     EXPECT_EQ(info.back(), '\n');
-    EXPECT_EQ(Lines(info), GetParam().info);
+    EXPECT_EQ(testsupport::Lines(info), GetParam().info);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AcceptedHeader, ::testing::ValuesIn(kAcceptCases),
@@ -349,7 +340,7 @@ TEST_F(WEMFileOnDisk, LengthDividesTheFileSize) {
     WEMFile wem;
     ASSERT_TRUE(wem.LoadWEM(Write("long.wem", bytes))) << wem.ParseErrorStr().value_or("");
     EXPECT_EQ(wem.AudioLength(), 187);
-    EXPECT_EQ(Lines(wem.PrintInfo()),
+    EXPECT_EQ(testsupport::Lines(wem.PrintInfo()),
               Info({"RIFF WAVE 1 channel 48000 Hz 128000 bps", kSamplesLine}, kSixByte));
 }
 
