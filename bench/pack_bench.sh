@@ -106,12 +106,15 @@ total_bytes=$(cd "$files" && cat ./*.wem | wc -c)
 total_mb=$(awk -v b="$total_bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
 file_count=$(cd "$files" && ls ./*.wem | wc -l)
 
+# The same warm page cache for every contender.
+warm_cache() { cat "$files"/*.wem >/dev/null; }
+
 # Runs one command under GNU time; prints "wall_s cpu_s peak_kib archive_bytes".
 measure() {
   local output=$1
   shift
   rm -f "$output"
-  cat "$files"/*.wem >/dev/null # the same warm page cache for every contender
+  warm_cache
   /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
   awk -F': ' -v size="$(stat -c %s "$output")" '
     /Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i] }
@@ -170,7 +173,7 @@ else
   done
   share_run() { "$build/bench/deflate_chunk_bench" "$shares/$1" "$shares/$1/out.zip" 1 256 keep; }
 fi
-cat "$files"/*.wem >/dev/null
+warm_cache
 side_start=$(date +%s.%N)
 for ((k = 0; k < threads; k++)); do share_run "$k" >/dev/null & done
 wait
