@@ -7,7 +7,7 @@
 // the real window, so its track list, tooltips and the information overlay (one warning
 // per stereo file) are counted too.
 
-#include "app/MainWindow.h"
+#include "app/shell/MainWindow.h"
 #include "stationlist/core/StationListFile.h"
 #include "stationlist/qt/StationListModel.h"
 #include "stationlist/qt/TrackAdding.h"

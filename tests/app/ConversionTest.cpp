@@ -1,8 +1,8 @@
 // Music that is not WEM, added to the window: converted on worker threads behind the
 // progress overlay into the data folder, and made again at start-up when its copy is gone.
-#include "app/App.h"
-#include "app/Fonts.h"
-#include "app/MainWindow.h"
+#include "app/shell/App.h"
+#include "app/shell/Fonts.h"
+#include "app/shell/MainWindow.h"
 #include "stationlist/core/StationListFile.h"
 #include "tests/app/QuickItems.h"
 #include "tests/audio/AudioTestFiles.h"

@@ -1,10 +1,10 @@
 // "Create package" in the window: the package type question, the list checks, the save
 // picker (a stand-in here), the build on its worker thread with the progress overlay,
 // its outcomes, and closing the window while a build runs.
-#include "app/ConversionController.h"
-#include "app/MainWindow.h"
-#include "app/Overlays.h"
-#include "app/PackageController.h"
+#include "app/conversion/ConversionController.h"
+#include "app/packaging/PackageController.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Overlays.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
 #include "tests/support/QtFiles.h"

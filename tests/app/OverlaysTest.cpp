@@ -1,5 +1,5 @@
 // The information and question overlays' state, without a window or its layout.
-#include "app/Overlays.h"
+#include "app/shell/Overlays.h"
 
 #include <QSignalSpy>
 #include <QStringList>

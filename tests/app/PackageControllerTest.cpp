@@ -1,5 +1,5 @@
 // "Create package" from the station list alone: no window, the messages into a list.
-#include "app/PackageController.h"
+#include "app/packaging/PackageController.h"
 
 #include "stationlist/core/TrackCheck.h"
 #include "stationlist/qt/StationListModel.h"

@@ -1,10 +1,10 @@
 // Listening in the window (offscreen): Space, Escape and the rows' play buttons with a
 // stand-in audio output that the test drains by hand, the progress line, and what a user
 // sees when there is no audio device or the file cannot be played.
-#include "app/AudioOutput.h"
-#include "app/LoudnessController.h"
-#include "app/MainWindow.h"
-#include "app/PlaybackController.h"
+#include "app/conversion/LoudnessController.h"
+#include "app/playback/AudioOutput.h"
+#include "app/playback/PlaybackController.h"
+#include "app/shell/MainWindow.h"
 #include "stationlist/core/StationListFile.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"

@@ -10,10 +10,10 @@
 //   wavelore_test_app pick-and-tell <base dir>               picks Far Cry 5, prints the message
 //                                                            shown, closes without asking
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
-#include "app/AudioOutput.h"
-#include "app/MainWindow.h"
-#include "app/Overlays.h"
-#include "app/Program.h"
+#include "app/playback/AudioOutput.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Overlays.h"
+#include "app/shell/Program.h"
 #include "stationlist/core/ListEntry.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"

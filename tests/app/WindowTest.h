@@ -2,10 +2,10 @@
 
 // What the window tests share: the shown window in a fresh folder, small helpers and the
 // test class, whose cases live in one file per area of the window.
-#include "app/App.h"
-#include "app/Fade.h"
-#include "app/Fonts.h"
-#include "app/MainWindow.h"
+#include "app/shell/App.h"
+#include "app/shell/Fade.h"
+#include "app/shell/Fonts.h"
+#include "app/shell/MainWindow.h"
 #include "tests/app/QuickItems.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/Tracks.h"

@@ -1,6 +1,6 @@
-#include "app/App.h"
-#include "app/MainWindow.h"
-#include "app/PackageController.h"
+#include "app/packaging/PackageController.h"
+#include "app/shell/App.h"
+#include "app/shell/MainWindow.h"
 #include "stationlist/core/StationListFile.h"
 #include "tests/app/QuickItems.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Fade.h"
+#include "app/shell/Fade.h"
 
 #include <QObject>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "stationlist/qt/TrackSelection.h"
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 // The station list's objects that the layout reaches through MainWindow. They live in a
 // library without QML; these declarations make them known to the layout's module.

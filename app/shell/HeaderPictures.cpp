@@ -1,4 +1,4 @@
-#include "app/HeaderPictures.h"
+#include "app/shell/HeaderPictures.h"
 
 #include "package/TemplateFiles.h"
 

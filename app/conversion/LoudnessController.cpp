@@ -1,4 +1,4 @@
-#include "app/LoudnessController.h"
+#include "app/conversion/LoudnessController.h"
 
 #include "audio/Loudness.h"
 #include "stationlist/core/ListEntry.h"

@@ -1,4 +1,4 @@
-#include "app/UserFiles.h"
+#include "app/shell/UserFiles.h"
 
 #include "stationlist/core/StationListFile.h"
 

@@ -1,4 +1,4 @@
-#include "app/ListAutosave.h"
+#include "app/list/ListAutosave.h"
 
 #include <QAbstractItemModel>
 #include <QSocketNotifier>

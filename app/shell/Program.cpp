@@ -1,10 +1,10 @@
-#include "app/Program.h"
+#include "app/shell/Program.h"
 
-#include "app/App.h"
-#include "app/CrashLog.h"
-#include "app/Fonts.h"
-#include "app/ListAutosave.h"
-#include "app/MainWindow.h"
+#include "app/list/ListAutosave.h"
+#include "app/shell/App.h"
+#include "app/shell/CrashLog.h"
+#include "app/shell/Fonts.h"
+#include "app/shell/MainWindow.h"
 #include "stationlist/core/StationListFile.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LongTask.h"
+#include "app/shell/LongTask.h"
 #include "package/PackageBuilder.h"
 #include "package/PackageType.h"
 #include "stationlist/qt/TrackAdding.h"

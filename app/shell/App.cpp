@@ -1,6 +1,6 @@
-#include "app/App.h"
+#include "app/shell/App.h"
 
-#include "app/CrashLog.h"
+#include "app/shell/CrashLog.h"
 
 #include <QQuickStyle>
 

@@ -1,4 +1,4 @@
-#include "app/WindowMover.h"
+#include "app/shell/WindowMover.h"
 
 #include <QCursor>
 #include <QGuiApplication>

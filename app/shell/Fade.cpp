@@ -1,4 +1,4 @@
-#include "app/Fade.h"
+#include "app/shell/Fade.h"
 
 Fade::Fade(bool shown, QObject* parent)
     : QObject(parent), controlsEnabled_(shown), visible_(shown), opacity_(shown ? 1.0 : 0.0) {

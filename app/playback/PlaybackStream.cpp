@@ -1,4 +1,4 @@
-#include "app/PlaybackStream.h"
+#include "app/playback/PlaybackStream.h"
 
 #include <algorithm>
 #include <cstring>

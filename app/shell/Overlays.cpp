@@ -1,4 +1,4 @@
-#include "app/Overlays.h"
+#include "app/shell/Overlays.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AudioOutput.h"
+#include "app/playback/AudioOutput.h"
 #include "stationlist/qt/TrackAdding.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserFiles.h"
+#include "app/shell/UserFiles.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "app/ConversionController.h"
+#include "app/conversion/ConversionController.h"
 
-#include "app/UserFiles.h"
+#include "app/shell/UserFiles.h"
 #include "audio/AudioConverter.h"
 #include "audio/ConvertedFiles.h"
 #include "stationlist/core/StationListFile.h"

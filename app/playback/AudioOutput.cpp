@@ -1,4 +1,4 @@
-#include "app/AudioOutput.h"
+#include "app/playback/AudioOutput.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

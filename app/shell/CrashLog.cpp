@@ -1,4 +1,4 @@
-#include "app/CrashLog.h"
+#include "app/shell/CrashLog.h"
 
 #include <QEvent>
 #include <QFile>

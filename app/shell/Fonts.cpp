@@ -1,4 +1,4 @@
-#include "app/Fonts.h"
+#include "app/shell/Fonts.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "app/InputMode.h"
+#include "app/shell/InputMode.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "app/MainWindow.h"
+#include "app/shell/MainWindow.h"
 
-#include "app/HeaderPictures.h"
+#include "app/shell/HeaderPictures.h"
 #include "package/Games.h"
 #include "stationlist/core/StationListFile.h"
 

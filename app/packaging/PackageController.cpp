@@ -1,4 +1,4 @@
-#include "app/PackageController.h"
+#include "app/packaging/PackageController.h"
 
 #include "stationlist/qt/StationListModel.h"
 #include "stationlist/qt/TrackAdding.h"

@@ -1,6 +1,6 @@
-#include "app/PlaybackController.h"
+#include "app/playback/PlaybackController.h"
 
-#include "app/PlaybackStream.h"
+#include "app/playback/PlaybackStream.h"
 #include "stationlist/qt/StationListModel.h"
 
 #include <QFile>

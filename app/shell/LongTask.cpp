@@ -1,4 +1,4 @@
-#include "app/LongTask.h"
+#include "app/shell/LongTask.h"
 
 #include <QtGlobal>
 #include <utility>
