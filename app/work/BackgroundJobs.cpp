@@ -1,0 +1,69 @@
+#include "app/work/BackgroundJobs.h"
+
+#include <QThread>
+#include <algorithm>
+#include <exception>
+
+BackgroundJobs::BackgroundJobs(int threads, QObject* parent) : QObject(parent) {
+    SetThreads(threads);
+    // Threads stay a while for the next job, but not so long that an idle window keeps them.
+    pool_.setExpiryTimeout(5000);
+}
+
+BackgroundJobs::~BackgroundJobs() {
+    Stop();
+    pool_.clear();
+    pool_.waitForDone();
+}
+
+int BackgroundJobs::DefaultThreads() {
+    return std::max(1, QThread::idealThreadCount() - 1);
+}
+
+void BackgroundJobs::SetThreads(int threads) {
+    pool_.setMaxThreadCount(threads > 0 ? threads : DefaultThreads());
+}
+
+int BackgroundJobs::Threads() const {
+    return pool_.maxThreadCount();
+}
+
+bool BackgroundJobs::Run(Job job) {
+    if (stopped_)
+        return false;
+    ++*pending_;
+    // The job holds what it needs by value: the pool may outlive a queued lambda's owner only
+    // until the destructor's wait, and the stop flag and counter outlive both.
+    pool_.start(
+        [this, job = std::move(job), stop = stop_, pending = pending_, guard = QPointer<QObject>(this)] {
+            std::string failure;
+            if (!stop->load()) {
+                try {
+                    job(*stop);
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                } catch (...) {
+                    failure = "unknown failure";
+                }
+            }
+            const bool last = --*pending == 0;
+            if (!failure.empty() || last) {
+                Post(guard.data(), [this, failure, last] {
+                    if (!failure.empty() && onFailure_)
+                        onFailure_(failure);
+                    if (last)
+                        emit idle();
+                });
+            }
+        });
+    return true;
+}
+
+void BackgroundJobs::Stop() {
+    stopped_ = true;
+    stop_->store(true);
+}
+
+bool BackgroundJobs::Wait(int msecs) {
+    return pool_.waitForDone(msecs);
+}
