@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the sources and runs every test: first the format
-# check, then a normal build with qmllint, clang-tidy on the core and the tests, then the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer. Any formatting
-# difference, qmllint warning or clang-tidy finding fails the command.
+# check, then a normal build with qmllint, clang-tidy on the whole program and the tests,
+# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer. Both builds
+# treat the compiler's warnings as errors. Any formatting difference, compiler warning,
+# qmllint warning or clang-tidy finding fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -16,18 +17,19 @@ else
 fi | xargs -0 clang-format --dry-run --Werror
 echo "clang-format: no differences"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVELORE_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 # The layout, against the types the build registered.
 cmake --build build --target all_qmllint
-# The core, with the checks of .clang-tidy; the window's Qt code is left to the compiler.
-find wem fileio audio stationlist/core package -name '*.cpp' -print0 |
+# The whole program with the checks of .clang-tidy: the core's own set, and the window's
+# (app/.clang-tidy, stationlist/qt/.clang-tidy) for its Qt code.
+find wem fileio audio stationlist package app tools/wavelore-pack -name '*.cpp' -print0 |
   xargs -0 -n 1 -P "$jobs" clang-tidy -p build --quiet 2>/dev/null
-echo "clang-tidy: no findings in the core"
+echo "clang-tidy: no findings"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [ "${WAVELORE_SKIP_SANITIZERS:-0}" != 1 ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAVELORE_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAVELORE_SANITIZE=ON -DWAVELORE_WERROR=ON >/dev/null
   cmake --build build-asan -j "$jobs"
   # Qt Quick keeps decoded pictures and textures until exit; tests/lsan-qt.supp says why.
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan-qt.supp" UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -150,7 +150,7 @@ void ConversionController::AddFiles(const QStringList& paths) {
         }
         batch->items.push_back(std::move(item));
     }
-    Start(std::move(batch));
+    Start(batch);
 }
 
 void ConversionController::LoadStationList(const fs::path& path, const NumberSymbols& symbols) {
@@ -174,10 +174,10 @@ void ConversionController::LoadStationList(const fs::path& path, const NumberSym
         // Loading comes first in a run; should a batch run anyway, its tracks stay as listed.
         batch->items.clear();
     }
-    Start(std::move(batch));
+    Start(batch);
 }
 
-void ConversionController::Start(std::shared_ptr<Batch> batch) {
+void ConversionController::Start(const std::shared_ptr<Batch>& batch) {
     for (const auto& item : batch->items) {
         if (item->convert) {
             batch->toConvert.push_back(item.get());

@@ -58,7 +58,7 @@ private:
     struct Item;
     struct Batch;
 
-    void Start(std::shared_ptr<Batch> batch);
+    void Start(const std::shared_ptr<Batch>& batch);
     void UpdateProgress();
     void ConversionDone(std::uint64_t serial);
     void Finish(bool cancelled);

@@ -90,7 +90,7 @@ qint64 PlaybackStream::readData(char* data, qint64 maxSize) {
     if (copied > 0) {
         wake_.notify_all();
     }
-    return static_cast<qint64>(copied * frameBytes);
+    return static_cast<qint64>(copied) * static_cast<qint64>(frameBytes);
 }
 
 qint64 PlaybackStream::writeData(const char* /*data*/, qint64 /*maxSize*/) {

@@ -23,7 +23,7 @@ QString Demangle(const char* mangled) {
 
 // backtrace_symbols gives "binary(mangled+0x12) [0xaddr]"; the mangled part is made readable.
 QString DemangleFrame(const char* frame) {
-    const QString text = QString::fromUtf8(frame);
+    QString text = QString::fromUtf8(frame);
     const qsizetype open = text.indexOf(u'(');
     const qsizetype plus = text.indexOf(u'+', open);
     if (open < 0 || plus <= open + 1) {

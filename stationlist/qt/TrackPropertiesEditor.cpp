@@ -133,16 +133,16 @@ void TrackPropertiesEditor::Close(const QString& tag, int selected) {
     track.ConditionR = TextCond(track.Condition);
     std::vector<std::pair<int, ListEntry>> records;
     records.emplace_back(selected, std::move(track));
-    Store(std::move(records));
+    Store(records);
 }
 
-void TrackPropertiesEditor::Store(std::vector<std::pair<int, ListEntry>> records) {
+void TrackPropertiesEditor::Store(const std::vector<std::pair<int, ListEntry>>& records) {
     if (undo_) {
         undo_->Change(records);
         return;
     }
-    for (auto& [position, record] : records) {
-        list_.StoreAt(position, std::move(record));
+    for (const auto& [position, record] : records) {
+        list_.StoreAt(position, record);
     }
 }
 
@@ -157,5 +157,5 @@ void TrackPropertiesEditor::CopyVolumeToAll(int selected) {
         track.Volume = volume;
         records.emplace_back(position, std::move(track));
     }
-    Store(std::move(records));
+    Store(records);
 }

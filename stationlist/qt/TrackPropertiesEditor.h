@@ -101,7 +101,7 @@ signals:
 private:
     bool IsTrack(int position) const;
 
-    void Store(std::vector<std::pair<int, ListEntry>> records);
+    void Store(const std::vector<std::pair<int, ListEntry>>& records);
 
     StationListModel& list_;
     ListUndo* undo_ = nullptr;

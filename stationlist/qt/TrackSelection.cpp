@@ -30,7 +30,7 @@ void TrackSelection::Navigate(int row, int modifiers) {
         anchor_ = row;
         return;
     }
-    Select(row, modifiers & (Qt::ShiftModifier | Qt::ControlModifier));
+    Select(row, static_cast<int>((mods & (Qt::ShiftModifier | Qt::ControlModifier)).toInt()));
 }
 
 void TrackSelection::SelectRows(const QList<int>& rows) {

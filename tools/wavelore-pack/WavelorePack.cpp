@@ -191,6 +191,7 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
         return converted;
     }
     std::vector<fs::path> sources;
+    sources.reserve(audio.size());
     for (const std::size_t k : audio) {
         sources.emplace_back(requests[k].FileName);
     }
@@ -268,7 +269,7 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
         requests = std::move(contents.tracks);
     } else {
         for (const std::string& file : options.wemFiles) {
-            requests.push_back({file, std::nullopt, std::nullopt, -1, kDefaultVolume});
+            requests.emplace_back(file, std::nullopt, std::nullopt, -1, kDefaultVolume);
         }
     }
 
