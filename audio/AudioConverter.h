@@ -61,7 +61,7 @@ struct ConversionResult {
     std::string message;          // why it failed, as a sentence about the file (without its name)
     std::string trackName;        // from the tags; see AudioTrackName
     int channels = 0;             // of the WEM: 1 or 2
-    std::uint32_t sampleRate = 0; // of the WEM: 32000, 44100 or 48000
+    std::uint32_t sampleRate = 0; // of the WEM: 44100 or 48000
     std::uint64_t frames = 0;     // the WEM's length in frames
     float quality = 0.0f;
     // Integrated loudness (EBU R128) of what was encoded, in LUFS; none for silence.
