@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# check_archive.sh ARCHIVE WEM: checks the portable archive without installing it.
+#  - every ELF file in it needs only libraries it carries (found through its own
+#    RUNPATH, relative to itself) or libraries on the base system list;
+#  - wavelore-pack --help and info WEM run from the unpacked folder, from another working
+#    folder, in an empty environment (env -i) that cannot see the build;
+#  - wavelore starts on a virtual X screen (Xvfb) and runs on the folder's own Qt: its
+#    platform plugin and QML modules come from the folder, and no library the folder
+#    carries was taken from the machine.
+set -euo pipefail
+archive=$(realpath "$1")
+wem=$(realpath "$2")
+here=$(dirname "$(realpath "$0")")
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/unpacked" "$work/elsewhere" "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+tar -xzf "$archive" -C "$work/unpacked"
+folder=$work/unpacked/Wavelore
+clean_env=(env -i HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" PATH=/usr/bin:/bin LANG=C.UTF-8)
+
+python3 "$here/check_folder.py" "$folder"
+echo "ok   every library each ELF file needs is carried or on the base system list"
+
+cd "$work/elsewhere"
+"${clean_env[@]}" "$folder/wavelore-pack" --help >"$work/help.txt"
+grep -q "wavelore-pack info" "$work/help.txt" || { echo "FAIL wavelore-pack --help:"; cat "$work/help.txt"; exit 1; }
+"${clean_env[@]}" "$folder/wavelore-pack" info "$wem" >"$work/info.txt"
+grep -q "^Decodable: yes" "$work/info.txt" || { echo "FAIL wavelore-pack info:"; cat "$work/info.txt"; exit 1; }
+echo "ok   wavelore-pack --help and info run from the unpacked folder in an empty environment"
+
+Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+"${clean_env[@]}" DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb "$folder/wavelore" >"$work/window.log" 2>&1 &
+window=$!
+pids+=("$window")
+# The window is up once the QML modules of its layout are loaded; a generous watchdog.
+for _ in $(seq 300); do
+  kill -0 "$window" 2>/dev/null || break
+  grep -q "/qml/QtQuick/Controls/Basic/" "/proc/$window/maps" 2>/dev/null && break
+  sleep 0.1
+done
+sleep 1
+if ! kill -0 "$window" 2>/dev/null; then
+  echo "FAIL wavelore ended early:"
+  cat "$work/window.log"
+  exit 1
+fi
+python3 "$here/check_folder.py" "$folder" --maps "$window"
+kill "$window"
+echo "ok   wavelore starts from the unpacked folder on its own Qt, plugins and QML modules"
+[ -z "$(find "$folder" -newer "$work/display" -type f)" ] || { echo "FAIL files written into the folder: $(find "$folder" -newer "$work/display" -type f)"; exit 1; }
+echo "ok   nothing written into the folder"
