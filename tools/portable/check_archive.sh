@@ -4,6 +4,9 @@
 #    RUNPATH, relative to itself) or libraries on the base system list;
 #  - wavelore-pack --help and info WEM run from the unpacked folder, from another working
 #    folder, in an empty environment (env -i) that cannot see the build;
+#  - wavelore-add-to-menu writes a valid menu entry that starts this folder's wavelore
+#    (unpacked under a path with a space) and its icons, wavelore-remove-from-menu takes
+#    them away;
 #  - wavelore starts on a virtual X screen (Xvfb) and runs on the folder's own Qt: its
 #    platform plugin and QML modules come from the folder, and no library the folder
 #    carries was taken from the machine.
@@ -19,10 +22,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/unpacked" "$work/elsewhere" "$work/home" "$work/runtime"
+mkdir -p "$work/my programs" "$work/elsewhere" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
-tar -xzf "$archive" -C "$work/unpacked"
-folder=$work/unpacked/Wavelore
+tar -xzf "$archive" -C "$work/my programs"
+folder="$work/my programs/Wavelore"
 clean_env=(env -i HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" PATH=/usr/bin:/bin LANG=C.UTF-8)
 
 python3 "$here/check_folder.py" "$folder"
@@ -34,6 +37,16 @@ grep -q "wavelore-pack info" "$work/help.txt" || { echo "FAIL wavelore-pack --he
 "${clean_env[@]}" "$folder/wavelore-pack" info "$wem" >"$work/info.txt"
 grep -q "^Decodable: yes" "$work/info.txt" || { echo "FAIL wavelore-pack info:"; cat "$work/info.txt"; exit 1; }
 echo "ok   wavelore-pack --help and info run from the unpacked folder in an empty environment"
+
+data=$work/home/.local/share
+entry=$data/applications/io.github.wavelore.Wavelore.desktop
+"${clean_env[@]}" "$folder/wavelore-add-to-menu" >/dev/null
+desktop-file-validate --no-hints "$entry"
+grep -qxF "Exec=\"$folder/wavelore\"" "$entry" || { echo "FAIL the menu entry does not start $folder/wavelore:"; cat "$entry"; exit 1; }
+[ "$(find "$data/icons/hicolor" -name io.github.wavelore.Wavelore.png | wc -l)" -ge 6 ] || { echo "FAIL icons missing"; exit 1; }
+"${clean_env[@]}" "$folder/wavelore-remove-from-menu" >/dev/null
+[ -z "$(find "$data" -name 'io.github.wavelore.Wavelore*')" ] || { echo "FAIL left behind: $(find "$data" -name 'io.github.wavelore.Wavelore*')"; exit 1; }
+echo "ok   wavelore-add-to-menu writes a valid entry and icons, wavelore-remove-from-menu takes them away"
 
 Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
