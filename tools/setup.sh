@@ -21,7 +21,7 @@ packages=(
   libxml2-utils util-linux
   # the portable archive (tools/portable.sh): the Wayland plugins it carries, patchelf for
   # the search paths, and tools/try-portable.sh's minimal root
-  qt6-wayland patchelf binutils mmdebstrap
+  qt6-wayland libxcursor1 patchelf binutils mmdebstrap
   # benchmarks (bench/)
   libbenchmark-dev
 )

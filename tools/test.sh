@@ -28,8 +28,8 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The portable archive, made from this build: every library it needs is inside it or on
 # the base system list, and its programs run from the unpacked folder alone.
-bash tools/portable.sh build build/portable >/dev/null
-bash tools/portable/check_archive.sh build/portable/wavelore-*-linux-x86_64.tar.gz \
+SOURCE_DATE_EPOCH=1700000000 bash tools/portable.sh build build/portable >/dev/null
+SOURCE_DATE_EPOCH=1700000000 bash tools/portable/check_archive.sh build/portable/wavelore-*-linux-x86_64.tar.gz \
   "$(sed -n 's/^WAVELORE_SHARED_DIR:PATH=//p' build/CMakeCache.txt)/wem-corpus/small.wem"
 
 if [ "${WAVELORE_SKIP_SANITIZERS:-0}" != 1 ]; then

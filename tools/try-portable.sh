@@ -104,28 +104,46 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 display=:$(cat "$work/display")
 
+# A screenshot once the screen shows something and has stopped changing (two pictures a
+# second apart agree); a loaded machine may take a while to draw the first frame.
+settled_screenshot() {
+  local out=$1 previous=$work/previous.png
+  rm -f "$previous"
+  for _ in $(seq 90); do
+    sleep 1
+    DISPLAY=$display import -window root "$out"
+    if [ -f "$previous" ] && [ "$(convert "$out" -format '%[fx:mean>0]' info:)" = 1 ] &&
+      [ "$(compare -metric AE "$previous" "$out" /dev/null 2>&1 || true)" = 0 ]; then
+      return 0
+    fi
+    cp "$out" "$previous"
+  done
+  return 1
+}
+
 # The same window from the build folder first, as the picture to compare with.
 reference_home=$work/reference-home
 mkdir -p "$reference_home/runtime" && chmod 700 "$reference_home/runtime"
 env -i HOME="$reference_home" XDG_RUNTIME_DIR="$reference_home/runtime" PATH=/usr/bin:/bin DISPLAY="$display" \
   "$source_dir/build/installed-bin/wavelore" >"$work/reference.log" 2>&1 &
 reference=$!
-sleep 8
-DISPLAY=$display import -window root "$shots/build-folder.png"
+settled_screenshot "$shots/build-folder.png" || echo "     the build folder's window did not settle within 90 s"
 kill "$reference" && wait "$reference" 2>/dev/null || true
 sleep 1
 
-start=$(date +%s.%N)
+start=$(date +%s)
 in_root env DISPLAY="$display" "$folder/wavelore" >"$work/window.log" 2>&1 &
 window=$!
-sleep 8
-check "the portable wavelore is still running after 8 s" kill -0 "$window"
-DISPLAY=$display import -window root "$shots/portable.png"
+settled=0
+settled_screenshot "$shots/portable.png" && settled=1
+echo "     the screen settled after $(($(date +%s) - start)) s"
+check "the portable wavelore is running" kill -0 "$window"
 kill "$window" 2>/dev/null && wait "$window" 2>/dev/null || true
 if [ -s "$work/window.log" ]; then
   echo "     its output:"
   sed 's/^/     /' "$work/window.log"
 fi
+check "the portable window drew a steady picture within 90 s" test "$settled" = 1
 # Nunito, the header pictures and the layout are the program's own, so the two pictures
 # agree but for the text cursor's blink and anti-aliasing.
 difference=$(compare -metric AE -fuzz 10% "$shots/build-folder.png" "$shots/portable.png" /dev/null 2>&1 || true)

@@ -43,6 +43,11 @@ PLUGINS = [
     "platforminputcontexts/libibusplatforminputcontextplugin.so",
 ]
 
+# Libraries Qt opens by name at run time (dlopen), which no dynamic section names: the X
+# cursor theme library of the xcb plugin (without it the pointer falls back to X's own
+# core cursors, ignoring the desktop's cursor theme and size).
+LOADED_BY_NAME = ["libXcursor.so.1"]
+
 QT_CONF = """[Paths]
 Prefix = .
 Plugins = plugins
@@ -127,6 +132,11 @@ def main():
             if source.is_file():
                 copy(source, folder / "qml" / module.relative_to(qml_root) / source.name)
                 from_system.append(source)
+
+    for soname in LOADED_BY_NAME:
+        source = Path(run("/sbin/ldconfig", "-p").split(f"{soname} (libc6,x86-64) => ", 1)[1].split()[0])
+        copy(source.resolve(), lib / soname)
+        from_system.append(source)
 
     # Every library a file in the folder needs, and the ones those need, unless the base
     # system has it.

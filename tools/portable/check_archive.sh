@@ -28,6 +28,25 @@ tar -xzf "$archive" -C "$work/my programs"
 folder="$work/my programs/Wavelore"
 clean_env=(env -i HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" PATH=/usr/bin:/bin LANG=C.UTF-8)
 
+# Comparable between builds: one owner, one time stamp (SOURCE_DATE_EPOCH when set), and
+# the entries of each folder in name order.
+python3 - "$archive" "${SOURCE_DATE_EPOCH:-}" <<'EOF'
+import sys, tarfile
+entries = tarfile.open(sys.argv[1]).getmembers()
+faults = [f"{e.name}: owner {e.uid}:{e.gid}" for e in entries if (e.uid, e.gid) != (0, 0)]
+times = {e.mtime for e in entries}
+if len(times) != 1 or (sys.argv[2] and times != {int(sys.argv[2])}):
+    faults.append(f"time stamps {sorted(times)[:5]}, expected one: {sys.argv[2] or 'any'}")
+names = [e.name.rstrip("/").split("/") for e in entries]
+for before, after in zip(names, names[1:]):
+    if before[:-1] == after[:-1] and before[-1] > after[-1]:
+        faults.append(f"{'/'.join(after)} comes after {'/'.join(before)}")
+for fault in faults:
+    print("FAIL " + fault)
+sys.exit(1 if faults else 0)
+EOF
+echo "ok   entries in name order, owned by 0:0, with one time stamp"
+
 python3 "$here/check_folder.py" "$folder"
 echo "ok   every library each ELF file needs is carried or on the base system list"
 
