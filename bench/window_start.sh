@@ -16,18 +16,10 @@ build_program=$PWD/build/installed-bin/wavelore
 [ -x "$build_program" ] || { echo "no $build_program: build first" >&2; exit 1; }
 command -v xdotool >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xdotool >/dev/null
 
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source tools/portable/scratch.sh
 tar -xzf "$archive" -C "$work"
-Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+start_virtual_screen
+export DISPLAY=$display
 
 # Seconds from start until the window is mapped.
 start_once() {

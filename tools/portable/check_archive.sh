@@ -15,13 +15,7 @@ archive=$(realpath "$1")
 wem=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/scratch.sh"
 mkdir -p "$work/my programs" "$work/elsewhere" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 tar -xzf "$archive" -C "$work/my programs"
@@ -67,13 +61,10 @@ grep -qxF "Exec=\"$folder/wavelore\"" "$entry" || { echo "FAIL the menu entry do
 [ -z "$(find "$data" -name 'io.github.wavelore.Wavelore*')" ] || { echo "FAIL left behind: $(find "$data" -name 'io.github.wavelore.Wavelore*')"; exit 1; }
 echo "ok   wavelore-add-to-menu writes a valid entry and icons, wavelore-remove-from-menu takes them away"
 
-Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-"${clean_env[@]}" DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb "$folder/wavelore" >"$work/window.log" 2>&1 &
+start_virtual_screen
+"${clean_env[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$folder/wavelore" >"$work/window.log" 2>&1 &
 window=$!
-pids+=("$window")
+stop_pids+=("$window")
 # The window is up once the QML modules of its layout are loaded; a generous watchdog.
 for _ in $(seq 300); do
   kill -0 "$window" 2>/dev/null || break
