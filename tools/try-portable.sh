@@ -27,13 +27,7 @@ echo "== $archive"
 shots=$source_dir/build/try-portable
 mkdir -p "$shots"
 
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source tools/portable/scratch.sh
 
 failures=0
 check() {
@@ -98,11 +92,7 @@ mkdir -p "$work/packages" && cp "$root$home/music/Tone.qpk" "$work/packages/" 2>
 check "the package opens in Python's zipfile and its XML in xmllint" python3 tests/package/check_archives.py "$work/packages"
 
 echo "== the window on this machine's virtual X screen"
-Xvfb -displayfd 3 -screen 0 1280x960x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-display=:$(cat "$work/display")
+start_virtual_screen
 
 # A screenshot once the screen shows something and has stopped changing (two pictures a
 # second apart agree); a loaded machine may take a while to draw the first frame.
