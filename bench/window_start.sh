@@ -16,6 +16,7 @@ build_program=$PWD/build/installed-bin/wavelore
 [ -x "$build_program" ] || { echo "no $build_program: build first" >&2; exit 1; }
 command -v xdotool >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xdotool >/dev/null
 
+# shellcheck source=tools/portable/scratch.sh
 source tools/portable/scratch.sh
 tar -xzf "$archive" -C "$work"
 start_virtual_screen

@@ -15,6 +15,7 @@ archive=$(realpath "$1")
 wem=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 
+# shellcheck source=tools/portable/scratch.sh
 source "$here/scratch.sh"
 mkdir -p "$work/my programs" "$work/elsewhere" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"

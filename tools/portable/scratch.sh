@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Sourced by the portable archive's scripts: a scratch folder $work, removed when the
 # script exits together with every process listed in stop_pids, and start_virtual_screen,
 # which starts Xvfb on a free display and sets $display.
