@@ -27,6 +27,7 @@ echo "== $archive"
 shots=$source_dir/build/try-portable
 mkdir -p "$shots"
 
+# shellcheck source=tools/portable/scratch.sh
 source tools/portable/scratch.sh
 
 failures=0
