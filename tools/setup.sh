@@ -19,6 +19,9 @@ packages=(
   # install and packaging checks (tests/install/), the read-only folder test
   desktop-file-utils appstream shared-mime-info man-db groff-base dpkg-dev fakeroot file
   libxml2-utils util-linux
+  # the portable archive (tools/portable.sh): the Wayland plugins it carries, patchelf for
+  # the search paths, and tools/try-portable.sh's minimal root
+  qt6-wayland libxcursor1 patchelf binutils mmdebstrap
   # benchmarks (bench/)
   libbenchmark-dev
 )

@@ -28,6 +28,12 @@ find wem fileio audio stationlist package app tools/wavelore-pack -name '*.cpp' 
 echo "clang-tidy: no findings"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The portable archive, made from this build: every library it needs is inside it or on
+# the base system list, and its programs run from the unpacked folder alone.
+SOURCE_DATE_EPOCH=1700000000 bash tools/portable.sh build build/portable >/dev/null
+SOURCE_DATE_EPOCH=1700000000 bash tools/portable/check_archive.sh build/portable/wavelore-*-linux-x86_64.tar.gz \
+  "$(sed -n 's/^WAVELORE_SHARED_DIR:PATH=//p' build/CMakeCache.txt)/wem-corpus/small.wem"
+
 if [ "${WAVELORE_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAVELORE_SANITIZE=ON -DWAVELORE_WERROR=ON >/dev/null
   cmake --build build-asan -j "$jobs"
