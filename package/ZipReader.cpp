@@ -218,13 +218,10 @@ void ZipReader::ReadDirectory(const ZipReadLimits& limits) {
     // The end record sits in the last 64 KiB + 22 bytes (its comment may precede the end).
     const std::size_t tailSize =
         static_cast<std::size_t>(std::min<std::uint64_t>(fileSize_, kMax16 + kEndSize));
-    if (tailSize < kEndSize) {
-        return; // too short for a zip
-    }
     std::vector<unsigned char> tail(tailSize);
     ReadAt(fileSize_ - tailSize, tail.data(), tailSize);
     std::size_t endAt = std::string::npos;
-    for (std::size_t k = tailSize - kEndSize + 1; k-- > 0;) {
+    for (std::size_t k = tailSize < kEndSize ? 0 : tailSize - kEndSize + 1; k-- > 0;) {
         if (U32(&tail[k]) == kEndSignature && k + kEndSize + U16(&tail[k + 20]) == tailSize) {
             endAt = k;
             break;

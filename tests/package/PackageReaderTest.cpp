@@ -551,6 +551,12 @@ INSTANTIATE_TEST_SUITE_P(
                         return crafted;
                     },
                     "ends early"},
+        HostileCase{"CutShorterThanAnEndRecord",
+                    [] {
+                        return Crafted(RealPackageEntries(), [](std::string& bytes, std::size_t,
+                                                                std::size_t) { bytes.resize(10); });
+                    },
+                    "ends early"},
         HostileCase{"EntryCountBeyondTheDirectory",
                     [] {
                         Crafted crafted{RealPackageEntries()};
