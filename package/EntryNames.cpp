@@ -15,6 +15,16 @@ std::string FoldedEntryName(std::string_view name) {
     return folded;
 }
 
+std::string NumberedEntryName(const std::string& name, int number) {
+    const fs::path own(name);
+    std::string numbered = own.stem().string();
+    numbered += " (";
+    numbered += std::to_string(number);
+    numbered += ")";
+    numbered += own.extension().string();
+    return numbered;
+}
+
 std::vector<std::string> TrackEntryNames(std::span<const ListEntry> tracks) {
     std::set<std::string> used;
     std::vector<std::string> names(tracks.size());
@@ -28,11 +38,8 @@ std::vector<std::string> TrackEntryNames(std::span<const ListEntry> tracks) {
         }
     }
     for (const std::size_t k : renamed) {
-        const fs::path own(names[k]);
-        const std::string stem = own.stem().string();
-        const std::string extension = own.extension().string();
         for (int number = 2;; ++number) {
-            std::string candidate = stem + " (" + std::to_string(number) + ")" + extension;
+            std::string candidate = NumberedEntryName(names[k], number);
             if (used.insert(FoldedEntryName(candidate)).second) {
                 names[k] = std::move(candidate);
                 break;

@@ -17,6 +17,9 @@ inline constexpr std::string_view kPictureEntry = "hdr.jpg";
 // The installer unpacks the archive on one, so names that differ only so would collide.
 std::string FoldedEntryName(std::string_view name);
 
+// The name with " (<number>)" before its extension: "track01.wem", 2 gives "track01 (2).wem".
+std::string NumberedEntryName(const std::string& name, int number);
+
 // The name of each track's music file in the package, in list order. A track keeps its
 // file's own name unless an earlier track already has it (compared as FoldedEntryName
 // does); such a track gets " (2)", " (3)", ... before the extension ("track01 (2).wem"),

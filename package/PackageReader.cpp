@@ -128,14 +128,14 @@ ReplaceIndex IndexReplace(const pugi::xml_document& document) {
                 return true;
             }
             const std::string_view name = node.name();
-            if (name == "Replace" && node.attribute("RequiredFile")) {
+            if (name == "Replace" && !node.attribute("RequiredFile").empty()) {
                 index->patches.emplace(Attribute(node, "RequiredFile"), node);
             } else if (name == "template" && Attribute(node, "id") == "CFCXRadioTrack") {
                 index->records.emplace(Attribute(node, "templateValueID"),
                                        RadioRecord{Attribute(node, "templateValueBNK"),
                                                    Attribute(node, "templateValueMinT"),
                                                    Attribute(node, "templateValueMaxT")});
-            } else if (name == "Event" && node.attribute("ShortID")) {
+            } else if (name == "Event" && !node.attribute("ShortID").empty()) {
                 index->durations.emplace(Attribute(node, "ShortID"), Attribute(node, "Duration"));
             }
             return true;
@@ -232,7 +232,7 @@ PackageReader::PackageReader(const std::string& path, const ZipReadLimits& limit
             throw NotOurs{};
         }
         contents_.gameCode = GameOfText(root.child("Games").child_value("Game"));
-        contents_.type = root.child("ComputeData") ? PackageType::New : PackageType::Legacy;
+        contents_.type = root.child("ComputeData").empty() ? PackageType::Legacy : PackageType::New;
         const Game& game = *FindGame(contents_.gameCode);
         const BankPatchTables& tables = *game.bankPatch;
 
@@ -347,8 +347,9 @@ bool SameBytes(int left, int right) {
         a.st_size != b.st_size) {
         return false;
     }
-    std::vector<char> x(64 * 1024);
-    std::vector<char> y(64 * 1024);
+    constexpr std::size_t kPiece = std::size_t{64} * 1024;
+    std::vector<char> x(kPiece);
+    std::vector<char> y(kPiece);
     for (off_t at = 0; at < a.st_size;) {
         const ssize_t got = ::pread(left, x.data(), x.size(), at);
         if (got <= 0 || ::pread(right, y.data(), static_cast<std::size_t>(got), at) != got ||
@@ -358,11 +359,6 @@ bool SameBytes(int left, int right) {
         at += got;
     }
     return true;
-}
-
-std::string NumberedName(const std::string& name, int number) {
-    const fs::path own(name);
-    return own.stem().string() + " (" + std::to_string(number) + ")" + own.extension().string();
 }
 
 } // namespace
@@ -432,7 +428,7 @@ std::vector<fs::path> PackageReader::ExtractTracks(const fs::path& folder) const
         for (Pending& item : pending) {
             for (int number = 1; item.placed.empty(); ++number) {
                 const std::string candidate =
-                    number == 1 ? item.entryName : NumberedName(item.entryName, number);
+                    number == 1 ? item.entryName : NumberedEntryName(item.entryName, number);
                 if (::renameat2(directory.fd, item.temporary.c_str(), directory.fd, candidate.c_str(),
                                 RENAME_NOREPLACE) == 0) {
                     item.placed = candidate;

@@ -26,7 +26,7 @@ constexpr std::size_t kDirectoryHeaderSize = 46;
 constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
 constexpr std::uint16_t kMax16 = 0xFFFF;
-constexpr std::size_t kPiece = 256 * 1024;
+constexpr std::size_t kPiece = std::size_t{256} * 1024;
 
 std::uint16_t U16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -48,7 +48,8 @@ std::size_t Utf8Length(std::string_view text) {
     std::uint32_t value = 0;
     if (first < 0x80) {
         return 1;
-    } else if (first >= 0xC2 && first <= 0xDF) {
+    }
+    if (first >= 0xC2 && first <= 0xDF) {
         length = 2;
         value = first & 0x1Fu;
     } else if (first >= 0xE0 && first <= 0xEF) {
