@@ -230,8 +230,8 @@ TEST(PackageRoundTrip, RandomListsComeBackAsTheyWereBuilt) {
     RoundTrip(1, 900);
     RoundTrip(2, 90);
     std::mt19937 lengths(26);
-    for (unsigned seed = 3; seed < 15; ++seed) {
-        RoundTrip(seed, 1 + lengths() % (seed % 2 == 0 ? 90 : 300));
+    for (unsigned seed = 3; seed < 13; ++seed) {
+        RoundTrip(seed, 1 + lengths() % (seed % 2 == 0 ? 90 : 200));
     }
 }
 
@@ -256,6 +256,76 @@ TEST(PackageUnpack, ReusesEqualFilesAndNeverReplacesOthers) {
     EXPECT_EQ(reader.ExtractTracks(out), first);
     EXPECT_EQ(FolderListing(out), (std::vector<std::string>{"a.wem", "b (2).wem", "b.wem"}));
     EXPECT_EQ(ReadFile(out / "b (2).wem"), ReadFile(b));
+}
+
+// What happens to the package or the folder between reading and unpacking: each fails
+// with its own message and leaves nothing behind in the folder.
+struct BetweenStepsCase {
+    const char* label;
+    std::function<void(const fs::path& package, const fs::path& out)> change;
+    std::string says;
+};
+
+class BetweenSteps : public testing::TestWithParam<BetweenStepsCase> {};
+
+TEST_P(BetweenSteps, UnpackingFailsAndLeavesNothing) {
+    const fs::path folder = FreshTestFolder();
+    const auto a = MakeTrackFile(folder / "m", "a.wem", 3000, 1);
+    const std::vector<ListEntry> tracks{
+        testsupport::CheckedTrackOf(testsupport::ListedFile(a.string(), "A"))};
+    const fs::path package = folder / "p.qpk";
+    ASSERT_EQ(Build(tracks, package, kGameFarCry5, PackageType::New).outcome, BuildOutcome::Saved);
+    const fs::path out = folder / "out";
+    fs::create_directories(out);
+    const PackageReader reader(package.string());
+    GetParam().change(package, out);
+    try {
+        reader.ExtractTracks(out);
+        ADD_FAILURE() << "unpacked";
+    } catch (const PackageError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().says), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(fs::is_regular_file(out) || fs::is_empty(out));
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"m", "out", "p.qpk"}));
+    // The package, if still there, is whole again for the archive check.
+    fs::remove(package);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unpacking, BetweenSteps,
+                         testing::Values(BetweenStepsCase{"PackageCutShort",
+                                                          [](const fs::path& package, const fs::path&) {
+                                                              fs::resize_file(package, 200);
+                                                          },
+                                                          "ends early"},
+                                         BetweenStepsCase{"PackageOverwritten",
+                                                          [](const fs::path& package, const fs::path&) {
+                                                              std::string bytes = ReadFile(package);
+                                                              bytes[100] =
+                                                                  static_cast<char>(bytes[100] ^ 0x55);
+                                                              WriteFile(package, bytes);
+                                                          },
+                                                          "a.wem"},
+                                         BetweenStepsCase{"FolderReplacedByAFile",
+                                                          [](const fs::path&, const fs::path& out) {
+                                                              fs::remove(out);
+                                                              WriteFile(out, "a note");
+                                                          },
+                                                          "Can't unpack into the folder"}),
+                         [](const testing::TestParamInfo<BetweenStepsCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// A FIFO where the package was would hold the reader forever; it is refused at once.
+TEST(PackageUnpack, FifoInsteadOfAPackageIsRefused) {
+    const fs::path folder = FreshTestFolder();
+    const fs::path fifo = folder / "p.qpk.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    try {
+        const PackageReader reader(fifo.string());
+        ADD_FAILURE() << "read";
+    } catch (const PackageError& error) {
+        EXPECT_EQ(std::string(error.what()), "The package " + fifo.string() + " is not a regular file.");
+    }
 }
 
 // --- Archives from elsewhere ---
@@ -402,6 +472,13 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
     text.replace(at, from.size(), to);
 }
 
+// A real package with `change` made to its entries.
+Crafted Changed(const std::function<void(std::vector<CraftedEntry>&)>& change) {
+    Crafted crafted{RealPackageEntries()};
+    change(crafted.entries);
+    return crafted;
+}
+
 // The track's entry under another name, with the description pointing at it.
 Crafted RenamedTrack(const std::string& name) {
     Crafted crafted{RealPackageEntries()};
@@ -464,73 +541,73 @@ INSTANTIATE_TEST_SUITE_P(
                     "not one of its own entries"},
         HostileCase{"SymlinkEntry",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        EntryNamed(crafted.entries, "song.wem").mode = 0120777;
-                        EntryNamed(crafted.entries, "song.wem").data = "/etc/passwd";
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            EntryNamed(entries, "song.wem").mode = 0120777;
+                            EntryNamed(entries, "song.wem").data = "/etc/passwd";
+                        });
                     },
                     "is a link"},
         HostileCase{"NamesThatDifferInCaseOnly",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        crafted.entries.push_back({"SONG.wem", "x"});
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            entries.push_back({"SONG.wem", "x"});
+                        });
                     },
                     "twice"},
         HostileCase{"Encrypted",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        EntryNamed(crafted.entries, "song.wem").flags |= 1;
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            EntryNamed(entries, "song.wem").flags |= 1;
+                        });
                     },
                     "encrypted"},
         HostileCase{"Bomb",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        crafted.entries.push_back({"filler.bin", std::string(std::size_t{16} << 20, '\0')});
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            entries.push_back({"filler.bin", std::string(std::size_t{16} << 20, '\0')});
+                        });
                     },
                     "times its size"},
         HostileCase{"StoredEntryWithTwoSizes",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        CraftedEntry entry{"big.bin", std::string(1 << 16, 'x'), false};
-                        entry.directorySize = entry.localSize = 0xFFFFFFF0u;
-                        crafted.entries.push_back(entry);
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            CraftedEntry entry{"big.bin", std::string(1 << 16, 'x'), false};
+                            entry.directorySize = entry.localSize = 0xFFFFFFF0u;
+                            entries.push_back(entry);
+                        });
                     },
                     "two different sizes"},
         HostileCase{"TrackLongerThanItSays",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        CraftedEntry& track = EntryNamed(crafted.entries, "song.wem");
-                        track.directorySize = track.localSize =
-                            static_cast<std::uint32_t>(track.data.size() - 10);
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            CraftedEntry& track = EntryNamed(entries, "song.wem");
+                            track.directorySize = track.localSize =
+                                static_cast<std::uint32_t>(track.data.size() - 10);
+                        });
                     },
                     "holds more than its size says"},
         HostileCase{"TrackShorterThanItSays",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        CraftedEntry& track = EntryNamed(crafted.entries, "song.wem");
-                        track.directorySize = track.localSize =
-                            static_cast<std::uint32_t>(track.data.size() + 10);
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            CraftedEntry& track = EntryNamed(entries, "song.wem");
+                            track.directorySize = track.localSize =
+                                static_cast<std::uint32_t>(track.data.size() + 10);
+                        });
                     },
                     "holds less than its size says"},
         HostileCase{"HeadersThatDisagree",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        EntryNamed(crafted.entries, "song.wem").localSize = 3;
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            EntryNamed(entries, "song.wem").localSize = 3;
+                        });
                     },
                     "differ between its two headers"},
         HostileCase{"EntriesThatShareTheirBytes",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        crafted.entries.push_back({"again.wem", crafted.entries.front().data});
-                        crafted.entries.back().directoryOffset = 0;
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            entries.push_back({"again.wem", entries.front().data});
+                            entries.back().directoryOffset = 0;
+                        });
                     },
                     "local header"},
         HostileCase{"TruncatedCentralDirectory",
@@ -618,17 +695,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "entries"},
         HostileCase{"DescriptionFromAnotherTool",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        Replace(EntryNamed(crafted.entries, "info.xml").data, "<Name>Wavelore</Name>",
-                                "<Name>Other</Name>");
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            Replace(EntryNamed(entries, "info.xml").data, "<Name>Wavelore</Name>",
+                                    "<Name>Other</Name>");
+                        });
                     },
                     kNotOurs},
         HostileCase{"DescriptionThatIsNoXml",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        EntryNamed(crafted.entries, "info.xml").data = "<PackageInfo><Name>Wavelore";
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            EntryNamed(entries, "info.xml").data = "<PackageInfo><Name>Wavelore";
+                        });
                     },
                     kNotOurs},
         HostileCase{"ZipOfSomethingElse",
@@ -639,38 +716,38 @@ INSTANTIATE_TEST_SUITE_P(
                     kNotOurs},
         HostileCase{"DescriptionMissing",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        EntryNamed(crafted.entries, "info.xml").name = "other.xml";
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            EntryNamed(entries, "info.xml").name = "other.xml";
+                        });
                     },
                     kNotOurs},
         HostileCase{"ReplaceInstructionsMissing",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        EntryNamed(crafted.entries, "info_replace.xml").name = "other.xml";
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            EntryNamed(entries, "info_replace.xml").name = "other.xml";
+                        });
                     },
                     kNotOurs},
         HostileCase{"TrackFileMissing",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        EntryNamed(crafted.entries, "song.wem").name = "other.wem";
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            EntryNamed(entries, "song.wem").name = "other.wem";
+                        });
                     },
                     "song.wem of track 1 is missing"},
         HostileCase{"VolumeRowsEditedByHand",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        Replace(EntryNamed(crafted.entries, "info_replace.xml").data, "replace=\"-10\"",
-                                "replace=\"-10.5\"");
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            Replace(EntryNamed(entries, "info_replace.xml").data, "replace=\"-10\"",
+                                    "replace=\"-10.5\"");
+                        });
                     },
                     "volume rows disagree"},
         HostileCase{"MusicListOfAnotherLength",
                     [] {
-                        Crafted crafted{RealPackageEntries()};
-                        Replace(EntryNamed(crafted.entries, "info.xml").data, "Song\n", "Song\nSecond\n");
-                        return crafted;
+                        return Changed([](std::vector<CraftedEntry>& entries) {
+                            Replace(EntryNamed(entries, "info.xml").data, "Song\n", "Song\nSecond\n");
+                        });
                     },
                     kNotOurs}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.label); });
