@@ -8,6 +8,7 @@
 #include "package/IdentifierScheme.h"
 #include "package/PackageBuilder.h"
 #include "package/PackageError.h"
+#include "package/ZipWriter.h"
 #include "stationlist/core/NameText.h"
 #include "stationlist/core/StationListFile.h"
 #include "tests/support/Files.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <sstream>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -326,6 +328,40 @@ TEST(PackageUnpack, FifoInsteadOfAPackageIsRefused) {
     } catch (const PackageError& error) {
         EXPECT_EQ(std::string(error.what()), "The package " + fifo.string() + " is not a regular file.");
     }
+}
+
+// The Zip64 forms the package writer uses are read, not mistaken for lies: sizes in a
+// local header's Zip64 field, and an entry count only the Zip64 end record holds.
+TEST(ZipReading, TakesTheWritersZip64Forms) {
+    const fs::path folder = FreshTestFolder();
+    const std::string big(300000, 'b');
+    {
+        ZipWriter zip((folder / "reserved.zip").string(), {2});
+        std::istringstream in(big);
+        ZipEntryInfo info;
+        info.expectedSize = std::uint64_t{5} << 30;
+        zip.AddEntry("big", info, in, "big");
+        zip.Close();
+    }
+    const ZipReader reserved((folder / "reserved.zip").string());
+    ASSERT_EQ(reserved.Entries().size(), 1u);
+    EXPECT_EQ(reserved.Read(reserved.Entries().front(), big.size()), big);
+
+    constexpr std::size_t kCount = 0xFFFF;
+    {
+        ZipWriter zip((folder / "many.zip").string(), {1});
+        for (std::size_t k = 0; k < kCount; ++k) {
+            std::istringstream in(std::string(1, static_cast<char>(k)));
+            zip.AddEntry("e" + std::to_string(k), {}, in, "e");
+        }
+        zip.Close();
+    }
+    ZipReadLimits limits;
+    limits.entries = kCount;
+    const ZipReader many((folder / "many.zip").string(), limits);
+    ASSERT_EQ(many.Entries().size(), kCount);
+    EXPECT_EQ(many.Read(many.Entries().back(), 1), std::string(1, static_cast<char>(kCount - 1)));
+    EXPECT_THROW(ZipReader((folder / "many.zip").string()), PackageError); // beyond the usual limit
 }
 
 // --- Archives from elsewhere ---
