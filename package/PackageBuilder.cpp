@@ -2,6 +2,7 @@
 
 #include "fileio/SafeReplace.h"
 #include "fileio/XmlText.h"
+#include "package/EntryNames.h"
 #include "package/GameTemplates.h"
 #include "package/Games.h"
 #include "package/IdentifierScheme.h"
@@ -19,7 +20,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <streambuf>
@@ -83,29 +83,15 @@ void CheckTargetIsNoFolder(const PackageRequest& request) {
     }
 }
 
-// Zip entry names compared as a case-insensitive file system would see them: the
-// installer unpacks the archive on one.
-std::string FoldedName(std::string name) {
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return name;
-}
-
 std::string TrackLabel(const ListEntry& track) {
     return "\"" + track.Name + "\" (" + track.FileName + ")";
 }
 
 // What would make a package that the game or the installer can't use, one paragraph per
-// problem: files that changed or went away since they were added, play hours that are
-// not whole hours, and two files that would become entries of one name.
+// problem: files that changed or went away since they were added, and play hours that
+// are not whole hours.
 std::optional<std::string> TracksRefusal(std::span<const ListEntry> tracks) {
     std::vector<std::string> problems;
-    std::map<std::string, std::vector<std::string>> filesByEntryName; // each path once
-    std::vector<std::string> entryNameOrder;
-    std::map<std::string, std::size_t> listings; // how often each path is listed
     for (const ListEntry& track : tracks) {
         if (auto problem = RecheckTrack(track)) {
             problems.push_back(std::move(*problem));
@@ -117,30 +103,6 @@ std::optional<std::string> TracksRefusal(std::span<const ListEntry> tracks) {
                     " are not whole hours from 0 to 23. Set them again in the track's properties.");
                 break;
             }
-        }
-        const std::string entryName = FoldedName(fs::path(track.FileName).filename().string());
-        std::vector<std::string>& files = filesByEntryName[entryName];
-        if (files.empty()) {
-            entryNameOrder.push_back(entryName);
-        }
-        if (listings[track.FileName]++ == 0) {
-            files.push_back(track.FileName);
-        }
-    }
-    for (const std::string& entryName : entryNameOrder) {
-        const std::vector<std::string>& files = filesByEntryName[entryName];
-        if (files.size() == 1 && listings[files.front()] > 1) {
-            problems.push_back("The music file " + files.front() + " is listed " +
-                               std::to_string(listings[files.front()]) +
-                               " times, and a package holds each file name once. Remove the extra tracks.");
-        } else if (files.size() > 1) {
-            std::string names;
-            for (std::size_t k = 0; k < files.size(); ++k) {
-                names += (k == 0 ? "" : k + 1 == files.size() ? " and " : ", ") + files[k];
-            }
-            problems.push_back("The music files " + names +
-                               " have the same file name, and a package holds each file name once. Rename "
-                               "the files so that their names differ, or remove tracks.");
         }
     }
     if (problems.empty()) {
@@ -376,27 +338,29 @@ void Build(const PackageRequest& request, const BuildControl& control) {
         state.progress.bytesTotal = TotalTrackBytes(request.tracks);
         std::uint64_t bytesRead = 0;
 
+        const std::vector<std::string> entryNames = TrackEntryNames(request.tracks);
         for (std::size_t index = 0; index < request.tracks.size(); ++index) {
             ThrowIfCancelled(control);
             const ListEntry& track = request.tracks[index];
             const TrackIds ids =
                 MakeTrackIds(request.type, station, static_cast<int>(index), tables->soundIds.size());
             replace.AddTrack(track, ids, *tables, request.symbols);
-            const std::string entryName = fs::path(track.FileName).filename().string();
+            const std::string& entryName = entryNames[index];
             description.AddTrack(entryName, ids);
             AddTrackFile(zip, track, index + 1, entryName, bytesRead, state);
         }
         ThrowIfCancelled(control);
 
         std::istringstream info(XmlToString(descriptionDocument));
-        AddGenerated(zip, "info.xml", info, buildTime, "info.xml");
+        AddGenerated(zip, std::string(kDescriptionEntry), info, buildTime, "info.xml");
         std::istringstream infoReplace(XmlToString(replaceDocument));
-        AddGenerated(zip, "info_replace.xml", infoReplace, buildTime, "info_replace.xml");
+        AddGenerated(zip, std::string(kReplaceEntry), infoReplace, buildTime, "info_replace.xml");
         const auto soundbank = GetFromResourceData(resources.soundbank);
-        AddGenerated(zip, "source.bnk", *soundbank, buildTime,
+        AddGenerated(zip, std::string(kSoundbankEntry), *soundbank, buildTime,
                      "the program's resource " + resources.soundbank);
         const auto picture = GetFromResourceData(resources.picture);
-        AddGenerated(zip, "hdr.jpg", *picture, buildTime, "the program's resource " + resources.picture);
+        AddGenerated(zip, std::string(kPictureEntry), *picture, buildTime,
+                     "the program's resource " + resources.picture);
         zip.Close();
     } catch (const PackageError& error) {
         // The zip writer names the file it writes; the user knows it as the package.

@@ -5,6 +5,7 @@
 #include "audio/ConvertedFiles.h"
 #include "stationlist/core/StationListFile.h"
 #include "stationlist/core/TrackCheck.h"
+#include "stationlist/qt/PackageTracks.h"
 #include "stationlist/qt/StationListModel.h"
 #include "wem/WEMFile.h"
 
@@ -83,6 +84,7 @@ struct ConversionController::Item {
         Audio,     // an audio file to convert into a new track
         Unusable,  // neither WEM nor audio; `problem` says so
         ListTrack, // a track of the list file; converted again when `convert` is set
+        Package,   // a package whose tracks are added
     };
     Kind kind = Kind::Wem;
     std::string path;
@@ -129,6 +131,14 @@ fs::path ConversionController::ConvertedFolder() {
     return fs::path(LocalPath(data)) / "converted";
 }
 
+fs::path ConversionController::PackagesFolder() {
+    const QString data = UserFiles::DataDirectory();
+    if (data.isEmpty()) {
+        return {};
+    }
+    return fs::path(LocalPath(data)) / "packages";
+}
+
 void ConversionController::AddFiles(const QStringList& paths) {
     if (busy()) {
         return;
@@ -137,7 +147,9 @@ void ConversionController::AddFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         auto item = std::make_unique<Item>();
         item->path = LocalPath(path);
-        if (HasWemExtension(item->path) || !IsFile(item->path)) {
+        if (IsPackageFile(item->path)) {
+            item->kind = Item::Kind::Package;
+        } else if (HasWemExtension(item->path) || !IsFile(item->path)) {
             item->kind = Item::Kind::Wem;
         } else if (!AudioReadProblem(item->path)) {
             item->kind = Item::Kind::Audio;
@@ -296,6 +308,9 @@ void ConversionController::Finish(bool cancelled) {
                 break;
             case Item::Kind::Unusable:
                 messages.Add(heading, item->problem);
+                break;
+            case Item::Kind::Package:
+                AddPackageTracks(list_, collect, item->path, PackagesFolder());
                 break;
             case Item::Kind::Audio:
             case Item::Kind::ListTrack: {

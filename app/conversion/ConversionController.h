@@ -34,9 +34,12 @@ public:
 
     // The folder converted files go to: the user's data folder + "converted".
     static std::filesystem::path ConvertedFolder();
+    // The folder opened packages keep their music in: the user's data folder + "packages".
+    static std::filesystem::path PackagesFolder();
 
     // Picked or dropped files, in their order: WEM files as before, audio files converted
-    // with the volume that evens out their loudness. Ignored while a batch runs.
+    // with the volume that evens out their loudness, and the tracks of packages (.qpk) with
+    // what each package kept of them. Ignored while a batch runs.
     void AddFiles(const QStringList& paths);
     // The list file's tracks, converting again those whose converted file is gone.
     void LoadStationList(const std::filesystem::path& path, const NumberSymbols& symbols);

@@ -115,7 +115,8 @@ QStringList PickMusicFiles(QWidget* parent) {
     return QFileDialog::getOpenFileNames(
         parent, QStringLiteral("Select music"), QString(),
         QStringLiteral(
-            "Music (*.wem *.wav *.flac *.mp3 *.ogg *.opus *.aif *.aiff);;Wwise Encoded Media file (*.wem)"));
+            "Music (*.wem *.wav *.flac *.mp3 *.ogg *.opus *.aif *.aiff *.qpk);;Wwise Encoded Media file "
+            "(*.wem);;Wavelore package (*.qpk)"));
 }
 
 void LoadStationListInto(StationListModel& list, const InfoDialog& inform, const std::filesystem::path& path,

@@ -64,8 +64,8 @@ std::optional<QString> UnavailableTracksRefusal(const StationListModel& list);
 // there is no extension test (a dropped text file is refused by the WEM reader).
 QStringList DroppedFiles(const QList<QUrl>& urls);
 
-// The desktop's open-file picker for several music files (WEM or audio to convert); empty
-// when cancelled.
+// The desktop's open-file picker for several music files (WEM or audio to convert, or a
+// package whose tracks to add); empty when cancelled.
 QStringList PickMusicFiles(QWidget* parent);
 
 // Adds the tracks of the list file, each checked like a newly added file; every problem,

@@ -5,6 +5,9 @@
 #include "app/packaging/PackageController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Overlays.h"
+#include "package/Games.h"
+#include "package/PackageBuilder.h"
+#include "package/PackageReader.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
 #include "tests/support/QtFiles.h"
@@ -14,9 +17,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,7 +82,7 @@ struct Fixture {
     std::vector<SavePickerRequest> pickerCalls;
     QString pickerAnswer;
 
-    Fixture() {
+    explicit Fixture(const char* gameTag = "0") {
         window = std::make_unique<MainWindow>(base.path());
         pickerAnswer = target.filePath(QStringLiteral("station.qpk"));
         Build().SetSavePicker([this](const SavePickerRequest& request) {
@@ -86,7 +91,7 @@ struct Fixture {
         });
         window->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Window()));
-        window->buttonSelGame_Click(QStringLiteral("0"));
+        window->buttonSelGame_Click(QLatin1String(gameTag));
         QTRY_VERIFY(!window->SelGameGrid().visible());
     }
     QQuickWindow* Window() const { return window->Window(); }
@@ -153,6 +158,8 @@ private slots:
     void cancelStopsTheBuildAndKeepsEarlierPackage_data();
     void cancelStopsTheBuildAndKeepsEarlierPackage();
     void savedMessageShowsPathAndFolder();
+    void droppedPackageIsBuiltForAnotherGame();
+    void droppedFileThatIsNoPackageAddsNothing();
 
 private:
     // One 100 MB file of random bytes under 40 names: deflate gains nothing, so a build of
@@ -623,6 +630,109 @@ void CreatePackageTest::savedMessageShowsPathAndFolder() {
     // Other messages have Close alone.
     f.window->OpenInfoDialog(QStringLiteral("Add music"), QStringLiteral("x"));
     QVERIFY(!f.Find("dialogInfoAction")->isVisible());
+}
+
+// A Far Cry 5 package dropped on the list of a Far Cry 6 window: its tracks come in with
+// their names, volumes, lengths and hours, their music kept in the data folder, and
+// "Create package" makes a Far Cry 6 package of them that every zip reader takes.
+void CreatePackageTest::droppedPackageIsBuiltForAnotherGame() {
+    QTemporaryDir data;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const auto restore = qScopeGuard([&savedData] { qputenv("XDG_DATA_HOME", savedData); });
+
+    Fixture f("2");
+    std::vector<ListEntry> tracks;
+    const float volumes[] = {-3.25f, 7.1f, -12.0f};
+    const char* conditions[] = {"night", "7-12", "0-23"};
+    for (int i = 0; i < 3; ++i) {
+        // Two files of one name in two folders, and the first one listed twice.
+        const QString path = f.music.filePath(QStringLiteral("%1/song.wem").arg(i == 1 ? "b" : "a"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        if (!QFile::exists(path)) {
+            WriteAll(path, WemHeader(94 + 16000) + QByteArray(16000, char('a' + i)));
+        }
+        ListEntry track = Track(path, QStringLiteral("Track <%1> & co").arg(i));
+        track.Volume = volumes[i];
+        track.Condition = conditions[i];
+        track.Duration = 100 + i;
+        tracks.push_back(track);
+    }
+    const QString fc5 = f.music.filePath(QStringLiteral("fc5 station.qpk"));
+    PackageRequest request;
+    request.gameCode = kGameFarCry5;
+    request.type = PackageType::New;
+    request.tracks = tracks;
+    request.targetPath = QFile::encodeName(fc5).toStdString();
+    QCOMPARE(BuildPackage(request).outcome, BuildOutcome::Saved);
+
+    f.window->listView1_DragDrop(true, {QUrl::fromLocalFile(fc5)});
+    QTRY_COMPARE(f.window->StationList().count(), 3);
+    QTRY_VERIFY(!f.window->conversion()->busy());
+    QVERIFY(!f.InfoShown());
+    const std::filesystem::path packages = ConversionController::PackagesFolder();
+    QVERIFY(!packages.empty());
+    QVERIFY2(packages.string().starts_with(QFile::encodeName(data.path()).toStdString()), packages.c_str());
+    QCOMPARE(packages.filename().string(), "packages");
+    const QString kept =
+        QFile::decodeName(QByteArray::fromStdString((packages / "fc5 station").string() + "/"));
+    for (int i = 0; i < 3; ++i) {
+        const ListEntry& track = f.window->StationList().at(i);
+        QCOMPARE(track.Name, tracks[i].Name);
+        QCOMPARE(track.Volume, tracks[i].Volume);
+        QCOMPARE(track.Condition, tracks[i].Condition);
+        QCOMPARE(track.Duration, tracks[i].Duration);
+        QVERIFY2(QString::fromStdString(track.FileName).startsWith(kept), track.FileName.c_str());
+        QCOMPARE(ReadAll(QString::fromStdString(track.FileName)),
+                 ReadAll(QString::fromStdString(tracks[i].FileName)));
+    }
+
+    QSignalSpy finished(&f.Build(), &PackageController::finished);
+    f.CreatePackage("dialogAskBtnNo"); // Legacy
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.takeFirst()[0].value<BuildOutcome>(), BuildOutcome::Saved);
+    const PackageReader built(QFile::encodeName(f.pickerAnswer).toStdString());
+    QCOMPARE(built.Contents().gameCode, kGameFarCry6);
+    QCOMPARE(built.Contents().type, PackageType::Legacy);
+    QCOMPARE(built.Contents().tracks.size(), std::size_t{3});
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(built.Contents().tracks[i].name, tracks[i].Name);
+        QCOMPARE(built.Contents().tracks[i].volume, tracks[i].Volume);
+        QCOMPARE(built.Contents().tracks[i].condition, tracks[i].Condition);
+    }
+    QCOMPARE(QProcess::execute(QStringLiteral("python3"),
+                               {QStringLiteral(WAVELORE_CHECK_ARCHIVES), f.target.path()}),
+             0);
+
+    // The same package again only adds its tracks again: the music is not copied twice.
+    f.Click("dialogInfoClose");
+    f.window->listView1_DragDrop(true, {QUrl::fromLocalFile(fc5)});
+    QTRY_COMPARE(f.window->StationList().count(), 6);
+    QCOMPARE(QDir(kept).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("song (2).wem"), QStringLiteral("song (3).wem"),
+                          QStringLiteral("song.wem")}));
+}
+
+// A dropped .qpk that is no package of this program, beside a good WEM file: the WEM
+// file goes in, the other is named in the message, and nothing is unpacked.
+void CreatePackageTest::droppedFileThatIsNoPackageAddsNothing() {
+    QTemporaryDir data;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const auto restore = qScopeGuard([&savedData] { qputenv("XDG_DATA_HOME", savedData); });
+
+    Fixture f;
+    const QString notes = f.music.filePath(QStringLiteral("notes.QPK"));
+    WriteAll(notes, "PK\x03\x04 but nothing more");
+    const QString wem = f.music.filePath(QStringLiteral("song.wem"));
+    WriteAll(wem, WemHeader(94 + 100) + QByteArray(100, 'x'));
+    f.window->listView1_DragDrop(true, {QUrl::fromLocalFile(notes), QUrl::fromLocalFile(wem)});
+    QTRY_VERIFY(f.InfoShown());
+    QCOMPARE(f.window->StationList().count(), 1);
+    QVERIFY2(f.InfoText().contains(notes + QStringLiteral(" is damaged: it ends early")),
+             qPrintable(f.InfoText()));
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(
+        QByteArray::fromStdString((ConversionController::PackagesFolder() / "notes").string()))));
 }
 
 QTEST_MAIN(CreatePackageTest)

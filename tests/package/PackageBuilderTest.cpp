@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -390,8 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ChangingDuringBuild, testing::Values(false, true
                              return std::string(info.param ? "Grows" : "Shrinks");
                          });
 
-// Lists the package can't carry: play hours the game can't read as whole hours, and
-// two tracks that would become entries of one name.
+// Lists the package can't carry: play hours the game can't read as whole hours.
 struct RefusedListCase {
     const char* label;
     std::vector<std::pair<const char*, const char*>> tracks; // file (under the test folder), condition
@@ -432,16 +432,76 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedListCase{"HourAfter23", {{"a.wem", "25-3"}}, {"\"25-3\"", "a.wem"}},
         RefusedListCase{"HoursWithBlanks", {{"a.wem", " 3 - 4 "}}, {"\" 3 - 4 \"", "a.wem"}},
         RefusedListCase{"HoursTheGameReads", {{"a.wem", "7-12"}, {"b.wem", "night"}, {"c.wem", "20-5"}}, {}},
-        RefusedListCase{"SameNameInTwoFolders",
-                        {{"x/same.wem", "0-23"}, {"y/same.wem", "0-23"}},
-                        {"x/same.wem and ", "y/same.wem have the same file name"}},
-        RefusedListCase{"NamesThatDifferInCaseOnly",
-                        {{"x/Song.wem", "0-23"}, {"y/song.WEM.wem", "0-23"}, {"z/SONG.wem", "0-23"}},
-                        {"x/Song.wem and ", "z/SONG.wem have the same file name"}},
-        RefusedListCase{"OneFileListedTwice",
-                        {{"a.wem", "0-23"}, {"b.wem", "0-23"}, {"a.wem", "7-8"}},
-                        {"a.wem is listed 2 times"}}),
+        RefusedListCase{"SameSongTwiceAndNamesOfOneFolder",
+                        {{"a.wem", "0-23"}, {"x/a.wem", "0-23"}, {"a.wem", "7-8"}},
+                        {}}),
     [](const testing::TestParamInfo<RefusedListCase>& info) { return std::string(info.param.label); });
+
+// Music files whose names collide in the package, ASCII letters compared without case:
+// the later ones get a number, every other entry keeps its name, and the description
+// points each track at its own entry.
+struct CollidingNamesCase {
+    const char* label;
+    std::vector<const char*> files;   // in list order, under the test folder
+    std::vector<std::string> entries; // the tracks' entries, in list order
+};
+
+class CollidingNames : public testing::TestWithParam<CollidingNamesCase> {};
+
+TEST_P(CollidingNames, GetNumberedEntriesThatThePairsName) {
+    const auto folder = FreshTestFolder();
+    std::vector<ListEntry> tracks;
+    unsigned seed = 1;
+    for (const char* file : GetParam().files) {
+        const fs::path path = folder / file;
+        if (!fs::exists(path)) {
+            MakeTrackFile(path.parent_path(), path.filename().string(), 300, seed++);
+        }
+        tracks.push_back(Track(path, file));
+    }
+    const fs::path target = folder / "p.qpk";
+    const BuildResult result = Build(tracks, target);
+    ASSERT_EQ(result.outcome, BuildOutcome::Saved) << result.message;
+
+    const ZipArchive zip = ReadZip(target);
+    std::vector<std::string> expected = GetParam().entries;
+    for (const char* generated : {"info.xml", "info_replace.xml", "source.bnk", "hdr.jpg"}) {
+        expected.push_back(generated);
+    }
+    EXPECT_EQ(Names(zip), expected);
+    pugi::xml_document info;
+    const std::string infoText = FindEntry(zip, "info.xml")->bytes;
+    ASSERT_TRUE(info.load_buffer(infoText.data(), infoText.size()));
+    std::vector<std::string> wemSources;
+    for (pugi::xml_node pair : info.child("PackageInfo").child("Pairs").children("Pair")) {
+        if (std::string(pair.child_value("Target")).ends_with(".wem")) {
+            wemSources.push_back(pair.child_value("Source"));
+        }
+    }
+    EXPECT_EQ(wemSources, GetParam().entries);
+    for (std::size_t k = 0; k < tracks.size(); ++k) {
+        EXPECT_EQ(zip.entries[k].bytes, ReadFile(tracks[k].FileName)) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CollidingNames,
+    testing::Values(
+        CollidingNamesCase{
+            "SameNameInTwoFolders", {"x/same.wem", "y/same.wem"}, {"same.wem", "same (2).wem"}},
+        CollidingNamesCase{"CaseOnly", {"x/A.wem", "y/a.wem"}, {"A.wem", "a (2).wem"}},
+        CollidingNamesCase{
+            "NonAsciiLettersAreNotFolded", {"x/\u00C9.wem", "y/\u00E9.wem"}, {"\u00C9.wem", "\u00E9.wem"}},
+        CollidingNamesCase{"FourFolders",
+                           {"x/Song.wem", "y/song.WEM.wem", "z/SONG.wem", "w/song.wem"},
+                           {"Song.wem", "song.WEM.wem", "SONG (2).wem", "song (3).wem"}},
+        CollidingNamesCase{
+            "SameFileListedTwice", {"a.wem", "b.wem", "a.wem"}, {"a.wem", "b.wem", "a (2).wem"}},
+        CollidingNamesCase{"NumberedNameOfALaterFileIsKept",
+                           {"a.wem", "x/a.wem", "a (2).wem"},
+                           {"a.wem", "a (3).wem", "a (2).wem"}},
+        CollidingNamesCase{"DotsInTheName", {"x/a.b.wem", "y/A.B.wem"}, {"a.b.wem", "A.B (2).wem"}}),
+    [](const testing::TestParamInfo<CollidingNamesCase>& info) { return std::string(info.param.label); });
 
 TEST(PackageFile, TargetThatIsAFolderFailsBeforeAnyTrackIsRead) {
     const auto folder = FreshTestFolder();

@@ -4,6 +4,7 @@
 #include "ListFileReader.h"
 #include "ZipReading.h"
 #include "audio/WemDecoder.h"
+#include "package/PackageReader.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/support/Files.h"
 #include "tests/support/Tracks.h"
@@ -107,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TooManyThreads",
                   {"build", "--game", "fc5", "--type", "new", "--out", "p", "--threads", "99999", "a.wem"},
                   "not 99999."},
-        UsageCase{"InfoWithoutFiles", {"info"}, "Give one or more WEM files."},
+        UsageCase{"InfoWithoutFiles", {"info"}, "Give one or more WEM files or packages."},
+        UsageCase{"UnpackWithoutPackage", {"unpack", "--out-dir", "d"}, "Give the package to unpack"},
+        UsageCase{"UnpackTwoPackages", {"unpack", "a.qpk", "b.qpk"}, "Give one package to unpack."},
+        UsageCase{"UnpackUnknownOption", {"unpack", "a.qpk", "--out", "d"}, "Unknown option --out."},
         UsageCase{"DecodeWithoutFile", {"decode"}, "Give one WEM file to decode."},
         UsageCase{"DecodeTwoFiles", {"decode", "a.wem", "b.wem"}, "Give one WEM file to decode."},
         UsageCase{"DecodeUnknownOption", {"decode", "a.wem", "--wav"}, "Unknown option --wav."},
@@ -598,6 +602,92 @@ TEST_F(WithWemReader, DecodeRefusesWhatItCannotDecodeAndWritesNothing) {
     EXPECT_EQ(FilesIn(folder), 3u);
     const Outcome missing = Pack({"decode", (folder / "gone.wem").string()});
     EXPECT_EQ(missing.err, "File " + (folder / "gone.wem").string() + " doesn't exist.\n");
+}
+
+// A Far Cry 5 station taken apart and built again for Far Cry 6, in a locale that writes
+// decimal commas: names, volumes, lengths, hours and order come through, and two files of
+// one name both keep their music.
+TEST(WavelorePackUnpack, MovesAStationToAnotherGame) {
+    const auto folder = FreshTestFolder();
+    const auto first = MakeTrackFile(folder / "one", "song.wem", 400, 1);
+    const auto second = MakeTrackFile(folder / "two", "song.wem", 500, 2);
+    const auto third = MakeTrackFile(folder / "one", "other.wem", 600, 3);
+    const fs::path list = folder / "list.xml";
+    WriteFile(
+        list,
+        ListFile({Music(first, R"(Name="Song &amp; Dance" Volume="-3,25" Duration="184" Condition="night")"),
+                  Music(second, R"(Name="Song" Volume="4" Duration="61" Condition="7-12")"),
+                  Music(third, R"(Name=" Other " Volume="-12,5" Duration="5" Condition="0-23")")}));
+    const fs::path fc5 = folder / "fc5.qpk";
+    const Outcome built = Pack(
+        {"build", "--game", "fc5", "--type", "new", "--list", list.string(), "--out", fc5.string()}, kComma);
+    ASSERT_EQ(built.status, 0) << built.err;
+
+    const Outcome info = Pack({"info", fc5.string()}, kComma);
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out, fc5.string() + ": a New package for Far Cry 5, 3 tracks\n"
+                                       "  #    Volume  Length  Hours                   Name\n"
+                                       "  1  -3,25 dB    3:04  Only during night time  Song & Dance\n"
+                                       "  2      4 dB    1:01  From 7h to 12h          Song\n"
+                                       "  3  -12,5 dB    0:05  From 0h to 23h           Other \n");
+
+    const fs::path out = folder / "unpacked";
+    const Outcome unpacked = Pack({"unpack", fc5.string(), "--out-dir", out.string()}, kComma);
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    EXPECT_NE(unpacked.out.find("Unpacked 3 tracks of a Far Cry 5 New package into " + out.string()),
+              std::string::npos)
+        << unpacked.out;
+    EXPECT_EQ(testsupport::FolderListing(out),
+              (std::vector<std::string>{"Wavelore.xml", "other.wem", "song (2).wem", "song.wem"}));
+    EXPECT_EQ(ReadFile(out / "song.wem"), ReadFile(first));
+    EXPECT_EQ(ReadFile(out / "song (2).wem"), ReadFile(second));
+
+    const fs::path fc6 = folder / "fc6.qpk";
+    const Outcome rebuilt = Pack({"build", "--game", "fc6", "--type", "legacy", "--list",
+                                  (out / "Wavelore.xml").string(), "--out", fc6.string()},
+                                 kComma);
+    ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
+    const PackageContents before = PackageReader(fc5.string()).Contents();
+    const PackageContents after = PackageReader(fc6.string()).Contents();
+    EXPECT_EQ(after.gameCode, 8);
+    EXPECT_EQ(after.type, PackageType::Legacy);
+    ASSERT_EQ(after.tracks.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(after.tracks[k].name, before.tracks[k].name);
+        EXPECT_EQ(after.tracks[k].volume, before.tracks[k].volume);
+        EXPECT_EQ(after.tracks[k].duration, before.tracks[k].duration);
+        EXPECT_EQ(after.tracks[k].condition, before.tracks[k].condition);
+        EXPECT_EQ(after.tracks[k].entryName, before.tracks[k].entryName);
+    }
+    EXPECT_EQ(before.tracks[0].volume, -3.25f);
+    EXPECT_EQ(before.tracks[0].condition, "night");
+
+    // Again into the same folder: the list file is kept unless --force, the music reused.
+    const std::string listBefore = ReadFile(out / "Wavelore.xml");
+    const Outcome again = Pack({"unpack", fc5.string(), "--out-dir", out.string()}, kComma);
+    EXPECT_EQ(again.status, wavelore_pack::kExitFailure);
+    EXPECT_EQ(again.err, "wavelore-pack: " + (out / "Wavelore.xml").string() +
+                             " already exists; add --force to replace it, or give another --out-dir.\n");
+    const Outcome forced = Pack({"unpack", fc5.string(), "--out-dir", out.string(), "--force"}, kComma);
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(testsupport::FolderListing(out),
+              (std::vector<std::string>{"Wavelore.xml", "other.wem", "song (2).wem", "song.wem"}));
+    EXPECT_EQ(ReadFile(out / "Wavelore.xml"), listBefore);
+}
+
+TEST(WavelorePackUnpack, RefusesWhatIsNoPackageAndWritesNothing) {
+    const auto folder = FreshTestFolder();
+    const fs::path notes = folder / "notes.QPK";
+    WriteFile(notes, "just some notes\n");
+    const fs::path out = folder / "out";
+    const Outcome unpacked = Pack({"unpack", notes.string(), "--out-dir", out.string()});
+    EXPECT_EQ(unpacked.status, wavelore_pack::kExitFailure);
+    EXPECT_EQ(unpacked.err, "wavelore-pack: " + notes.string() + " is not a Wavelore package.\n");
+    EXPECT_EQ(unpacked.out, "");
+    const Outcome info = Pack({"info", notes.string()});
+    EXPECT_EQ(info.status, wavelore_pack::kExitFailure);
+    EXPECT_EQ(info.err, notes.string() + " is not a Wavelore package.\n");
+    EXPECT_EQ(testsupport::FolderListing(folder), (std::vector<std::string>{"notes.QPK"}));
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 #include "ConvertCommand.h"
 #include "ListFileReader.h"
 #include "ProgressLine.h"
+#include "UnpackCommand.h"
 #include "audio/Loudness.h"
 #include "package/Games.h"
 #include "package/PackageBuilder.h"
+#include "package/PackageError.h"
 #include "package/PackageType.h"
 #include "stationlist/core/TrackCheck.h"
 
@@ -24,14 +26,18 @@ namespace wavelore_pack {
 
 namespace {
 
-constexpr const char* kHelp =
-    R"(Usage:
+// The unpack command's usage line and paragraph come from its own file.
+std::string HelpText() {
+    const std::string_view unpack = kUnpackUsage;
+    const std::size_t paragraph = unpack.find("\n\n");
+    return std::string(R"(Usage:
   wavelore-pack build --game fc5|fcnd|fc6 --type new|legacy --out FILE.qpk [--threads N]
                       [--no-level] (--list FILE.xml | FILE ...)
   wavelore-pack convert FILE ... [--out-dir DIR] [--quality Q] [--mono] [--threads N] [--force]
-  wavelore-pack info FILE.wem ...
+  wavelore-pack info FILE.wem|FILE.qpk ...
   wavelore-pack decode FILE.wem [-o OUT.wav] [--float] [--force]
-  wavelore-pack --help
+)") + std::string(unpack.substr(0, paragraph + 1)) +
+           R"(  wavelore-pack --help
 
 build   Writes a radio station package. The tracks come from a station list file
         (--list, the format the window keeps beside the program) or from WEM files,
@@ -57,8 +63,11 @@ convert Converts audio files (WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus) to WEM fil
         with --force, and two inputs that would get the same output name are
         refused before anything is converted.
 info    Prints what the window's tooltip says about each WEM file, or why it is refused,
-        then whether the file can be decoded and its loudness (EBU R128).
-decode  Writes the audio of a WEM file as a WAV file: 16-bit, or 32-bit float with
+        then whether the file can be decoded and its loudness (EBU R128). For a
+        package (.qpk) it prints the game, the type and each track's volume, length,
+        play hours and name.
+)" + std::string(unpack.substr(paragraph + 2)) +
+           R"(decode  Writes the audio of a WEM file as a WAV file: 16-bit, or 32-bit float with
         --float. -o names the WAV file (default: the WEM's name with .wav); an existing
         file is replaced only with --force.
 
@@ -69,6 +78,7 @@ Exit status: 0 on success, 1 when a check or the build fails, 2 for a wrong comm
 line, 130 when interrupted (Ctrl+C), 143 when terminated (SIGTERM); an interrupted
 build leaves no file behind.
 )";
+}
 
 struct BuildOptions {
     std::optional<int> gameCode;
@@ -373,7 +383,7 @@ std::vector<std::string> InfoFiles(std::span<const std::string> arguments) {
         }
     }
     if (files.empty()) {
-        throw UsageError{"Give one or more WEM files."};
+        throw UsageError{"Give one or more WEM files or packages."};
     }
     return files;
 }
@@ -396,6 +406,19 @@ int Info(std::span<const std::string> arguments, std::ostream& out, std::ostream
     int status = kExitSuccess;
     bool first = true;
     for (const std::string& file : files) {
+        if (LooksLikePackage(file)) {
+            if (!first) {
+                out << "\n";
+            }
+            first = false;
+            try {
+                DescribePackage(file, out, symbols);
+            } catch (const PackageError& error) {
+                err << error.what() << "\n";
+                status = kExitFailure;
+            }
+            continue;
+        }
         const CheckedTrack prepared = CheckTrack({file, std::nullopt, std::nullopt, -1, kDefaultVolume});
         for (const std::string& message : prepared.messages) {
             err << message << "\n";
@@ -437,15 +460,16 @@ int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream&
         const Environment& environment) {
     try {
         if (arguments.empty()) {
-            throw UsageError{"Say what to do: build, convert, info, decode or --help."};
+            throw UsageError{"Say what to do: build, convert, unpack, info, decode or --help."};
         }
         const std::string& command = arguments[0];
         if (command == "--help" || command == "-h" || command == "help") {
-            out << kHelp;
+            out << HelpText();
             return kExitSuccess;
         }
-        if ((command == "build" || command == "info") && AsksForHelp(arguments.subspan(1))) {
-            out << kHelp;
+        if ((command == "build" || command == "info" || command == "unpack") &&
+            AsksForHelp(arguments.subspan(1))) {
+            out << HelpText();
             return kExitSuccess;
         }
         if (command == "build") {
@@ -459,6 +483,9 @@ int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream&
         }
         if (command == "decode") {
             return Decode(arguments.subspan(1), out, err);
+        }
+        if (command == "unpack") {
+            return Unpack(arguments.subspan(1), out, environment);
         }
         throw UsageError{"Unknown command " + command + "."};
     } catch (const UsageError& usage) {
