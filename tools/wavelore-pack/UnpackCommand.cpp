@@ -86,11 +86,11 @@ std::string Length(std::int32_t seconds) {
     return std::to_string(seconds / 60) + ":" + (rest.size() < 2 ? "0" : "") + rest;
 }
 
-std::string PaddedLeft(std::string text, std::size_t width) {
+std::string PaddedLeft(const std::string& text, std::size_t width) {
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
-std::string PaddedRight(std::string text, std::size_t width) {
+std::string PaddedRight(const std::string& text, std::size_t width) {
     return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
 }
 
