@@ -128,10 +128,11 @@ AudioSource OpenAudio(const fs::path& source, SF_INFO& info) {
     return audio;
 }
 
-// A length as a player shows it: "1:02", or "1:02:03" from an hour on.
-std::string ClockText(std::uint64_t frames, std::uint32_t rate, bool roundUp) {
+// A length as a player shows it: "1:02", or "1:02:03" from an hour on; what was read is
+// rounded down (never more than there is), a stated length to the nearest second.
+std::string ClockText(std::uint64_t frames, std::uint32_t rate, bool nearest) {
     std::uint64_t seconds = rate == 0 ? 0 : frames / rate;
-    if (roundUp && rate != 0 && frames % rate != 0) {
+    if (nearest && rate != 0 && frames % rate >= rate / 2) {
         ++seconds;
     }
     char text[32];
