@@ -10,10 +10,10 @@
 namespace {
 
 // The most of a file's start that is read to find its header.
-constexpr std::size_t kHeadBytes = 64 * 1024;
+constexpr std::size_t kHeadBytes = std::size_t{64} * 1024;
 // The most of its end searched for the last Ogg page: a page holds at most
 // 27 + 255 + 255 * 255 bytes, so a complete last page always lies inside.
-constexpr std::size_t kOggTailBytes = 128 * 1024;
+constexpr std::size_t kOggTailBytes = std::size_t{128} * 1024;
 
 std::vector<std::uint8_t> ReadAt(int fd, std::uint64_t offset, std::size_t count) {
     std::vector<std::uint8_t> bytes(count);

@@ -34,7 +34,7 @@ constexpr sf_count_t kChunkFrames = 4096;
 // The rates kept as they are; everything else becomes kTargetRate.
 constexpr std::uint32_t kTargetRate = 48000;
 // Source bytes per read while fingerprinting: a prompt cancel, and few calls.
-constexpr std::size_t kFingerprintPiece = 64 * 1024;
+constexpr std::size_t kFingerprintPiece = std::size_t{64} * 1024;
 
 // A failure whose text goes to the user as it stands.
 struct ConversionError {

@@ -89,7 +89,8 @@ std::optional<Companion> ReadCompanion(const fs::path& wem) {
     const std::string* size = value("size");
     const std::string* sha256 = value("sha256");
     const std::string* loudness = value("loudness");
-    if (!settings || !source || !size || !sha256 || !loudness) {
+    if (settings == nullptr || source == nullptr || size == nullptr || sha256 == nullptr ||
+        loudness == nullptr) {
         return std::nullopt;
     }
     Companion companion{*settings, *source, 0, *sha256, std::nullopt};

@@ -121,7 +121,7 @@ void ForgetDisagreeingLoudness(std::vector<TrackRequest>& tracks) {
         }
     }
     for (TrackRequest& track : tracks) {
-        if (disagreeing.count(track.FileName) != 0) {
+        if (disagreeing.contains(track.FileName)) {
             track.Loudness.reset();
             track.LoudnessStamp.clear();
         }
