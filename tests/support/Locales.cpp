@@ -46,16 +46,15 @@ bool MakeLocale(const std::string& name, const fs::path& folder) {
 } // namespace
 
 bool UseLocale(const std::string& name) {
-    if (std::setlocale(LC_ALL, name.c_str()) != nullptr) {
-        return true;
-    }
+    // The C library remembers a locale it did not find under LOCPATH, so the folder must
+    // hold the locale before LOCPATH leads there for it.
     const fs::path folder = LocaleFolder();
     std::error_code error;
-    if (!fs::exists(folder / name / "LC_CTYPE", error) && !MakeLocale(name, folder)) {
-        return false;
+    if (fs::exists(folder / name / "LC_CTYPE", error) || MakeLocale(name, folder)) {
+        ::setenv("LOCPATH", folder.c_str(), 1);
+        return std::setlocale(LC_ALL, name.c_str()) != nullptr;
     }
-    ::setenv("LOCPATH", folder.c_str(), 1);
-    return std::setlocale(LC_ALL, name.c_str()) != nullptr;
+    return std::getenv("LOCPATH") == nullptr && std::setlocale(LC_ALL, name.c_str()) != nullptr;
 }
 
 LocaleScope::~LocaleScope() {
