@@ -118,7 +118,9 @@ AudioSource OpenAudio(const fs::path& source, SF_INFO& info) {
             Fail(std::string(kNotAudioProblem));
         }
         // It says it is one of ours: damaged, or a variant libsndfile does not read.
-        Fail("is a " + ContainerName(audio.facts.kind) +
+        const std::string kind = ContainerName(audio.facts.kind);
+        const bool vowelSound = kind == "AIFF" || kind == "Ogg" || kind == "MP3"; // "an MP3"
+        Fail(std::string(vowelSound ? "is an " : "is a ") + kind +
              " file Wavelore can't read: it may be damaged or of an unsupported kind (" +
              sf_strerror(nullptr) + ")");
     }
