@@ -45,6 +45,9 @@ struct ConversionError {
     throw ConversionError{std::move(text)};
 }
 
+// Thrown when the caller's cancel flag is seen deep inside a conversion.
+struct ConversionCancelled {};
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd = -1) : fd_(fd) {}
@@ -554,6 +557,7 @@ public:
         }
 
         const auto encode = [&](const float* frames, std::size_t count) {
+            StopIfCancelled(); // also between the resampler's pieces and at the final flush
             if (count == 0) {
                 return;
             }
@@ -672,8 +676,16 @@ private:
     }
 
     // Hands every packet libvorbis has ready to the writer.
+    // A Cancel is seen within one block of libvorbis' work, not only between input chunks.
+    void StopIfCancelled() const {
+        if (control_.cancel != nullptr && control_.cancel->load(std::memory_order_relaxed)) {
+            throw ConversionCancelled{};
+        }
+    }
+
     void Drain(VorbisEncoder& encoder, WemWriter& writer) {
         while (vorbis_analysis_blockout(&encoder.dsp_, &encoder.block_) == 1) {
+            StopIfCancelled();
             vorbis_analysis(&encoder.block_, nullptr);
             vorbis_bitrate_addblock(&encoder.block_);
             ogg_packet packet;
@@ -726,6 +738,10 @@ ConversionResult ConvertToWem(const fs::path& source, const fs::path& target,
                               const ConversionSettings& settings, const ConversionControl& control) {
     try {
         return Conversion(source, target, settings, control).Run();
+    } catch (const ConversionCancelled&) {
+        ConversionResult result;
+        result.outcome = ConversionOutcome::Cancelled;
+        return result;
     } catch (const ConversionError& error) {
         ConversionResult result;
         result.message = error.text;
