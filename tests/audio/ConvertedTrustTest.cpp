@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"header.flac", kFlac, 0, 30, "is a FLAC file Wavelore can't read"},
         CutCase{"half.mp3", kMp3, 0.5, 0, kEndsEarly}, CutCase{"most.mp3", kMp3, 0.8, 0, kEndsEarly},
         CutCase{"half.ogg", kOgg, 0.5, 0, kEndsEarly}, CutCase{"last-byte.ogg", kOgg, 0, -1, kEndsEarly},
-        CutCase{"header.ogg", kOgg, 0, 60, "is an Ogg file Wavelore can't read"},
+        CutCase{"header.ogg", kOgg, 0, 40, "is an Ogg file Wavelore can't read"},
         CutCase{"half.opus", kOpus, 0.5, 0, kEndsEarly}, CutCase{"last-byte.opus", kOpus, 0, -1, kEndsEarly}),
     [](const auto& info) {
         std::string name = info.param.name;
