@@ -19,6 +19,8 @@ packages=(
   # install and packaging checks (tests/install/), the read-only folder test
   desktop-file-utils appstream shared-mime-info man-db groff-base dpkg-dev fakeroot file
   libxml2-utils util-linux
+  # the locale sources the tests make tr_TR and de_DE from (with localedef)
+  locales
   # benchmarks (bench/)
   libbenchmark-dev
 )
