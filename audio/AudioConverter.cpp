@@ -121,11 +121,14 @@ AudioSource OpenAudio(const fs::path& source, SF_INFO& info) {
             Fail(std::string(kNotAudioProblem));
         }
         // It says it is one of ours: damaged, or a variant libsndfile does not read.
+        std::string reason = sf_strerror(nullptr);
+        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) {
+            reason.pop_back(); // it goes inside parentheses
+        }
         const std::string kind = ContainerName(audio.facts.kind);
         const bool vowelSound = kind == "AIFF" || kind == "Ogg" || kind == "MP3"; // "an MP3"
         Fail(std::string(vowelSound ? "is an " : "is a ") + kind +
-             " file Wavelore can't read: it may be damaged or of an unsupported kind (" +
-             sf_strerror(nullptr) + ")");
+             " file Wavelore can't read: it may be damaged or of an unsupported kind (" + reason + ")");
     }
     if (info.channels < 1 || info.samplerate < 1) {
         Fail(std::string(kNotAudioProblem));

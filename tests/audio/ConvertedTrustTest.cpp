@@ -158,6 +158,7 @@ TEST_P(CutSources, AreRefusedAndNothingIsWritten) {
     EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
     EXPECT_EQ(result.message.rfind(c.reason, 0), 0U) << result.message;
     EXPECT_NE(result.message.find("damaged"), std::string::npos) << result.message;
+    EXPECT_EQ(result.message.find(".)"), std::string::npos) << result.message; // one full stop, at the end
     EXPECT_EQ(FolderListing(folder.Path()), std::vector<std::string>{c.name});
 
     const ConvertedTrack cached = ConvertToFolder(input, folder / "converted", {});
