@@ -1,5 +1,6 @@
 #include "audio/AudioConverter.h"
 
+#include "audio/AudioContainer.h"
 #include "audio/Loudness.h"
 #include "audio/Sha256.h"
 #include "audio/WemSetup.h"
@@ -11,12 +12,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sndfile.h>
 #include <soxr.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <vorbis/vorbisenc.h>
 
@@ -29,8 +33,8 @@ namespace {
 constexpr sf_count_t kChunkFrames = 4096;
 // The rates kept as they are; everything else becomes kTargetRate.
 constexpr std::uint32_t kTargetRate = 48000;
-constexpr const char* kUnreadableText =
-    "is not an audio file Wavelore can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus)";
+// Source bytes per read while fingerprinting: a prompt cancel, and few calls.
+constexpr std::size_t kFingerprintPiece = std::size_t{64} * 1024;
 
 // A failure whose text goes to the user as it stands.
 struct ConversionError {
@@ -41,31 +45,123 @@ struct ConversionError {
     throw ConversionError{std::move(text)};
 }
 
+// Thrown when the caller's cancel flag is seen deep inside a conversion.
+struct ConversionCancelled {};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Opens `source` for reading when it is a regular file; otherwise fails with the reason. A
+// FIFO or a device is never read: opening does not wait for a writer, and it is refused.
+FileDescriptor OpenSource(const fs::path& source) {
+    FileDescriptor fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            Fail("doesn't exist");
+        }
+        if (error == ELOOP) {
+            Fail("can't be opened: too many levels of symbolic links");
+        }
+        Fail("can't be opened: " + std::string(std::strerror(error)));
+    }
+    struct stat status {};
+    if (::fstat(fd.Get(), &status) != 0) {
+        Fail("can't be opened: " + std::string(std::strerror(errno)));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        Fail("is a folder, not an audio file");
+    }
+    if (!S_ISREG(status.st_mode)) {
+        Fail("is not a regular file (a pipe, a device or a socket), so it can't be read as music");
+    }
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags >= 0) {
+        (void)::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
-SndfileHandle OpenAudio(const fs::path& source, SF_INFO& info) {
-    std::error_code error;
-    if (!fs::exists(source, error)) {
-        Fail("doesn't exist");
-    }
-    if (fs::is_directory(source, error)) {
-        Fail("is a folder, not an audio file");
-    }
+// An open source: its descriptor, what its container states, and libsndfile's reader.
+struct AudioSource {
+    FileDescriptor fd;
+    ContainerFacts facts;
+    SndfileHandle file; // closed before the descriptor
+};
+
+AudioSource OpenAudio(const fs::path& source, SF_INFO& info) {
+    AudioSource audio;
+    audio.fd = OpenSource(source);
+    audio.facts = InspectContainer(audio.fd.Get());
     info = SF_INFO{};
-    SndfileHandle file(sf_open(source.c_str(), SFM_READ, &info));
-    if (!file) {
-        if (::access(source.c_str(), R_OK) != 0) {
-            Fail("can't be opened: " + std::string(std::strerror(errno)));
+    audio.file.reset(sf_open_fd(audio.fd.Get(), SFM_READ, &info, SF_FALSE));
+    if (!audio.file) {
+        if (audio.facts.kind == AudioContainer::Unknown) {
+            Fail(std::string(kNotAudioProblem));
         }
-        Fail(kUnreadableText);
+        // It says it is one of ours: damaged, or a variant libsndfile does not read.
+        std::string reason = sf_strerror(nullptr);
+        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) {
+            reason.pop_back(); // it goes inside parentheses
+        }
+        const std::string kind = ContainerName(audio.facts.kind);
+        const bool vowelSound = kind == "AIFF" || kind == "Ogg" || kind == "MP3"; // "an MP3"
+        Fail(std::string(vowelSound ? "is an " : "is a ") + kind +
+             " file Wavelore can't read: it may be damaged or of an unsupported kind (" + reason + ")");
     }
     if (info.channels < 1 || info.samplerate < 1) {
-        Fail(kUnreadableText);
+        Fail(std::string(kNotAudioProblem));
     }
-    return file;
+    return audio;
+}
+
+// A length as a player shows it: "1:02", or "1:02:03" from an hour on; what was read is
+// rounded down (never more than there is), a stated length to the nearest second.
+std::string ClockText(std::uint64_t frames, std::uint32_t rate, bool nearest) {
+    std::uint64_t seconds = rate == 0 ? 0 : frames / rate;
+    if (nearest && rate != 0 && frames % rate >= rate / 2) {
+        ++seconds;
+    }
+    char text[32];
+    if (seconds >= 3600) {
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                      static_cast<unsigned long long>(seconds / 3600),
+                      static_cast<unsigned long long>(seconds / 60 % 60),
+                      static_cast<unsigned long long>(seconds % 60));
+    } else {
+        std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                      static_cast<unsigned long long>(seconds % 60));
+    }
+    return text;
+}
+
+[[noreturn]] void FailEndsEarly(std::uint64_t read, std::optional<std::uint64_t> stated, std::uint32_t rate) {
+    std::string text = "ends early: only " + ClockText(read, rate, false);
+    if (stated) {
+        text += " of " + ClockText(*stated, rate, true);
+    }
+    Fail(text + " could be read. The file may be damaged or not fully downloaded");
 }
 
 // Tag text as UTF-8: tags that are not valid UTF-8 are taken as Latin-1, which is what
@@ -293,11 +389,16 @@ public:
     vorbis_block block_{};
 };
 
+// A quality as "0.6", with a point in every locale.
+std::string QualityText(float quality) {
+    const int tenths = static_cast<int>(std::lround(quality * 10.0f));
+    return (tenths < 0 ? "-" : "") + std::to_string(std::abs(tenths) / 10) + "." +
+           std::to_string(std::abs(tenths) % 10);
+}
+
 std::string SettingText(int channels, std::uint32_t rate, float quality) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s, %u Hz, quality %.1f", channels == 1 ? "mono" : "stereo", rate,
-                  quality);
-    return text;
+    return std::string(channels == 1 ? "mono" : "stereo") + ", " + std::to_string(rate) + " Hz, quality " +
+           QualityText(quality);
 }
 
 // A temporary file beside the target, removed again unless it was moved into place.
@@ -349,6 +450,33 @@ void MoveIntoPlace(TemporaryFile& file, const fs::path& target, bool replace) {
     SyncFolderOf(target);
 }
 
+// Refuses samples that are not numbers and clips those beyond full scale, as a player does;
+// true when something was clipped.
+bool LimitSamples(float* samples, std::size_t count) {
+    bool clipped = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        const float sample = samples[k];
+        if (std::isnan(sample)) {
+            Fail("holds invalid samples (not a number)");
+        }
+        if (std::isinf(sample)) {
+            Fail("holds invalid samples (infinite)");
+        }
+        if (sample > 1.0f || sample < -1.0f) {
+            samples[k] = std::clamp(sample, -1.0f, 1.0f);
+            clipped = true;
+        }
+    }
+    return clipped;
+}
+
+// Files that store their samples as floating point: a sample beyond full scale is in the
+// file itself. Decoded lossy formats overshoot a little on their own; that is not the file's.
+bool StoresFloats(const SF_INFO& info) {
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
 class Conversion {
 public:
     Conversion(const fs::path& source, const fs::path& target, const ConversionSettings& settings,
@@ -358,7 +486,10 @@ public:
     ConversionResult Run() {
         ConversionResult result;
         SF_INFO info{};
-        SndfileHandle file = OpenAudio(source_, info);
+        AudioSource audio = OpenAudio(source_, info);
+        const SndfileHandle& file = audio.file;
+        // Temporary files of conversions that were killed before they could remove them.
+        RemoveStaleTemporaries(target_.has_parent_path() ? target_.parent_path() : fs::path("."));
         result.trackName = NameFromTags(file.get(), source_);
         result.channels = settings_.mono ? 1 : std::min(info.channels, 2);
         const auto inputRate = static_cast<std::uint32_t>(info.samplerate);
@@ -423,11 +554,13 @@ public:
         progress.framesTotal =
             info.frames > 0 && info.frames != SF_COUNT_MAX ? static_cast<std::uint64_t>(info.frames) : 0;
         std::uint64_t reportedPermille = 0;
+        bool clipped = false;
         if (control_.progress) {
             control_.progress(progress);
         }
 
         const auto encode = [&](const float* frames, std::size_t count) {
+            StopIfCancelled(); // also between the resampler's pieces and at the final flush
             if (count == 0) {
                 return;
             }
@@ -476,6 +609,7 @@ public:
             if (got <= 0) {
                 break;
             }
+            clipped = LimitSamples(input.data(), static_cast<std::size_t>(got * info.channels)) || clipped;
             mixer.Mix(input.data(), static_cast<std::size_t>(got), mixed.data());
             resample(mixed.data(), static_cast<std::size_t>(got), false);
             progress.framesRead += static_cast<std::uint64_t>(got);
@@ -487,11 +621,19 @@ public:
                 }
             }
         }
-        if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-            Fail("can't be read to its end: " + std::string(sf_strerror(file.get())));
+        // A file cut short (a download stopped, a damaged copy) decodes up to the cut; it is
+        // refused rather than converted into part of a song.
+        const ContainerFacts& facts = audio.facts;
+        const bool shortOfStated =
+            facts.statedFrames && progress.framesRead + facts.slackFrames < *facts.statedFrames;
+        if (sf_error(file.get()) != SF_ERR_NO_ERROR || shortOfStated || !facts.streamEnds) {
+            FailEndsEarly(progress.framesRead, facts.statedFrames, inputRate);
         }
         if (progress.framesRead == 0) {
             Fail("holds no audio");
+        }
+        if (clipped && StoresFloats(info)) {
+            result.warning = "goes beyond full scale: its loudest parts were clipped";
         }
         if (resampler) {
             resample(nullptr, 0, true);
@@ -537,8 +679,16 @@ private:
     }
 
     // Hands every packet libvorbis has ready to the writer.
+    // A Cancel is seen within one block of libvorbis' work, not only between input chunks.
+    void StopIfCancelled() const {
+        if (control_.cancel != nullptr && control_.cancel->load(std::memory_order_relaxed)) {
+            throw ConversionCancelled{};
+        }
+    }
+
     void Drain(VorbisEncoder& encoder, WemWriter& writer) {
         while (vorbis_analysis_blockout(&encoder.dsp_, &encoder.block_) == 1) {
+            StopIfCancelled();
             vorbis_analysis(&encoder.block_, nullptr);
             vorbis_bitrate_addblock(&encoder.block_);
             ogg_packet packet;
@@ -572,8 +722,9 @@ bool HasAudioExtension(const fs::path& path) {
         return false;
     }
     extension.erase(0, 1);
+    // In ASCII: in a Turkish locale tolower('I') is not 'i'.
     std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), extension) !=
            std::end(kAudioExtensions);
 }
@@ -590,6 +741,10 @@ ConversionResult ConvertToWem(const fs::path& source, const fs::path& target,
                               const ConversionSettings& settings, const ConversionControl& control) {
     try {
         return Conversion(source, target, settings, control).Run();
+    } catch (const ConversionCancelled&) {
+        ConversionResult result;
+        result.outcome = ConversionOutcome::Cancelled;
+        return result;
     } catch (const ConversionError& error) {
         ConversionResult result;
         result.message = error.text;
@@ -606,18 +761,19 @@ ConversionResult ConvertToWem(const fs::path& source, const fs::path& target,
 }
 
 std::string AudioTrackName(const fs::path& source) {
-    SF_INFO info{};
-    SndfileHandle file(sf_open(source.c_str(), SFM_READ, &info));
-    if (!file) {
+    try {
+        SF_INFO info{};
+        const AudioSource audio = OpenAudio(source, info);
+        return NameFromTags(audio.file.get(), source);
+    } catch (const ConversionError&) {
         return source.stem().string();
     }
-    return NameFromTags(file.get(), source);
 }
 
 std::optional<std::string> AudioReadProblem(const fs::path& source) {
     try {
         SF_INFO info{};
-        const SndfileHandle file = OpenAudio(source, info);
+        const AudioSource audio = OpenAudio(source, info);
         if (info.frames == 0) {
             return "holds no audio";
         }
@@ -627,29 +783,62 @@ std::optional<std::string> AudioReadProblem(const fs::path& source) {
     }
 }
 
-std::optional<std::string> ConvertedFileName(const fs::path& source, const ConversionSettings& settings) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+SourceFingerprint FingerprintSource(const fs::path& source, const ConversionControl& control) {
+    SourceFingerprint result;
+    try {
+        const FileDescriptor fd = OpenSource(source);
+        struct stat status {};
+        ConversionProgress progress;
+        if (::fstat(fd.Get(), &status) == 0) {
+            progress.bytesTotal = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 1));
+        }
+        Sha256 bytes;
+        std::vector<std::uint8_t> piece(kFingerprintPiece);
+        for (;;) {
+            if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) {
+                result.outcome = ConversionOutcome::Cancelled;
+                return result;
+            }
+            const ssize_t got = ::read(fd.Get(), piece.data(), piece.size());
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                Fail("can't be read: " + std::string(std::strerror(errno)));
+            }
+            if (got == 0) {
+                break;
+            }
+            bytes.Add({piece.data(), static_cast<std::size_t>(got)});
+            progress.bytesRead += static_cast<std::uint64_t>(got);
+            if (control.progress) {
+                control.progress(progress);
+            }
+        }
+        result.digest = bytes.HexDigest();
+        result.outcome = ConversionOutcome::Converted;
+    } catch (const ConversionError& error) {
+        result.message = error.text;
     }
-    Sha256 bytes;
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        bytes.Add(
-            {reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(in.gcount())});
-    }
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    // The settings, and a version of the conversion itself: a change to what the converter
-    // writes must not find files an earlier one made.
-    char text[96];
-    const float quality = settings.quality.value_or(-1.0f);
-    std::snprintf(text, sizeof text, "wem-v1 %s q%.1f ", settings.mono ? "mono" : "stereo", quality);
+    return result;
+}
+
+std::string ConversionSettingsText(const ConversionSettings& settings) {
+    return std::string("wem-v1 ") + (settings.mono ? "mono" : "stereo") + " q" +
+           QualityText(settings.quality.value_or(-1.0f));
+}
+
+std::string ConvertedFileName(const std::string& fingerprint, const ConversionSettings& settings) {
+    const std::string text = ConversionSettingsText(settings) + " " + fingerprint;
     Sha256 name;
-    const std::string digest = bytes.HexDigest();
-    name.Add({reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)});
-    name.Add({reinterpret_cast<const std::uint8_t*>(digest.data()), digest.size()});
+    name.Add({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     return name.HexDigest().substr(0, 32) + ".wem";
+}
+
+std::optional<std::string> ConvertedFileName(const fs::path& source, const ConversionSettings& settings) {
+    const SourceFingerprint fingerprint = FingerprintSource(source);
+    if (fingerprint.outcome != ConversionOutcome::Converted) {
+        return std::nullopt;
+    }
+    return ConvertedFileName(fingerprint.digest, settings);
 }

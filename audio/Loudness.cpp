@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ebur128.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -14,6 +15,20 @@ namespace {
 constexpr std::size_t kMeasureBlockFrames = 4096;
 
 } // namespace
+
+bool IsPlausibleLoudness(double lufs) {
+    return std::isfinite(lufs) && lufs >= kLowestStoredLoudness && lufs <= kHighestStoredLoudness;
+}
+
+std::string LoudnessStamp(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return {};
+    }
+    const long long nanoseconds =
+        static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
+    return std::to_string(static_cast<long long>(status.st_size)) + ":" + std::to_string(nanoseconds);
+}
 
 float SuggestedVolume(std::optional<double> measuredLufs, float defaultVolume, float lowestVolume,
                       float highestVolume) {

@@ -12,6 +12,18 @@
 // The loudness every track is levelled to, in LUFS.
 inline constexpr double kTargetLoudness = -14.0;
 
+// A loudness read back from a file (a companion of a converted file, the station list) is
+// believed only inside this range; anything else is measured again. Music lies well inside.
+inline constexpr double kLowestStoredLoudness = -70.0;
+inline constexpr double kHighestStoredLoudness = 10.0;
+bool IsPlausibleLoudness(double lufs);
+
+// What ties a stored loudness to the file it was measured on: the file's size and
+// modification time, "<bytes>:<nanoseconds>"; empty when the file cannot be examined. A file
+// replaced or rewritten at the same path gets another stamp, and its loudness is measured
+// again rather than believed.
+std::string LoudnessStamp(const std::string& path);
+
 // The volume (dB) to suggest for a track of `measuredLufs`: the volume a new track gets by
 // default plus the distance from the measured loudness to kTargetLoudness, kept inside
 // [lowestVolume, highestVolume]. Tracks without a measurable level (silence) keep the default.

@@ -35,10 +35,6 @@ void WritePacketStart(BitWriter& out, int type) {
     }
 }
 
-std::string BookText(int index) {
-    return "book " + std::to_string(index);
-}
-
 // The library book named at a setup's book number, checked to exist.
 CodebookLibrary::BookShape ShapeOf(const std::vector<int>& books, std::uint32_t number, const char* role) {
     if (number >= books.size()) {
@@ -48,9 +44,10 @@ CodebookLibrary::BookShape ShapeOf(const std::vector<int>& books, std::uint32_t 
 }
 
 // The usual reason a setup's books do not fit their roles: its indices point into the older
-// library of Wwise versions from before about 2012, which holds other books in another order.
-[[noreturn]] void RefuseRole(const std::string& what) {
-    Refuse("made with an older Wwise codebook library that cannot be decoded (" + what + ")");
+// library of the Wwise versions of 2011 and 2012, which holds other books in another order.
+// Which book misfits first says nothing the user can act on, so it is left out.
+[[noreturn]] void RefuseOlderLibrary() {
+    Refuse("made by Wwise 2011\u20132012, whose codebooks Wavelore does not have");
 }
 
 void CheckFloor(const Floor1Body& floor, const std::vector<int>& books) {
@@ -63,7 +60,7 @@ void CheckFloor(const Floor1Body& floor, const std::vector<int>& books) {
             const auto shape = ShapeOf(books, *cls.masterBook, "floor book");
             const std::uint64_t choices = std::uint64_t{1} << (cls.subclassBits * cls.dimensions);
             if (static_cast<std::uint64_t>(shape.entries) > choices) {
-                RefuseRole(BookText(books[*cls.masterBook]) + " is too large for a floor class");
+                RefuseOlderLibrary();
             }
         }
         for (const std::uint32_t sub : cls.subclassBooks) {
@@ -72,7 +69,7 @@ void CheckFloor(const Floor1Body& floor, const std::vector<int>& books) {
             }
             const auto shape = ShapeOf(books, sub - 1, "floor book");
             if (shape.entries > range) {
-                RefuseRole(BookText(books[sub - 1]) + " is too large for a floor");
+                RefuseOlderLibrary();
             }
         }
     }
@@ -87,17 +84,17 @@ void CheckResidue(const ResidueBody& residue, const std::vector<int>& books) {
         combinations *= residue.classifications;
     }
     if (classShape.dimensions < 1 || combinations > static_cast<std::uint64_t>(classShape.entries)) {
-        RefuseRole(BookText(books[residue.classBook]) + " cannot classify a residue");
+        RefuseOlderLibrary();
     }
     // The others give vectors of values that tile a partition.
     for (const std::uint32_t number : residue.valueBooks) {
         const auto shape = ShapeOf(books, number, "residue book");
         if (shape.lookupType == 0) {
-            RefuseRole(BookText(books[number]) + " has no values for a residue");
+            RefuseOlderLibrary();
         }
         if (shape.dimensions < 1 ||
             residue.partitionSize % static_cast<std::uint32_t>(shape.dimensions) != 0) {
-            RefuseRole(BookText(books[number]) + " does not fit a residue partition");
+            RefuseOlderLibrary();
         }
     }
 }
@@ -175,7 +172,7 @@ StandardVorbisHeaders RebuildVorbisHeaders(const VorbisStreamFormat& format,
             const int index = static_cast<int>(in.Read(CodebookLibrary::kIndexBits));
             const auto book = CodebookLibrary::Book(index);
             if (!book) {
-                RefuseRole(BookText(index) + " is not in the library");
+                RefuseOlderLibrary();
             }
             out.Append(book->bytes, book->bitCount);
             headers.bookIndices.push_back(index);

@@ -22,6 +22,8 @@ packages=(
   # the portable archive (tools/portable.sh): the Wayland plugins it carries, patchelf for
   # the search paths, and tools/try-portable.sh's minimal root
   qt6-wayland libxcursor1 patchelf binutils mmdebstrap
+  # the locale sources the tests make tr_TR and de_DE from (with localedef)
+  locales
   # benchmarks (bench/)
   libbenchmark-dev
 )

@@ -151,14 +151,18 @@ void ConversionController::AddFiles(const QStringList& paths) {
             item->kind = Item::Kind::Package;
         } else if (HasWemExtension(item->path) || !IsFile(item->path)) {
             item->kind = Item::Kind::Wem;
-        } else if (!AudioReadProblem(item->path)) {
+        } else if (const auto problem = AudioReadProblem(item->path); !problem) {
             item->kind = Item::Kind::Audio;
             item->convert = true;
         } else if (IsNeitherWemNorAudio(item->path)) {
             item->kind = Item::Kind::Unusable;
-            item->problem = QStringLiteral("File %1 is neither a WEM file nor music Wavelore can convert "
-                                           "(WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus).")
-                                .arg(path);
+            // Audio with something wrong says what; anything else is neither kind.
+            item->problem =
+                *problem != kNotAudioProblem
+                    ? QStringLiteral("File %1 %2.").arg(path, Text(*problem))
+                    : QStringLiteral("File %1 is neither a WEM file nor music Wavelore can convert "
+                                     "(WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus).")
+                          .arg(path);
         }
         batch->items.push_back(std::move(item));
     }
@@ -173,7 +177,9 @@ void ConversionController::LoadStationList(const fs::path& path, const NumberSym
         const TrackRequest& track = batch->contents.tracks[i];
         // A converted file is only a copy: when it is gone (a cleaned-up data folder, another
         // machine) it is made again from the music it came from.
-        if (!IsFile(track.FileName) && track.Source && IsFile(*track.Source)) {
+        // So is one plainly changed since it was made.
+        if ((!IsFile(track.FileName) || ConvertedCopyChanged(track.FileName)) && track.Source &&
+            IsFile(*track.Source)) {
             auto item = std::make_unique<Item>();
             item->kind = Item::Kind::ListTrack;
             item->path = *track.Source;
@@ -320,6 +326,11 @@ void ConversionController::Finish(bool cancelled) {
                                               .arg(QFile::decodeName(QByteArray::fromStdString(item->path)),
                                                    Text(converted.result.message)));
                     break;
+                }
+                if (!converted.result.warning.empty()) {
+                    messages.Add(heading, QStringLiteral("File %1 %2.")
+                                              .arg(QFile::decodeName(QByteArray::fromStdString(item->path)),
+                                                   Text(converted.result.warning)));
                 }
                 CheckedTrack prepared = CheckTrack(ConvertedTrackRequest(item->path, converted, true));
                 for (const std::string& message : prepared.messages) {

@@ -73,12 +73,16 @@ void LoudnessController::Queue(int first, int last) {
         }
         // Measured earlier in this run: a track added again, or one whose removal was undone.
         if (const auto found = known_.find(entry.FileName); found != known_.end()) {
-            if (found->second) {
-                ListEntry measured = entry;
-                measured.Loudness = found->second;
-                list_.StoreAt(row, std::move(measured));
+            if (found->second.stamp == LoudnessStamp(entry.FileName)) {
+                if (found->second.lufs) {
+                    ListEntry measured = entry;
+                    measured.Loudness = found->second.lufs;
+                    measured.LoudnessStamp = found->second.stamp;
+                    list_.StoreAt(row, std::move(measured));
+                }
+                continue;
             }
-            continue;
+            known_.erase(found);
         }
         pending_.insert(entry.FileName);
         {
@@ -103,22 +107,26 @@ void LoudnessController::Work() {
         std::string path = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
+        const std::string stamp = LoudnessStamp(path);
         const WemLoudness loudness = MeasureWemLoudness(path);
         // Queued to the window's thread; dropped unread if the controller is gone by then.
         QMetaObject::invokeMethod(
-            this, [this, path, lufs = loudness.lufs] { Finish(path, lufs); }, Qt::QueuedConnection);
+            this, [this, path, lufs = loudness.lufs, stamp] { Finish(path, lufs, stamp); },
+            Qt::QueuedConnection);
         lock.lock();
     }
 }
 
-void LoudnessController::Finish(const std::string& path, std::optional<double> lufs) {
-    known_[path] = lufs;
+void LoudnessController::Finish(const std::string& path, std::optional<double> lufs,
+                                const std::string& stamp) {
+    known_[path] = {lufs, stamp};
     pending_.erase(path);
     if (lufs) {
         for (int row = 0; row < list_.count(); ++row) {
             if (list_.at(row).FileName == path && !list_.at(row).Loudness) {
                 ListEntry measured = list_.at(row);
                 measured.Loudness = lufs;
+                measured.LoudnessStamp = stamp;
                 list_.StoreAt(row, std::move(measured));
             }
         }

@@ -60,12 +60,17 @@ signals:
 private:
     void Queue(int first, int last);
     void Work();
-    void Finish(const std::string& path, std::optional<double> lufs);
+    void Finish(const std::string& path, std::optional<double> lufs, const std::string& stamp);
 
     StationListModel& list_;
     Store store_;
-    // Files measured in this run, silent and undecodable ones too.
-    std::map<std::string, std::optional<double>> known_;
+    // Files measured in this run, silent and undecodable ones too, with the stamp of the
+    // file that was measured (a file replaced since is measured again).
+    struct Known {
+        std::optional<double> lufs;
+        std::string stamp;
+    };
+    std::map<std::string, Known> known_;
     std::set<std::string> pending_; // queued or being measured
 
     std::mutex mutex_;

@@ -28,9 +28,13 @@ std::string TextCond(std::string_view condition) {
 }
 
 std::string LoudnessText(double lufs, const NumberSymbols& symbols) {
-    // Measurements are good to a few tenths; more digits would only look precise.
-    const auto tenths = static_cast<float>(std::round(lufs * 10.0) / 10.0);
-    return FormatFloat(tenths, symbols) + " LUFS";
+    // Measurements are good to a few tenths; more digits would only look precise. Always
+    // one decimal, so that "-19.0" and "-18.7" line up wherever they are shown.
+    const long long tenths = std::llround(lufs * 10.0);
+    const unsigned long long magnitude =
+        tenths < 0 ? 0ULL - static_cast<unsigned long long>(tenths) : static_cast<unsigned long long>(tenths);
+    return (tenths < 0 ? symbols.minusSign : std::string()) + std::to_string(magnitude / 10) +
+           symbols.decimalPoint + std::to_string(magnitude % 10) + " LUFS";
 }
 
 std::string TrackTooltip(const ListEntry& entry, const NumberSymbols& symbols) {

@@ -20,6 +20,7 @@ struct ListEntry {
     std::string Tooltip;       // name at the time of adding, a line feed, the WEM info text
     std::string Source;        // the audio file FileName was converted from; empty for a WEM the user gave
     std::optional<double> Loudness; // integrated loudness in LUFS, once measured (none: not yet, or silent)
+    std::string LoudnessStamp;      // LoudnessStamp() of the file when Loudness was measured
     // The length the WEM header gave when the track was added: a build compares it with
     // what the file says then, so a file re-exported or cut short meanwhile is noticed.
     std::int32_t AudioLength = 0;

@@ -1,5 +1,6 @@
 #include "stationlist/core/StationListFile.h"
 
+#include "audio/Loudness.h"
 #include "fileio/SafeReplace.h"
 #include "fileio/XmlText.h"
 
@@ -11,7 +12,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <pugixml.hpp>
+#include <set>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -103,6 +106,28 @@ std::optional<double> ParseMeasurement(std::string text) {
     return value;
 }
 
+// One file has one loudness: when rows of the same file disagree (an edited list), none of
+// them is believed and the file is measured again.
+void ForgetDisagreeingLoudness(std::vector<TrackRequest>& tracks) {
+    std::map<std::string, double> first;
+    std::set<std::string> disagreeing;
+    for (const TrackRequest& track : tracks) {
+        if (!track.Loudness) {
+            continue; // not measured yet: nothing to disagree with
+        }
+        const auto [found, fresh] = first.emplace(track.FileName, *track.Loudness);
+        if (!fresh && found->second != *track.Loudness) {
+            disagreeing.insert(track.FileName);
+        }
+    }
+    for (TrackRequest& track : tracks) {
+        if (disagreeing.contains(track.FileName)) {
+            track.Loudness.reset();
+            track.LoudnessStamp.clear();
+        }
+    }
+}
+
 // Reads one <Music> element, or says why it cannot be used.
 std::optional<TrackRequest> ReadTrack(const pugi::xml_node& music, const NumberSymbols& symbols,
                                       std::string& why) {
@@ -138,9 +163,18 @@ std::optional<TrackRequest> ReadTrack(const pugi::xml_node& music, const NumberS
     track.Volume = *volumeValue;
     track.Duration = *durationValue;
     track.Source = Attribute(music, "Source");
-    // A loudness that does not parse is only a lost measurement: it is taken again.
-    if (const auto loudness = Attribute(music, "Loudness")) {
+    // A loudness that does not parse, lies outside what music measures, or was measured on
+    // a file other than the one at FileName now is only a lost measurement: it is taken again.
+    const auto loudness = Attribute(music, "Loudness");
+    const auto stamp = Attribute(music, "LoudnessOf");
+    if (loudness && stamp && !stamp->empty() && *stamp == LoudnessStamp(track.FileName)) {
         track.Loudness = ParseMeasurement(*loudness);
+        if (track.Loudness && !IsPlausibleLoudness(*track.Loudness)) {
+            track.Loudness.reset();
+        }
+        if (track.Loudness) {
+            track.LoudnessStamp = *stamp;
+        }
     }
     return track;
 }
@@ -209,6 +243,7 @@ void ReadDocument(const fs::path& path, const NumberSymbols& symbols, UnusableLi
         which += '.';
         contents.problems.push_back(std::move(which));
     }
+    ForgetDisagreeingLoudness(contents.tracks);
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -266,6 +301,7 @@ std::string StationListXml(const std::vector<ListEntry>& tracks, const NumberSym
         }
         if (track.Loudness) {
             music.append_attribute("Loudness") = MeasurementText(*track.Loudness).c_str();
+            music.append_attribute("LoudnessOf") = track.LoudnessStamp.c_str();
         }
     }
     return XmlToString(doc);

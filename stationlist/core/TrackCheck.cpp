@@ -88,6 +88,7 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     entry.ConditionR = TextCond(entry.Condition);
     entry.Source = request.Source.value_or(std::string());
     entry.Loudness = request.Loudness;
+    entry.LoudnessStamp = request.LoudnessStamp;
     entry.AudioLength = wem.AudioLength();
     result.entry = std::move(entry);
     return result;
@@ -111,6 +112,7 @@ ListEntry UnavailableTrack(const TrackRequest& request, const std::string& why) 
     entry.Unavailable = why;
     entry.Source = request.Source.value_or(std::string());
     entry.Loudness = request.Loudness;
+    entry.LoudnessStamp = request.LoudnessStamp;
     return entry;
 }
 
@@ -159,11 +161,15 @@ TrackRequest ConvertedTrackRequest(const std::string& source, const ConvertedTra
     const ConversionResult& result = converted.result;
     const double seconds =
         result.sampleRate == 0 ? 0.0 : static_cast<double>(result.frames) / result.sampleRate;
-    return {converted.wemPath.string(),
-            result.trackName,
-            std::nullopt,
-            static_cast<std::int32_t>(std::max(1.0, std::round(seconds))),
-            level ? LevelledVolume(result.loudness) : kDefaultVolume,
-            source,
-            result.loudness};
+    TrackRequest request{converted.wemPath.string(),
+                         result.trackName,
+                         std::nullopt,
+                         static_cast<std::int32_t>(std::max(1.0, std::round(seconds))),
+                         level ? LevelledVolume(result.loudness) : kDefaultVolume,
+                         source,
+                         result.loudness};
+    if (request.Loudness) {
+        request.LoudnessStamp = LoudnessStamp(request.FileName);
+    }
+    return request;
 }

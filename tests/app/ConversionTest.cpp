@@ -8,6 +8,7 @@
 #include "tests/audio/AudioTestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QQuickItem>
@@ -168,6 +169,68 @@ private slots:
                                        QStringLiteral(" is neither a WEM file")));
         QVERIFY(
             f.messages[0].contains(QStringLiteral("File ") + missing + QStringLiteral(" doesn't exist.")));
+    }
+
+    void audioWithSomethingWrongSaysWhat() {
+        const QString empty = music_.filePath(QStringLiteral("empty.wav"));
+        QVERIFY(audiotest::WriteAudio(Local(empty), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0,
+                                      audiotest::Sine(-6, 440, 44100)));
+        const QString cut = music_.filePath(QStringLiteral("cut.flac"));
+        QVERIFY(audiotest::WriteAudio(Local(cut), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 44100,
+                                      audiotest::Sine(-6, 440, 44100)));
+        fs::resize_file(Local(cut), 30);
+        Fixture f;
+        f.ChooseGame();
+        f.Drop({empty, cut});
+        f.WaitForConversions();
+        QCOMPARE(f.window->StationList().count(), 0);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].contains(QStringLiteral("File ") + empty + QStringLiteral(" holds no audio.")),
+                 qPrintable(f.messages[0]));
+        QVERIFY2(
+            f.messages[0].contains(QStringLiteral("File ") + cut +
+                                   QStringLiteral(" is a FLAC file Wavelore can't read: it may be damaged")),
+            qPrintable(f.messages[0]));
+        QVERIFY(!f.messages[0].contains(QStringLiteral("neither")));
+    }
+
+    void closingStopsReadingALargeSourceAtOnce() {
+        // A WAV header for 4 GiB of silence, the rest a sparse file: reading all of it to
+        // name the converted copy takes seconds.
+        const QString big = music_.filePath(QStringLiteral("big.wav"));
+        {
+            const std::uint32_t dataBytes = 0xFFFFFF00U;
+            std::string header = "RIFF";
+            const auto u32 = [&header](std::uint32_t v) {
+                for (int k = 0; k < 4; ++k) {
+                    header.push_back(static_cast<char>(v >> (8 * k)));
+                }
+            };
+            u32(36 + dataBytes);
+            header += "WAVEfmt ";
+            u32(16);
+            header += std::string("\x01\x00\x02\x00", 4);
+            u32(44100);
+            u32(44100 * 4);
+            header += std::string("\x04\x00\x10\x00", 4);
+            header += "data";
+            u32(dataBytes);
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(header.data(), static_cast<qint64>(header.size()));
+            QVERIFY(file.resize(44 + qint64{dataBytes}));
+        }
+        Fixture f;
+        f.ChooseGame();
+        f.window->conversion()->AddFiles({big});
+        QTRY_VERIFY(f.window->conversion()->progress() > 0.0);
+        QVERIFY(f.window->conversion()->progress() < 0.05); // still reading the source
+        QElapsedTimer closing;
+        closing.start();
+        f.window->Window_Closing();
+        // A generous bound: reading the whole source would take many seconds.
+        QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
+        QVERIFY(FolderFiles(converted_).empty());
     }
 
     void deletedConvertedFileIsMadeAgainAtStartUp() {

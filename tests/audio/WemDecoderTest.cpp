@@ -72,7 +72,7 @@ void PrintTo(const CorpusCase& c, std::ostream* out) {
     *out << c.file;
 }
 
-constexpr const char* kOlderLibrary = "older Wwise codebook library";
+constexpr const char* kOlderLibrary = "made by Wwise 2011\u20132012, whose codebooks Wavelore does not have";
 
 const CorpusCase kCorpusCases[] = {
     // The current library: stereo and mono, 6 to 48 kHz, one mode (6000 Hz, 512/512 blocks) and

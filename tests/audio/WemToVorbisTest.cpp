@@ -52,7 +52,7 @@ TEST(WemToVorbis, RefusesWhatCannotBeStandardVorbis) {
     const std::vector<Case> cases = {
         {"setup cut short", kTest1Format, {setup.begin(), setup.begin() + 120}, "setup ends too early"},
         {"empty setup", kTest1Format, {}, "setup ends too early"},
-        {"book outside the library", kTest1Format, outside, "book 1023 is not in the library"},
+        {"book outside the library", kTest1Format, outside, "made by Wwise 2011\u20132012, whose codebooks"},
         {"no channels", {0, 48000, 8, 11}, setup, "0 channels"},
         {"blocks too small", {2, 48000, 5, 11}, setup, "block sizes"},
         {"blocks the wrong way round", {2, 48000, 11, 8}, setup, "block sizes"},

@@ -4,11 +4,13 @@
 #include "WavelorePack.h"
 #include "ZipReading.h"
 #include "tests/support/Files.h"
+#include "tests/support/Locales.h"
 #include "wem/WEMFile.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace audiotest;
@@ -136,9 +138,9 @@ TEST_F(PackAudio, BuildConvertsAudioIntoTheSharedFolderAndLevelsIt) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, ""); // no mono recommendation for tracks converted to stereo on purpose
     // -8 dB + (-14 LUFS - measured): -20 dBFS reads -20 LUFS, -6 dBFS reads -6 LUFS.
-    EXPECT_NE(outcome.out.find("Converted: " + quiet + " (-20 LUFS, volume -2 dB)"), std::string::npos)
+    EXPECT_NE(outcome.out.find("Converted: " + quiet + " (-20.0 LUFS, volume -2 dB)"), std::string::npos)
         << outcome.out;
-    EXPECT_NE(outcome.out.find("Converted: " + loud + " (-6 LUFS, volume -16 dB)"), std::string::npos)
+    EXPECT_NE(outcome.out.find("Converted: " + loud + " (-6.0 LUFS, volume -16 dB)"), std::string::npos)
         << outcome.out;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(converted_)) {
@@ -154,7 +156,8 @@ TEST_F(PackAudio, BuildConvertsAudioIntoTheSharedFolderAndLevelsIt) {
     outcome = Pack(
         {"build", "--game", "fc5", "--type", "new", "--no-level", "--out", package.string(), quiet, loud});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("Converted before: " + quiet + " (-20 LUFS, volume -8 dB)"), std::string::npos)
+    EXPECT_NE(outcome.out.find("Converted before: " + quiet + " (-20.0 LUFS, volume -8 dB)"),
+              std::string::npos)
         << outcome.out;
     EXPECT_NE(
         FindEntry(ReadZip(package), "info_replace.xml")->bytes.find(R"(<Replace find="-8" replace="-8")"),
@@ -175,7 +178,7 @@ TEST_F(PackAudio, BuildConvertsAudioNamedInAListFile) {
     const Outcome outcome = Pack(
         {"build", "--game", "fc5", "--type", "legacy", "--list", list.string(), "--out", package.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("Converted: " + song + " (-20 LUFS)"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Converted: " + song + " (-20.0 LUFS)"), std::string::npos) << outcome.out;
     const ZipArchive zip = ReadZip(package);
     ASSERT_EQ(zip.entries.size(), 5u);
     EXPECT_EQ(zip.entries[0].bytes.substr(0, 4), "RIFF");
@@ -192,12 +195,168 @@ TEST_F(PackAudio, BuildWritesNothingWhenAnAudioFileCannotBeConverted) {
     const Outcome outcome = Pack({"build", "--game", "fc6", "--type", "new", "--out", package.string(), good,
                                   (folder_ / "bad.wav").string()});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_NE(outcome.err.find((folder_ / "bad.wav").string() + " is not an audio file Wavelore can read"),
+    EXPECT_NE(outcome.err.find((folder_ / "bad.wav").string() + " is a WAV file Wavelore can't read"),
               std::string::npos)
         << outcome.err;
     EXPECT_NE(outcome.err.find("1 of 2 tracks could not be added; no package was written."),
               std::string::npos);
     EXPECT_FALSE(fs::exists(package));
+}
+
+// A converted copy changed behind Wavelore's back is made again: the package carries the
+// song that was named, not the file that happened to lie in the folder.
+TEST_F(PackAudio, BuildNeverPacksACachedCopyThatWasReplaced) {
+    const std::string song = Song("song.wav", -12);
+    const fs::path shortSong = folder_ / "short.wav";
+    ASSERT_TRUE(
+        WriteAudio(shortSong, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 4410, Sine(-12, 440, 44100)));
+    const fs::path package = folder_ / "p.qpk";
+    ASSERT_EQ(Pack({"build", "--game", "fc5", "--type", "new", "--out", package.string(), song}).status, 0);
+    const std::string made = ReadZip(package).entries.at(0).bytes;
+    ASSERT_EQ(Pack({"convert", "--out-dir", (folder_ / "other").string(), shortSong.string()}).status, 0);
+    for (const auto& entry : fs::directory_iterator(converted_)) {
+        if (entry.path().extension() == ".wem") {
+            fs::copy_file(folder_ / "other" / "short.wem", entry.path(),
+                          fs::copy_options::overwrite_existing);
+        }
+    }
+    const Outcome outcome =
+        Pack({"build", "--game", "fc5", "--type", "new", "--out", package.string(), song});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_NE(outcome.out.find("Converted: " + song), std::string::npos) << outcome.out;
+    EXPECT_EQ(ReadZip(package).entries.at(0).bytes, made);
+}
+
+// A list file's track whose converted copy is gone is converted again from its Source, as
+// the window does.
+TEST_F(PackAudio, BuildConvertsAgainFromTheSourceOfAListedTrackWhoseCopyIsGone) {
+    const std::string song = Song("song.wav", -20);
+    const fs::path list = folder_ / "list.xml";
+    const fs::path gone = converted_ / "0123456789abcdef0123456789abcdef.wem";
+    {
+        std::ofstream(list) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Files>\n  <Music FileName=\""
+                            << gone.string() << "\" Name=\"Listed\" Volume=\"-3\" Duration=\"2\" "
+                            << "Condition=\"0-23\" Source=\"" << song << "\" />\n</Files>\n";
+    }
+    const fs::path package = folder_ / "p.qpk";
+    const Outcome outcome = Pack(
+        {"build", "--game", "fc5", "--type", "legacy", "--list", list.string(), "--out", package.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Converted: " + song), std::string::npos) << outcome.out;
+    const ZipArchive zip = ReadZip(package);
+    ASSERT_EQ(zip.entries.size(), 5u);
+    EXPECT_NE(FindEntry(zip, "info.xml")->bytes.find("Listed"), std::string::npos);
+}
+
+// Two inputs that become one converted file are named as the user gave them.
+TEST_F(PackAudio, BuildNamesTheInputsThatAreTheSameMusic) {
+    const std::string song = Song("song.wav", -20);
+    fs::copy_file(song, folder_ / "copy.wav");
+    const std::string copy = (folder_ / "copy.wav").string();
+    const fs::path package = folder_ / "p.qpk";
+    const struct {
+        std::vector<std::string> inputs;
+        std::string message;
+    } cases[] = {
+        {{song, song},
+         "The music file " + song +
+             " is listed 2 times, and a package holds each file once. Remove the extra tracks.\n"},
+        {{song, copy},
+         "The music files " + song + " and " + copy +
+             " hold the same music, and a package holds each file once. Remove the extra tracks.\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"build", "--game", "fc5",           "--type",
+                                              "new",   "--out",  package.string()};
+        arguments.insert(arguments.end(), c.inputs.begin(), c.inputs.end());
+        const Outcome outcome = Pack(arguments);
+        EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
+        EXPECT_EQ(outcome.err, c.message + "1 of 2 tracks could not be added; no package was written.\n");
+        EXPECT_FALSE(fs::exists(package));
+    }
+}
+
+// Upper-case extensions are music in every locale (in Turkish, 'I' lower-cased is not 'i').
+TEST_F(PackAudio, BuildAndConvertTakeUpperCaseExtensionsInEveryLocale) {
+    const fs::path aiff = folder_ / "SONG.AIFF";
+    const fs::path aif = folder_ / "TRACK.AIF";
+    ASSERT_TRUE(WriteAudio(aiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100, 44100, Sine(-12, 440, 44100)));
+    ASSERT_TRUE(WriteAudio(aif, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100, 44100, Sine(-12, 660, 44100)));
+    testsupport::LocaleScope scope;
+    for (const char* locale : {"tr_TR.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        if (!testsupport::UseLocale(locale)) {
+            GTEST_SKIP() << locale << " can't be made here";
+        }
+        const fs::path package = folder_ / "p.qpk";
+        const Outcome built = Pack({"build", "--game", "fc5", "--type", "new", "--out", package.string(),
+                                    aiff.string(), aif.string()});
+        EXPECT_EQ(built.status, 0) << built.err;
+        const Outcome converted = Pack({"convert", "--force", aiff.string(), aif.string()});
+        EXPECT_EQ(converted.status, 0) << converted.err;
+    }
+    // The same converted copies, whatever the locale: two songs, converted once each.
+    EXPECT_EQ(testsupport::FilesIn(converted_), 4U);
+}
+
+// A download cut short is refused with what could be read of how much; a float source that
+// goes beyond full scale is converted with a warning.
+TEST_F(PackAudio, ConvertRefusesACutSourceAndWarnsOfClipping) {
+    const fs::path cut = folder_ / "cut.wav";
+    ASSERT_TRUE(
+        WriteAudio(cut, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 62 * 44100, Sine(-12, 440, 44100)));
+    const std::uintmax_t header = fs::file_size(cut) - 62 * 44100 * 4;
+    fs::resize_file(cut, header + (31 * 44100 + 100) * 4); // half the song and a little
+    Outcome outcome = Pack({"convert", cut.string()});
+    EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
+    EXPECT_EQ(outcome.err, cut.string() +
+                               " ends early: only 0:31 of 1:02 could be read. The file may be damaged or not "
+                               "fully downloaded.\n1 of 1 files could not be converted.\n");
+    EXPECT_FALSE(fs::exists(folder_ / "cut.wem"));
+
+    const fs::path loud = folder_ / "loud.wav";
+    ASSERT_TRUE(WriteAudio(loud, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 44100, Sine(3.5, 440, 44100)));
+    outcome = Pack({"convert", loud.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, loud.string() + " goes beyond full scale: its loudest parts were clipped.\n");
+}
+
+// decode --float writes the fmt chunk of a non-PCM WAV file: 18 bytes, format 3, cbSize 0;
+// a link that loops is named as such.
+TEST_F(PackAudio, DecodeWritesFloatWavFilesInTheirFullFormAndNamesLinkLoops) {
+    const std::string song = Song("song.wav", -12);
+    ASSERT_EQ(Pack({"convert", song}).status, 0);
+    const fs::path wav = folder_ / "decoded.wav";
+    const Outcome outcome = Pack({"decode", "--float", "-o", wav.string(), (folder_ / "song.wem").string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::uint8_t> bytes = testsupport::ReadFileBytes(wav);
+    ASSERT_GT(bytes.size(), 58u);
+    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "fmt ");
+    EXPECT_EQ(U32(bytes, 16), 18u); // chunk size
+    EXPECT_EQ(U16(bytes, 20), 3u);  // IEEE float
+    EXPECT_EQ(U16(bytes, 34), 32u); // bits
+    EXPECT_EQ(U16(bytes, 36), 0u);  // cbSize
+    EXPECT_EQ(U32(bytes, 4), bytes.size() - 8);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.frames, 2 * 44100);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+    EXPECT_EQ(sf_readf_float(file, samples.data(), info.frames), info.frames);
+    sf_close(file);
+    float peak = 0.0f;
+    for (const float sample : samples) {
+        peak = std::max(peak, std::fabs(sample));
+    }
+    EXPECT_NEAR(peak, 0.25f, 0.02f); // -12 dBFS
+
+    fs::create_symlink("loop-b.wem", folder_ / "loop-a.wem");
+    fs::create_symlink("loop-a.wem", folder_ / "loop-b.wem");
+    const std::string loop = (folder_ / "loop-a.wem").string();
+    EXPECT_EQ(Pack({"decode", loop}).err,
+              "File " + loop + " can't be opened: too many levels of symbolic links.\n");
 }
 
 TEST(ConvertedFolder, IsWhereQtPutsTheWindowsData) {

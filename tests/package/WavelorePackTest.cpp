@@ -507,7 +507,9 @@ TEST_F(WithWemReader, InfoSaysWhyAnAcceptedFileCannotBeDecoded) {
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const auto track = CheckTrack(PickedFile(older.string()));
     EXPECT_EQ(outcome.out.rfind(
-                  track.entry->Tooltip + "Decodable: no, made with an older Wwise codebook library", 0),
+                  track.entry->Tooltip +
+                      "Decodable: no, made by Wwise 2011\u20132012, whose codebooks Wavelore does not have\n",
+                  0),
               0u)
         << outcome.out;
 }
@@ -588,9 +590,10 @@ TEST_F(WithWemReader, DecodeRefusesWhatItCannotDecodeAndWritesNothing) {
         const char* corpusFile;
         const char* reason;
     };
-    for (const Case& c : {Case{"194325527.wem", "made with an older Wwise codebook library"},
-                          Case{"474329706.wem", "it holds Opus audio (codec 0x3041), not Wwise Vorbis"},
-                          Case{"919474616.wem", "its header cannot be read (RIFF truncated)"}}) {
+    for (const Case& c :
+         {Case{"194325527.wem", "made by Wwise 2011\u20132012, whose codebooks Wavelore does not have.\n"},
+          Case{"474329706.wem", "it holds Opus audio (codec 0x3041), not Wwise Vorbis"},
+          Case{"919474616.wem", "its header cannot be read (RIFF truncated)"}}) {
         const fs::path input = folder / c.corpusFile;
         fs::copy_file(kCorpus / c.corpusFile, input);
         const Outcome outcome = Pack({"decode", input.string()});

@@ -39,5 +39,5 @@ TEST(TrackTooltip, AddsTheLoudnessOnALineOfItsOwn) {
     EXPECT_EQ(TrackTooltip(entry, comma), entry.Tooltip + "Loudness: -14,3 LUFS");
     entry.Loudness = -9.96;
     entry.Tooltip = "no line feed at the end";
-    EXPECT_EQ(TrackTooltip(entry, point), "no line feed at the end\nLoudness: -10 LUFS");
+    EXPECT_EQ(TrackTooltip(entry, point), "no line feed at the end\nLoudness: -10.0 LUFS");
 }

@@ -1,5 +1,6 @@
 #include "stationlist/core/StationListFile.h"
 
+#include "audio/Loudness.h"
 #include "fileio/SafeReplace.h"
 #include "tests/support/Files.h"
 #include "tests/support/Processes.h"
@@ -32,9 +33,12 @@ ListEntry Track(std::string fileName, std::string name, float volume, std::int32
 }
 
 TrackRequest Request(const ListEntry& entry) {
-    return {entry.FileName, entry.Name,   entry.Condition,
-            entry.Duration, entry.Volume, entry.Source.empty() ? std::nullopt : std::optional(entry.Source),
-            entry.Loudness};
+    TrackRequest request{entry.FileName,  entry.Name,
+                         entry.Condition, entry.Duration,
+                         entry.Volume,    entry.Source.empty() ? std::nullopt : std::optional(entry.Source),
+                         entry.Loudness};
+    request.LoudnessStamp = entry.LoudnessStamp;
+    return request;
 }
 
 std::set<std::string> FolderContents(const fs::path& folder) {
@@ -135,25 +139,34 @@ TEST_F(StationListFileTest, CommaDecimalLocaleRoundTrip) {
 }
 
 TEST_F(StationListFileTest, ConvertedTrackKeepsItsSourceAndLoudness) {
-    ListEntry converted = Track("/data/converted/1f2e.wem", "Artist \xE2\x80\x93 Song", -2.7f, 201, "0-23");
+    WriteFile(folder / "1f2e.wem", "converted");
+    WriteFile(folder / "plain.wem", "plain");
+    ListEntry converted =
+        Track((folder / "1f2e.wem").string(), "Artist \xE2\x80\x93 Song", -2.7f, 201, "0-23");
     converted.Source = "/music/a & b.flac";
     converted.Loudness = -14.3125; // kept to a hundredth
-    ListEntry measured = Track("/music/plain.wem", "plain", -8.0f, 60, "night");
+    converted.LoudnessStamp = LoudnessStamp(converted.FileName);
+    ListEntry measured = Track((folder / "plain.wem").string(), "plain", -8.0f, 60, "night");
     measured.Loudness = -30.0;
+    measured.LoudnessStamp = LoudnessStamp(measured.FileName);
     const std::vector<ListEntry> tracks = {converted, Track("/music/old.wem", "old", -8.0f, 10, "0-23"),
                                            measured};
     // The loudness is a measurement: a point under every locale, unlike the volume.
     ASSERT_TRUE(WriteStationList(list, tracks, kComma).saved);
     const std::string text = ReadFile(list);
     EXPECT_NE(text.find("Volume=\"-2,7\" Duration=\"201\" Condition=\"0-23\" "
-                        "Source=\"/music/a &amp; b.flac\" Loudness=\"-14.31\" />"),
+                        "Source=\"/music/a &amp; b.flac\" Loudness=\"-14.31\" LoudnessOf=\"" +
+                        converted.LoudnessStamp + "\" />"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("<Music FileName=\"/music/old.wem\" Name=\"old\" Volume=\"-8\" Duration=\"10\" "
                         "Condition=\"0-23\" />"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Condition=\"night\" Loudness=\"-30\" />"), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("Condition=\"night\" Loudness=\"-30\" LoudnessOf=\"" + measured.LoudnessStamp + "\" />"),
+        std::string::npos)
+        << text;
 
     const StationListContents loaded = ReadStationList(list, kComma);
     EXPECT_TRUE(loaded.problems.empty());
@@ -162,21 +175,74 @@ TEST_F(StationListFileTest, ConvertedTrackKeepsItsSourceAndLoudness) {
     EXPECT_EQ(loaded.tracks, expected);
 }
 
-TEST_F(StationListFileTest, LoudnessReadsWithPointOrCommaAndABadOneIsOnlyLost) {
-    WriteFile(list, R"(<Files>
-  <Music FileName="/a.wem" Volume="-8" Duration="1" Loudness="-9,5"/>
-  <Music FileName="/b.wem" Volume="-8" Duration="1" Loudness=" -7.25 "/>
-  <Music FileName="/c.wem" Volume="-8" Duration="1" Loudness="loud" Source=""/>
-  <Music FileName="/d.wem" Volume="-8" Duration="1" Loudness="-1e400"/>
-</Files>)");
+// A stored loudness is believed only for the file it was measured on, and only when it is a
+// loudness music can have; otherwise it is lost, and the file is measured again.
+TEST_F(StationListFileTest, StoredLoudnessIsBelievedOnlyForItsOwnFileAndInRange) {
+    const struct {
+        const char* file;
+        const char* loudness;
+        bool stamped; // LoudnessOf holds the file's stamp
+        std::optional<double> read;
+    } cases[] = {
+        {"comma.wem", "-9,5", true, -9.5},
+        {"blanks.wem", " -7.25 ", true, -7.25},
+        {"quietest.wem", "-70", true, -70.0},
+        {"loudest.wem", "10", true, 10.0},
+        {"word.wem", "loud", true, std::nullopt},
+        {"nan.wem", "nan", true, std::nullopt},
+        {"inf.wem", "inf", true, std::nullopt},
+        {"huge.wem", "999999", true, std::nullopt},
+        {"tiny.wem", "-1e308", true, std::nullopt},
+        {"beyond-double.wem", "-1e400", true, std::nullopt},
+        {"too-quiet.wem", "-70.5", true, std::nullopt},
+        {"too-loud.wem", "10.5", true, std::nullopt},
+        {"unstamped.wem", "-12", false, std::nullopt},
+        {"missing.wem", "-12", true, std::nullopt}, // no file: nothing to tie it to
+    };
+    std::string document = "<Files>\n";
+    for (const auto& c : cases) {
+        const fs::path file = folder / c.file;
+        if (std::string(c.file) != "missing.wem") {
+            WriteFile(file, c.file);
+        }
+        document += "  <Music FileName=\"" + file.string() + "\" Volume=\"-8\" Duration=\"1\" Loudness=\"" +
+                    c.loudness + "\"" +
+                    (c.stamped ? " LoudnessOf=\"" + LoudnessStamp(file.string()) + "\"" : std::string()) +
+                    "/>\n";
+    }
+    WriteFile(list, document + "</Files>\n");
     const StationListContents loaded = ReadStationList(list, kPoint);
     EXPECT_TRUE(loaded.problems.empty());
+    ASSERT_EQ(loaded.tracks.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        EXPECT_EQ(loaded.tracks[k].Loudness, cases[k].read) << cases[k].file;
+    }
+
+    // The file replaced at the same path since: measured again.
+    const std::string stamp = LoudnessStamp((folder / "comma.wem").string());
+    WriteFile(folder / "comma.wem", "another song altogether");
+    EXPECT_NE(LoudnessStamp((folder / "comma.wem").string()), stamp);
+    EXPECT_EQ(ReadStationList(list, kPoint).tracks[0].Loudness, std::nullopt);
+}
+
+// One file listed twice with two loudness values: neither is believed.
+TEST_F(StationListFileTest, RowsOfOneFileThatDisagreeAreMeasuredAgain) {
+    const fs::path a = folder / "a.wem";
+    const fs::path b = folder / "b.wem";
+    WriteFile(a, "a");
+    WriteFile(b, "b");
+    const auto row = [](const fs::path& file, const char* loudness) {
+        return "  <Music FileName=\"" + file.string() + "\" Volume=\"-8\" Duration=\"1\" Loudness=\"" +
+               loudness + "\" LoudnessOf=\"" + LoudnessStamp(file.string()) + "\"/>\n";
+    };
+    WriteFile(list,
+              "<Files>\n" + row(a, "-10") + row(b, "-20") + row(a, "-12") + row(b, "-20") + "</Files>\n");
+    const StationListContents loaded = ReadStationList(list, kPoint);
     ASSERT_EQ(loaded.tracks.size(), 4u);
-    EXPECT_EQ(loaded.tracks[0].Loudness, -9.5);
-    EXPECT_EQ(loaded.tracks[1].Loudness, -7.25);
+    EXPECT_EQ(loaded.tracks[0].Loudness, std::nullopt);
+    EXPECT_EQ(loaded.tracks[1].Loudness, -20.0);
     EXPECT_EQ(loaded.tracks[2].Loudness, std::nullopt);
-    EXPECT_EQ(loaded.tracks[2].Source, std::optional<std::string>(""));
-    EXPECT_EQ(loaded.tracks[3].Loudness, std::nullopt);
+    EXPECT_EQ(loaded.tracks[3].Loudness, -20.0);
 }
 
 // Where a temporary file must have a name, one left by a killed process is removed

@@ -1,5 +1,6 @@
 #include "stationlist/qt/TrackAdding.h"
 
+#include "audio/Loudness.h"
 #include "stationlist/core/StationListFile.h"
 #include "stationlist/qt/StationListModel.h"
 
@@ -114,12 +115,13 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         const QString missing = folder.filePath(QStringLiteral("deleted.wem"));
         file.write(QStringLiteral(R"(<Files>
-  <Music FileName="%1" Name="" Volume="-3.5" Duration="200" Condition="night" Source="/music/a.flac" Loudness="-11.04"/>
+  <Music FileName="%1" Name="" Volume="-3.5" Duration="200" Condition="night" Source="/music/a.flac" Loudness="-11.04" LoudnessOf="%3"/>
   <Music FileName="%1" Volume="2" Duration="0"/>
   <Music FileName="%2" Volume="2" Duration="0"/>
   <Music FileName="%1" Volume="loud" Duration="0"/>
 </Files>)")
-                       .arg(Corpus("large.wem"), missing)
+                       .arg(Corpus("large.wem"), missing,
+                            QString::fromStdString(LoudnessStamp(Corpus("large.wem").toStdString())))
                        .toUtf8());
         file.close();
 
@@ -134,7 +136,7 @@ private slots:
         QCOMPARE(list.at(0).Source, "/music/a.flac");
         QCOMPARE(list.at(0).Loudness, std::optional(-11.04));
         QVERIFY(QStringView(list.data(list.index(0), Qt::ToolTipRole).toString())
-                    .endsWith(QStringLiteral("\n- standard Vorbis packets\nLoudness: -11 LUFS")));
+                    .endsWith(QStringLiteral("\n- standard Vorbis packets\nLoudness: -11.0 LUFS")));
         QCOMPARE(list.at(1).Name, "large");
         QCOMPARE(list.at(1).Source, "");
         QCOMPARE(list.at(1).Loudness, std::nullopt);

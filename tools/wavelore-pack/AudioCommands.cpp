@@ -6,6 +6,7 @@
 #include "fileio/SafeReplace.h"
 #include "stationlist/core/ListEntry.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -85,6 +87,108 @@ int MoveIntoPlace(const fs::path& temporary, const fs::path& target, bool force)
     return 0;
 }
 
+// Writes the decoded audio as a 32-bit float WAV file: `fmt ` in its 18-byte form (format 3,
+// cbSize 0), the `fact` chunk every non-PCM WAV file carries, then the samples. The sizes are
+// filled in at the end. Returns why it failed, or nothing.
+std::string WriteFloatWav(int fd, WemDecoder& decoder) {
+    const auto channels = static_cast<std::uint32_t>(decoder.Channels());
+    const std::uint32_t rate = decoder.SampleRate();
+    std::vector<std::uint8_t> header;
+    const auto put = [&header](std::uint32_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k) {
+            header.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+        }
+    };
+    const auto tag = [&header](const char* name) { header.insert(header.end(), name, name + 4); };
+    tag("RIFF");
+    put(0, 4); // filled in at the end
+    tag("WAVE");
+    tag("fmt ");
+    put(18, 4);
+    put(3, 2); // WAVE_FORMAT_IEEE_FLOAT
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * channels * 4, 4); // bytes per second
+    put(channels * 4, 2);        // bytes per frame
+    put(32, 2);                  // bits per sample
+    put(0, 2);                   // cbSize: no extension
+    tag("fact");
+    put(4, 4);
+    put(0, 4); // frames, filled in at the end
+    tag("data");
+    put(0, 4); // filled in at the end
+    const auto writeAll = [fd](const void* bytes, std::size_t count, off_t at) {
+        const auto* next = static_cast<const std::uint8_t*>(bytes);
+        while (count > 0) {
+            const ssize_t written = at < 0 ? ::write(fd, next, count) : ::pwrite(fd, next, count, at);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return false;
+            }
+            next += written;
+            count -= static_cast<std::size_t>(written);
+            if (at >= 0) {
+                at += written;
+            }
+        }
+        return true;
+    };
+    if (!writeAll(header.data(), header.size(), -1)) {
+        return std::strerror(errno);
+    }
+    std::uint64_t frames = 0;
+    std::vector<float> block(kBlockFrames * channels);
+    while (const std::size_t got = decoder.Read(block.data(), kBlockFrames)) {
+        // Little-endian floats, as this machine holds them.
+        if (!writeAll(block.data(), got * channels * sizeof(float), -1)) {
+            return std::strerror(errno);
+        }
+        frames += got;
+    }
+    const std::uint64_t dataBytes = frames * channels * 4;
+    if (header.size() - 8 + dataBytes > 0xFFFFFFFFULL) {
+        return "the audio is too long for a WAV file";
+    }
+    const auto le32 = [](std::uint64_t value) {
+        std::array<std::uint8_t, 4> bytes{};
+        for (int k = 0; k < 4; ++k) {
+            bytes[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
+        }
+        return bytes;
+    };
+    const auto riff = le32(header.size() - 8 + dataBytes);
+    const auto fact = le32(frames);
+    const auto data = le32(dataBytes);
+    if (!writeAll(riff.data(), 4, 4) || !writeAll(fact.data(), 4, static_cast<off_t>(header.size() - 12)) ||
+        !writeAll(data.data(), 4, static_cast<off_t>(header.size() - 4)) || ::fsync(fd) != 0) {
+        return std::strerror(errno);
+    }
+    return {};
+}
+
+// Puts the finished temporary file in place (or removes it after a failure) and reports.
+int FinishOutput(std::string failure, const fs::path& temporary, const fs::path& output, bool force,
+                 const WemDecoder& decoder, bool floatSamples, std::ostream& out, std::ostream& err) {
+    if (failure.empty()) {
+        if (const int moved = MoveIntoPlace(temporary, output, force); moved != 0) {
+            failure = moved == EEXIST ? "it already exists; add --force to replace it" : std::strerror(moved);
+        }
+    }
+    if (!failure.empty()) {
+        std::error_code error;
+        fs::remove(temporary, error);
+        err << output.string() << " cannot be written: " << failure << ".\n";
+        return kExitFailure;
+    }
+    SyncFolderOf(output);
+    out << "Wrote " << output.string() << ": " << decoder.TotalFrames() << " frames, " << decoder.Channels()
+        << (decoder.Channels() == 1 ? " channel, " : " channels, ") << decoder.SampleRate() << " Hz, "
+        << (floatSamples ? "32-bit float" : "16-bit") << ".\n";
+    return kExitSuccess;
+}
+
 } // namespace
 
 int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
@@ -94,8 +198,13 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
         options.output ? fs::path(*options.output) : fs::path(input).replace_extension(".wav");
 
     std::error_code error;
-    if (!fs::exists(input, error)) {
-        err << "File " << input.string() << " doesn't exist.\n";
+    if (struct stat status{}; ::stat(input.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            err << "File " << input.string() << " doesn't exist.\n";
+        } else {
+            err << "File " << input.string() << " can't be opened: "
+                << (errno == ELOOP ? "too many levels of symbolic links" : std::strerror(errno)) << ".\n";
+        }
         return kExitFailure;
     }
     if (fs::equivalent(input, output, error)) {
@@ -117,6 +226,16 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
     if (temporary.fd < 0) {
         err << output.string() << " cannot be written: " << std::strerror(temporary.error) << ".\n";
         return kExitFailure;
+    }
+    if (options.floatSamples) {
+        std::string failure = WriteFloatWav(temporary.fd, decoder);
+        ::close(temporary.fd);
+        if (!decoder.Ok()) {
+            fs::remove(temporary.path, error);
+            err << input.string() << " cannot be decoded: " << decoder.Error() << ".\n";
+            return kExitFailure;
+        }
+        return FinishOutput(failure, temporary.path, output, options.force, decoder, true, out, err);
     }
     SF_INFO format{};
     format.channels = decoder.Channels();
@@ -148,21 +267,7 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
         err << input.string() << " cannot be decoded: " << decoder.Error() << ".\n";
         return kExitFailure;
     }
-    if (failure.empty()) {
-        if (const int moved = MoveIntoPlace(temporary.path, output, options.force); moved != 0) {
-            failure = moved == EEXIST ? "it already exists; add --force to replace it" : std::strerror(moved);
-        }
-    }
-    if (!failure.empty()) {
-        fs::remove(temporary.path, error);
-        err << output.string() << " cannot be written: " << failure << ".\n";
-        return kExitFailure;
-    }
-    SyncFolderOf(output);
-    out << "Wrote " << output.string() << ": " << decoder.TotalFrames() << " frames, " << decoder.Channels()
-        << (decoder.Channels() == 1 ? " channel, " : " channels, ") << decoder.SampleRate() << " Hz, "
-        << (options.floatSamples ? "32-bit float" : "16-bit") << ".\n";
-    return kExitSuccess;
+    return FinishOutput(failure, temporary.path, output, options.force, decoder, false, out, err);
 }
 
 std::string AudioInfoLines(const std::string& path, const NumberSymbols& symbols) {

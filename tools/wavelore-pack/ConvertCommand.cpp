@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "ProgressLine.h"
+#include "stationlist/core/ListEntry.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,8 +66,9 @@ ConvertOptions ParseConvert(std::span<const std::string> arguments) {
 
 bool IsWemName(const fs::path& path) {
     std::string extension = path.extension().string();
+    // In ASCII: in a Turkish locale tolower('I') is not 'i'.
     std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return extension == ".wem";
 }
 
@@ -78,13 +80,8 @@ fs::path Canonical(const fs::path& path) {
     return error ? absolute.lexically_normal() : canonical;
 }
 
-std::string LoudnessText(const std::optional<double>& lufs) {
-    if (!lufs) {
-        return "no measurable loudness";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f LUFS", *lufs);
-    return text;
+std::string LoudnessOrNone(const std::optional<double>& lufs, const NumberSymbols& symbols) {
+    return lufs ? LoudnessText(*lufs, symbols) : "no measurable loudness";
 }
 
 } // namespace
@@ -145,9 +142,12 @@ ConvertAll(const std::vector<fs::path>& inputs,
             ConversionControl control;
             control.cancel = environment.cancel;
             control.progress = [&, index](const ConversionProgress& progress) {
+                const auto now = static_cast<std::uint64_t>(progress.Fraction() * 1000);
                 const std::lock_guard lock(mutex);
-                permille[index] = static_cast<std::uint64_t>(progress.Fraction() * 1000);
-                show();
+                if (now != permille[index]) {
+                    permille[index] = now;
+                    show();
+                }
             };
             results[index] = convertOne(index, control);
             const std::lock_guard lock(mutex);
@@ -234,7 +234,10 @@ int Convert(std::span<const std::string> arguments, std::ostream& out, std::ostr
         case ConversionOutcome::Converted:
             out << "Converted " << options.inputs[k].string() << " to " << targets[k].string() << " ("
                 << (result.channels == 1 ? "mono" : "stereo") << ", " << result.sampleRate << " Hz, "
-                << LoudnessText(result.loudness) << ").\n";
+                << LoudnessOrNone(result.loudness, environment.symbols) << ").\n";
+            if (!result.warning.empty()) {
+                err << options.inputs[k].string() << " " << result.warning << ".\n";
+            }
             break;
         case ConversionOutcome::Cancelled:
             cancelled = true;

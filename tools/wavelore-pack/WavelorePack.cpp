@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -184,6 +185,52 @@ struct ConvertedAudio {
     bool cancelled = false;
 };
 
+// Two audio files that became one converted file (the same file given twice, or two copies
+// of one song) would be one file listed twice in the package: refused here, naming the
+// files the user gave rather than the converted copy they never made.
+void RefuseSameMusic(const std::vector<ConvertedTrack>& results, const std::vector<fs::path>& sources,
+                     const std::vector<std::size_t>& audio, ConvertedAudio& converted, std::ostream& err) {
+    std::map<std::string, std::vector<std::size_t>> byCopy; // converted file -> positions in `audio`
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < audio.size(); ++i) {
+        if (results[i].result.outcome != ConversionOutcome::Converted) {
+            continue;
+        }
+        const std::string copy = results[i].wemPath.string();
+        std::vector<std::size_t>& same = byCopy[copy];
+        if (same.empty()) {
+            order.push_back(copy);
+        }
+        same.push_back(i);
+    }
+    for (const std::string& copy : order) {
+        const std::vector<std::size_t>& same = byCopy[copy];
+        if (same.size() < 2) {
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const std::size_t i : same) {
+            if (std::find(names.begin(), names.end(), sources[i].string()) == names.end()) {
+                names.push_back(sources[i].string());
+            }
+        }
+        if (names.size() == 1) {
+            err << "The music file " << names.front() << " is listed " << same.size()
+                << " times, and a package holds each file once. Remove the extra tracks.\n";
+        } else {
+            std::string list;
+            for (std::size_t k = 0; k < names.size(); ++k) {
+                list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+            }
+            err << "The music files " << list
+                << " hold the same music, and a package holds each file once. Remove the extra tracks.\n";
+        }
+        for (std::size_t k = 1; k < same.size(); ++k) {
+            converted.failed[audio[same[k]]] = true;
+        }
+    }
+}
+
 // Converts the requests at `audio` into the folder of converted files and points them at
 // their WEM files. Tracks named on the command line also get the name from their tags, their
 // real length and, unless --no-level, the volume that levels their loudness; a list file's
@@ -229,6 +276,9 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
         if (track.result.loudness) {
             loudness = LoudnessText(*track.result.loudness, environment.symbols);
         }
+        if (!track.result.warning.empty()) {
+            err << request.FileName << " " << track.result.warning << ".\n";
+        }
         out << (track.reused ? "Converted before: " : "Converted: ") << request.FileName << " (" << loudness;
         if (!options.list) {
             const TrackRequest fresh = ConvertedTrackRequest(request.FileName, track, !options.noLevel);
@@ -240,6 +290,7 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
         request.FileName = track.wemPath.string();
         out << ")\n";
     }
+    RefuseSameMusic(results, sources, audio, converted, err);
     return converted;
 }
 
@@ -277,6 +328,15 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
             }
         }
         requests = std::move(contents.tracks);
+        // As the window does: a converted file that is gone, or plainly changed since it was
+        // made, is made again from the music it came from, when that is still there.
+        for (TrackRequest& track : requests) {
+            std::error_code error;
+            if ((!fs::is_regular_file(track.FileName, error) || ConvertedCopyChanged(track.FileName)) &&
+                track.Source && fs::is_regular_file(*track.Source, error)) {
+                track.FileName = *track.Source;
+            }
+        }
     } else {
         for (const std::string& file : options.wemFiles) {
             requests.emplace_back(file, std::nullopt, std::nullopt, -1, kDefaultVolume);
