@@ -4,6 +4,7 @@
 #include "audio/Sha256.h"
 #include "audio/WemSetup.h"
 #include "audio/WemWriter.h"
+#include "fileio/RegularFile.h"
 #include "fileio/SafeReplace.h"
 
 #include <algorithm>
@@ -54,12 +55,15 @@ SndfileHandle OpenAudio(const fs::path& source, SF_INFO& info) {
     if (fs::is_directory(source, error)) {
         Fail("is a folder, not an audio file");
     }
+    // A named pipe or a device would make this wait, maybe for ever.
+    std::string problem;
+    const int fd = OpenRegularFile(source.string(), problem);
+    if (fd < 0) {
+        Fail(problem);
+    }
     info = SF_INFO{};
-    SndfileHandle file(sf_open(source.c_str(), SFM_READ, &info));
+    SndfileHandle file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
     if (!file) {
-        if (::access(source.c_str(), R_OK) != 0) {
-            Fail("can't be opened: " + std::string(std::strerror(errno)));
-        }
         Fail(kUnreadableText);
     }
     if (info.channels < 1 || info.samplerate < 1) {
