@@ -12,6 +12,8 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <exception>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -49,32 +51,6 @@ bool IsNeitherWemNorAudio(const std::string& path) {
     return !wem.LoadWEM(path) && wem.ParseErrorStr() == std::optional<std::string>("not a wem file");
 }
 
-// Gathers the messages of a batch and tells them as one, so none hides another.
-class Messages {
-public:
-    InfoDialog Collect() {
-        return [this](const QString& heading, const QString& text) { Add(heading, text); };
-    }
-    void Add(const QString& heading, const QString& text) {
-        if (texts_.isEmpty()) {
-            heading_ = heading;
-        }
-        texts_.append(text);
-    }
-    void Tell(const InfoDialog& inform) const {
-        if (texts_.size() == 1) {
-            inform(heading_, texts_.front());
-        } else if (texts_.size() > 1) {
-            inform(heading_, QStringLiteral("%1 files need your attention:\n\n").arg(texts_.size()) +
-                                 texts_.join(QStringLiteral("\n\n")));
-        }
-    }
-
-private:
-    QString heading_;
-    QStringList texts_;
-};
-
 } // namespace
 
 struct ConversionController::Item {
@@ -107,9 +83,9 @@ struct ConversionController::Batch {
 };
 
 ConversionController::ConversionController(StationListModel& list, InfoDialog inform, QObject* parent)
-    : LongTask(QStringLiteral("Converting music"), parent), list_(list), inform_(std::move(inform)) {
-    // One file per core: each conversion is one thread's work from start to end.
-    pool_.setMaxThreadCount(QThread::idealThreadCount());
+    : LongTask(QStringLiteral("Converting music"), parent), list_(list), inform_(std::move(inform)),
+      // One file per core: each conversion is one thread's work from start to end.
+      jobs_(QThread::idealThreadCount()) {
     progressTimer_.setInterval(kProgressInterval);
     connect(&progressTimer_, &QTimer::timeout, this, &ConversionController::UpdateProgress);
 }
@@ -118,7 +94,6 @@ ConversionController::~ConversionController() {
     if (batch_) {
         batch_->cancel = true;
     }
-    pool_.waitForDone();
 }
 
 fs::path ConversionController::ConvertedFolder() {
@@ -194,7 +169,7 @@ void ConversionController::Start(std::shared_ptr<Batch> batch) {
     SetBusy(true);
     progressTimer_.start();
     for (Item* item : batch->toConvert) {
-        pool_.start([this, batch, item, serial] {
+        jobs_.Run([this, batch, item, serial](const BackgroundJobs::StopFlag&) {
             ConversionControl control;
             control.cancel = &batch->cancel;
             control.progress = [item](const ConversionProgress& progress) {
@@ -206,11 +181,15 @@ void ConversionController::Start(std::shared_ptr<Batch> batch) {
                 item->converted.result.message =
                     "can't be converted: there is no folder for converted music (HOME is not set)";
             } else {
-                item->converted = ConvertToFolder(item->path, batch->folder, {}, control);
+                try {
+                    item->converted = ConvertToFolder(item->path, batch->folder, {}, control);
+                } catch (const std::exception& e) {
+                    // Out of memory, say: the file is reported, and the batch still ends.
+                    item->converted.result.message = std::string("can't be converted: ") + e.what();
+                }
             }
             item->done = true;
-            QMetaObject::invokeMethod(
-                this, [this, serial] { ConversionDone(serial); }, Qt::QueuedConnection);
+            Post(this, [this, serial] { ConversionDone(serial); });
         });
     }
 }
@@ -262,7 +241,7 @@ void ConversionController::Shutdown() {
         return;
     }
     batch_->cancel = true;
-    pool_.waitForDone();
+    jobs_.Wait(kShutdownWaitMs);
     ++serial_; // the workers' queued ends find nothing left to do
     Finish(true);
 }
@@ -285,8 +264,8 @@ void ConversionController::Finish(bool cancelled) {
         return;
     }
 
-    Messages messages;
     if (!cancelled) {
+        MessageBatch messages(inform_); // tells at the end of this block
         const InfoDialog collect = messages.Collect();
         const QString heading = QStringLiteral("Add music");
         for (const auto& item : batch->items) {
@@ -295,20 +274,20 @@ void ConversionController::Finish(bool cancelled) {
                 AddMusic(list_, collect, item->path, std::nullopt, std::nullopt, -1, kDefaultVolume);
                 break;
             case Item::Kind::Unusable:
-                messages.Add(heading, item->problem);
+                collect(heading, item->problem);
                 break;
             case Item::Kind::Audio:
             case Item::Kind::ListTrack: {
                 const ConvertedTrack& converted = item->converted;
                 if (converted.result.outcome != ConversionOutcome::Converted) {
-                    messages.Add(heading, QStringLiteral("File %1 %2.")
-                                              .arg(QFile::decodeName(QByteArray::fromStdString(item->path)),
-                                                   Text(converted.result.message)));
+                    collect(heading, QStringLiteral("File %1 %2.")
+                                         .arg(QFile::decodeName(QByteArray::fromStdString(item->path)),
+                                              Text(converted.result.message)));
                     break;
                 }
                 CheckedTrack prepared = CheckTrack(ConvertedTrackRequest(item->path, converted, true));
                 for (const std::string& message : prepared.messages) {
-                    messages.Add(heading, Text(message));
+                    collect(heading, Text(message));
                 }
                 if (prepared.entry) {
                     list_.Append(std::move(*prepared.entry));
@@ -318,6 +297,5 @@ void ConversionController::Finish(bool cancelled) {
             }
         }
     }
-    messages.Tell(inform_);
     emit finished();
 }
