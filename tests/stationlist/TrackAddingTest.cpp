@@ -1,5 +1,6 @@
 #include "stationlist/qt/TrackAdding.h"
 
+#include "app/conversion/ConversionController.h"
 #include "stationlist/core/StationListFile.h"
 #include "stationlist/qt/StationListModel.h"
 
@@ -24,6 +25,22 @@ struct Overlay {
     QList<QPair<QString, QString>> shown;
 };
 
+// What the window adds through: the picker, a drop and the list file go the same way.
+struct Adding {
+    StationListModel list;
+    Overlay overlay;
+    ConversionController controller{list, overlay.Callback()};
+
+    void Files(const QStringList& paths) {
+        controller.AddFiles(paths);
+        QTRY_VERIFY(!controller.busy());
+    }
+    void ListFile(const std::filesystem::path& path) {
+        controller.LoadStationList(path, NumberSymbols{});
+        QTRY_VERIFY(!controller.busy());
+    }
+};
+
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -43,12 +60,12 @@ private slots:
         const QString missing = QDir::tempPath() + QStringLiteral("/no such file.wem");
         QTest::newRow("missing file")
             << missing << QRegularExpression::escape("File " + missing + " doesn't exist.") << false;
+        // Neither WEM nor audio to convert.
         QTest::newRow("not a WEM file")
             << Corpus("README.md")
-            << QRegularExpression::escape(
-                   "Error occurred during loading WEM file:" + Corpus("README.md") +
-                   "\nnot a wem file\n\nThe error can be caused by wrong WEM encoding. "
-                   "Please convert WEM to correct encoding or select different WEM.")
+            << QRegularExpression::escape("File " + Corpus("README.md") +
+                                          " is neither a WEM file nor music Wavelore can convert (WAV, AIFF, "
+                                          "FLAC, MP3, Ogg Vorbis or Opus).")
             << false;
         QTest::newRow("refused WEM") << Corpus("919474616.wem")
                                      << QRegularExpression::escape("Error occurred during loading WEM file:" +
@@ -69,9 +86,10 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, message);
         QFETCH(bool, added);
-        StationListModel list;
-        Overlay overlay;
-        AddMusicFiles(list, overlay.Callback(), {path});
+        Adding adding;
+        adding.Files({path});
+        const StationListModel& list = adding.list;
+        const Overlay& overlay = adding.overlay;
 
         QCOMPARE(list.count(), added ? 1 : 0);
         if (message.isEmpty()) {
@@ -88,10 +106,9 @@ private slots:
     }
 
     void pickedFileGetsTheDefaults() {
-        StationListModel list;
-        Overlay overlay;
-        AddMusicFiles(list, overlay.Callback(),
-                      {Corpus("test.wem"), Corpus("small.wem"), Corpus("test.wem")});
+        Adding adding;
+        adding.Files({Corpus("test.wem"), Corpus("small.wem"), Corpus("test.wem")});
+        const StationListModel& list = adding.list;
         QCOMPARE(list.count(), 3);
         const ListEntry& track = list.at(0);
         QCOMPARE(Text(track.FileName), Corpus("test.wem"));
@@ -123,9 +140,10 @@ private slots:
                        .toUtf8());
         file.close();
 
-        StationListModel list;
-        Overlay overlay;
-        LoadStationListInto(list, overlay.Callback(), listPath.toStdString(), NumberSymbols{});
+        Adding adding;
+        adding.ListFile(listPath.toStdString());
+        const StationListModel& list = adding.list;
+        const Overlay& overlay = adding.overlay;
         QCOMPARE(list.count(), 3);
         QCOMPARE(list.at(0).Name, "");
         QCOMPARE(list.at(0).Volume, -3.5f);
@@ -186,9 +204,9 @@ private slots:
         const QByteArray before = file.readAll();
         file.close();
 
-        StationListModel list;
-        Overlay overlay;
-        LoadStationListInto(list, overlay.Callback(), listPath, NumberSymbols{});
+        Adding adding;
+        adding.ListFile(listPath);
+        StationListModel& list = adding.list;
         QCOMPARE(list.count(), 3);
         QVERIFY(!list.at(1).Unavailable.empty());
         QVERIFY(WriteStationList(listPath, list.entries(), NumberSymbols{}).saved);
@@ -221,14 +239,16 @@ private slots:
         const QStringList files = DroppedFiles(dropped);
         QCOMPARE(files, (QStringList{Corpus("test.wem"), Corpus("README.md"), Corpus("small.wem")}));
 
-        StationListModel list;
-        Overlay overlay;
-        AddMusicFiles(list, overlay.Callback(), files);
+        Adding adding;
+        adding.Files(files);
+        const StationListModel& list = adding.list;
+        const Overlay& overlay = adding.overlay;
         QCOMPARE(list.count(), 2);
         QCOMPARE(list.at(0).Name, "test");
         QCOMPARE(list.at(1).Name, "small");
         QCOMPARE(overlay.shown.size(), 1);
-        QCOMPARE(overlay.shown[0].second.split(QLatin1Char('\n')).value(1), QStringLiteral("not a wem file"));
+        QVERIFY2(overlay.shown[0].second.contains(QStringLiteral(" is neither a WEM file")),
+                 qPrintable(overlay.shown[0].second));
     }
 };
 
