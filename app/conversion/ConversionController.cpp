@@ -63,11 +63,13 @@ struct ConversionController::Item {
     Kind kind = Kind::Wem;
     std::string path;
     QString problem;
-    bool convert = false;
+    bool probe = false;        // a picked or dropped file: the worker finds out its kind
+    bool convert = false;      // a job runs for it
     std::size_t listIndex = 0; // ListTrack: its place in the list file's tracks
 
     // Written by the worker; read on the window's thread once `done` is set.
     ConvertedTrack converted;
+    std::optional<CheckedTrack> checked; // Wem, and Audio once converted
     std::atomic<double> fraction{0.0};
     std::atomic<bool> done{false};
 };
@@ -79,6 +81,7 @@ struct ConversionController::Batch {
     std::atomic<bool> cancel{false};
     fs::path folder;
     bool fromList = false;
+    bool showProgress = true;
     StationListContents contents; // the list file's tracks, for a batch from the list file
 };
 
@@ -105,24 +108,20 @@ fs::path ConversionController::ConvertedFolder() {
 }
 
 void ConversionController::AddFiles(const QStringList& paths) {
-    if (busy()) {
-        return;
+    if (batch_) {
+        return; // a batch is still being checked or converted
     }
+    // Every file is looked at on a worker: a file on a slow drive, or one that never answers,
+    // must not stop the window.
     auto batch = std::make_shared<Batch>();
+    batch->showProgress = false;
     for (const QString& path : paths) {
         auto item = std::make_unique<Item>();
         item->path = LocalPath(path);
-        if (HasWemExtension(item->path) || !IsFile(item->path)) {
-            item->kind = Item::Kind::Wem;
-        } else if (!AudioReadProblem(item->path)) {
-            item->kind = Item::Kind::Audio;
-            item->convert = true;
-        } else if (IsNeitherWemNorAudio(item->path)) {
-            item->kind = Item::Kind::Unusable;
-            item->problem = QStringLiteral("File %1 is neither a WEM file nor music Wavelore can convert "
-                                           "(WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus).")
-                                .arg(path);
-        }
+        item->probe = true;
+        item->convert = true;
+        // Only music to convert shows the progress overlay; WEM files are checked quietly.
+        batch->showProgress = batch->showProgress || !HasWemExtension(item->path);
         batch->items.push_back(std::move(item));
     }
     Start(std::move(batch));
@@ -165,9 +164,11 @@ void ConversionController::Start(std::shared_ptr<Batch> batch) {
         return;
     }
     batch->folder = ConvertedFolder();
-    UpdateProgress();
-    SetBusy(true);
-    progressTimer_.start();
+    if (batch->showProgress) {
+        UpdateProgress();
+        SetBusy(true);
+        progressTimer_.start();
+    }
     for (Item* item : batch->toConvert) {
         jobs_.Run([this, batch, item, serial](const BackgroundJobs::StopFlag&) {
             ConversionControl control;
@@ -175,14 +176,26 @@ void ConversionController::Start(std::shared_ptr<Batch> batch) {
             control.progress = [item](const ConversionProgress& progress) {
                 item->fraction = progress.Fraction();
             };
+            if (item->probe && !batch->cancel) {
+                Probe(*item);
+            }
             if (batch->cancel) {
                 item->converted.result.outcome = ConversionOutcome::Cancelled;
+            } else if (item->kind == Item::Kind::Wem) {
+                item->checked =
+                    CheckTrack(TrackRequest(item->path, std::nullopt, std::nullopt, -1, kDefaultVolume));
+            } else if (item->kind == Item::Kind::Unusable) {
+                // `problem` says why
             } else if (batch->folder.empty()) {
                 item->converted.result.message =
                     "can't be converted: there is no folder for converted music (HOME is not set)";
             } else {
                 try {
                     item->converted = ConvertToFolder(item->path, batch->folder, {}, control);
+                    if (item->kind == Item::Kind::Audio &&
+                        item->converted.result.outcome == ConversionOutcome::Converted) {
+                        item->checked = CheckTrack(ConvertedTrackRequest(item->path, item->converted, true));
+                    }
                 } catch (const std::exception& e) {
                     // Out of memory, say: the file is reported, and the batch still ends.
                     item->converted.result.message = std::string("can't be converted: ") + e.what();
@@ -191,6 +204,30 @@ void ConversionController::Start(std::shared_ptr<Batch> batch) {
             item->done = true;
             Post(this, [this, serial] { ConversionDone(serial); });
         });
+    }
+}
+
+void ConversionController::Probe(Item& item) {
+    if (HasWemExtension(item.path) || !IsFile(item.path)) {
+        item.kind = Item::Kind::Wem; // the WEM checks tell what is wrong
+    } else if (!AudioReadProblem(item.path)) {
+        item.kind = Item::Kind::Audio;
+    } else if (IsNeitherWemNorAudio(item.path)) {
+        item.kind = Item::Kind::Unusable;
+        item.problem = QStringLiteral("File %1 is neither a WEM file nor music Wavelore can convert "
+                                      "(WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus).")
+                           .arg(QFile::decodeName(QByteArray::fromStdString(item.path)));
+    } else {
+        item.kind = Item::Kind::Wem;
+    }
+}
+
+void ConversionController::Append(CheckedTrack& checked, const InfoDialog& collect) {
+    for (const std::string& message : checked.messages) {
+        collect(QStringLiteral("Add music"), Text(message));
+    }
+    if (checked.entry) {
+        list_.Append(std::move(*checked.entry));
     }
 }
 
@@ -271,7 +308,9 @@ void ConversionController::Finish(bool cancelled) {
         for (const auto& item : batch->items) {
             switch (item->kind) {
             case Item::Kind::Wem:
-                AddMusic(list_, collect, item->path, std::nullopt, std::nullopt, -1, kDefaultVolume);
+                if (item->checked) {
+                    Append(*item->checked, collect);
+                }
                 break;
             case Item::Kind::Unusable:
                 collect(heading, item->problem);
@@ -285,12 +324,8 @@ void ConversionController::Finish(bool cancelled) {
                                               Text(converted.result.message)));
                     break;
                 }
-                CheckedTrack prepared = CheckTrack(ConvertedTrackRequest(item->path, converted, true));
-                for (const std::string& message : prepared.messages) {
-                    collect(heading, Text(message));
-                }
-                if (prepared.entry) {
-                    list_.Append(std::move(*prepared.entry));
+                if (item->checked) {
+                    Append(*item->checked, collect);
                 }
                 break;
             }

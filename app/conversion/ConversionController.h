@@ -61,6 +61,10 @@ private:
     struct Batch;
 
     void Start(std::shared_ptr<Batch> batch);
+    // On a worker: what a picked or dropped file is (WEM, audio to convert, or neither).
+    static void Probe(Item& item);
+    // A checked track's messages, then the track itself at the end of the list.
+    void Append(CheckedTrack& checked, const InfoDialog& collect);
     void UpdateProgress();
     void ConversionDone(std::uint64_t serial);
     void Finish(bool cancelled);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,13 +32,16 @@ struct Adding {
     Overlay overlay;
     ConversionController controller{list, overlay.Callback()};
 
+    // Files are checked on workers: the batch's end brings them in.
     void Files(const QStringList& paths) {
+        QSignalSpy finished(&controller, &ConversionController::finished);
         controller.AddFiles(paths);
-        QTRY_VERIFY(!controller.busy());
+        QTRY_COMPARE(finished.count(), 1);
     }
     void ListFile(const std::filesystem::path& path) {
+        QSignalSpy finished(&controller, &ConversionController::finished);
         controller.LoadStationList(path, NumberSymbols{});
-        QTRY_VERIFY(!controller.busy());
+        QTRY_COMPARE(finished.count(), 1);
     }
 };
 
@@ -103,6 +107,21 @@ private slots:
                 .match(overlay.shown[0].second)
                 .hasMatch(),
             qPrintable(overlay.shown[0].second));
+    }
+
+    // Picked and dropped files are looked at on workers, never on the window's thread: adding
+    // returns before any of them is read, and the batch's end brings them in, in their order.
+    void addingReturnsBeforeAnyFileIsRead() {
+        Adding adding;
+        QSignalSpy finished(&adding.controller, &ConversionController::finished);
+        adding.controller.AddFiles({Corpus("small.wem"), Corpus("README.md"), Corpus("test.wem")});
+        QCOMPARE(adding.list.count(), 0);
+        QVERIFY(adding.overlay.shown.isEmpty());
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(adding.list.count(), 2);
+        QCOMPARE(adding.list.at(0).Name, "small");
+        QCOMPARE(adding.list.at(1).Name, "test");
+        QCOMPARE(adding.overlay.shown.size(), 1);
     }
 
     void pickedFileGetsTheDefaults() {
