@@ -160,7 +160,7 @@ void PackageController::RequestStop() {
 
 void PackageController::Shutdown() {
     shutDown_ = true;
-    Cancel();
+    cancel();
 }
 
 void PackageController::WaitAndFinish() {

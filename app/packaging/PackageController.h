@@ -67,9 +67,8 @@ public:
     // while a build runs or after Shutdown().
     void MakePackage(int gameCode, PackageType type, const QString& pickerCaption);
 
-    // Asks a running build to stop; it removes its temporary file on the way out, and an
-    // earlier package at the target stays as it was.
-    void Cancel() { cancel(); }
+    // cancel() (LongTask) asks a running build to stop; it removes its temporary file on the
+    // way out, and an earlier package at the target stays as it was.
     // The window is closing: a running build is asked to stop, and no picker opens any more.
     void Shutdown();
     // Waits for a running build to end and tells its outcome at once (nothing if cancelled),

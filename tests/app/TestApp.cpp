@@ -227,7 +227,7 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
          }},
         {QStringLiteral("conversion-overlay.png"),
          [&window] {
-             window.packageController()->Cancel();
+             window.packageController()->cancel();
              // A build that ended before it could be stopped tells so now rather than through
              // the event loop, so that its message is closed here and not shown over the shot.
              window.packageController()->WaitAndFinish();
