@@ -5,6 +5,7 @@
 #include "audio/Sha256.h"
 #include "audio/WemSetup.h"
 #include "audio/WemWriter.h"
+#include "fileio/RegularFile.h"
 #include "fileio/SafeReplace.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ FileDescriptor OpenSource(const fs::path& source) {
         Fail("is a folder, not an audio file");
     }
     if (!S_ISREG(status.st_mode)) {
-        Fail("is not a regular file (a pipe, a device or a socket), so it can't be read as music");
+        Fail(FileKindText(status.st_mode) + ", not a regular file");
     }
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     if (flags >= 0) {

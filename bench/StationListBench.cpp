@@ -7,6 +7,7 @@
 // the real window, so its track list, tooltips and the information overlay (one warning
 // per stereo file) are counted too.
 
+#include "app/conversion/ConversionController.h"
 #include "app/shell/MainWindow.h"
 #include "stationlist/core/StationListFile.h"
 #include "stationlist/qt/StationListModel.h"
@@ -78,6 +79,22 @@ struct ListInView {
     std::unique_ptr<QQuickWindow> window;
 };
 
+// The window's way in, as the picker and the list file take it; returns once the batch is in.
+void AddThroughWindow(StationListModel& model, const QStringList& paths) {
+    ConversionController adding(model, kIgnore);
+    adding.AddFiles(paths);
+    while (adding.busy()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+void LoadThroughWindow(StationListModel& model, const std::filesystem::path& path) {
+    ConversionController adding(model, kIgnore);
+    adding.LoadStationList(path, NumberSymbols{});
+    while (adding.busy()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 void AddPicked(benchmark::State& state, bool inView) {
     const QStringList paths = Picked();
     for (auto _ : state) {
@@ -86,7 +103,7 @@ void AddPicked(benchmark::State& state, bool inView) {
         std::unique_ptr<ListInView> view = inView ? std::make_unique<ListInView>(model) : nullptr;
         state.ResumeTiming();
 
-        AddMusicFiles(model, kIgnore, paths);
+        AddThroughWindow(model, paths);
         QCoreApplication::processEvents();
 
         state.PauseTiming();
@@ -108,7 +125,7 @@ void BM_Add900PickedInView(benchmark::State& state) {
 
 std::vector<ListEntry> Tracks() {
     StationListModel model;
-    AddMusicFiles(model, kIgnore, Picked());
+    AddThroughWindow(model, Picked());
     return model.entries();
 }
 
@@ -145,7 +162,7 @@ void BM_Load900InView(benchmark::State& state) {
         auto view = std::make_unique<ListInView>(model);
         state.ResumeTiming();
 
-        LoadStationListInto(model, kIgnore, path, NumberSymbols{});
+        LoadThroughWindow(model, path);
         QCoreApplication::processEvents();
 
         state.PauseTiming();

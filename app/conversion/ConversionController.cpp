@@ -13,6 +13,8 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <exception>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -50,32 +52,6 @@ bool IsNeitherWemNorAudio(const std::string& path) {
     return !wem.LoadWEM(path) && wem.ParseErrorStr() == std::optional<std::string>("not a wem file");
 }
 
-// Gathers the messages of a batch and tells them as one, so none hides another.
-class Messages {
-public:
-    InfoDialog Collect() {
-        return [this](const QString& heading, const QString& text) { Add(heading, text); };
-    }
-    void Add(const QString& heading, const QString& text) {
-        if (texts_.isEmpty()) {
-            heading_ = heading;
-        }
-        texts_.append(text);
-    }
-    void Tell(const InfoDialog& inform) const {
-        if (texts_.size() == 1) {
-            inform(heading_, texts_.front());
-        } else if (texts_.size() > 1) {
-            inform(heading_, QStringLiteral("%1 files need your attention:\n\n").arg(texts_.size()) +
-                                 texts_.join(QStringLiteral("\n\n")));
-        }
-    }
-
-private:
-    QString heading_;
-    QStringList texts_;
-};
-
 } // namespace
 
 struct ConversionController::Item {
@@ -89,11 +65,13 @@ struct ConversionController::Item {
     Kind kind = Kind::Wem;
     std::string path;
     QString problem;
-    bool convert = false;
+    bool probe = false;        // a picked or dropped file: the worker finds out its kind
+    bool convert = false;      // a job runs for it
     std::size_t listIndex = 0; // ListTrack: its place in the list file's tracks
 
     // Written by the worker; read on the window's thread once `done` is set.
     ConvertedTrack converted;
+    std::optional<CheckedTrack> checked; // Wem, and Audio once converted
     std::atomic<double> fraction{0.0};
     std::atomic<bool> done{false};
 };
@@ -105,13 +83,14 @@ struct ConversionController::Batch {
     std::atomic<bool> cancel{false};
     fs::path folder;
     bool fromList = false;
+    bool showProgress = true;
     StationListContents contents; // the list file's tracks, for a batch from the list file
 };
 
 ConversionController::ConversionController(StationListModel& list, InfoDialog inform, QObject* parent)
-    : LongTask(QStringLiteral("Converting music"), parent), list_(list), inform_(std::move(inform)) {
-    // One file per core: each conversion is one thread's work from start to end.
-    pool_.setMaxThreadCount(QThread::idealThreadCount());
+    : LongTask(QStringLiteral("Converting music"), parent), list_(list), inform_(std::move(inform)),
+      // One file per core: each conversion is one thread's work from start to end.
+      jobs_(QThread::idealThreadCount()) {
     progressTimer_.setInterval(kProgressInterval);
     connect(&progressTimer_, &QTimer::timeout, this, &ConversionController::UpdateProgress);
 }
@@ -120,7 +99,6 @@ ConversionController::~ConversionController() {
     if (batch_) {
         batch_->cancel = true;
     }
-    pool_.waitForDone();
 }
 
 fs::path ConversionController::ConvertedFolder() {
@@ -140,30 +118,20 @@ fs::path ConversionController::PackagesFolder() {
 }
 
 void ConversionController::AddFiles(const QStringList& paths) {
-    if (busy()) {
-        return;
+    if (batch_) {
+        return; // a batch is still being checked or converted
     }
+    // Every file is looked at on a worker: a file on a slow drive, or one that never answers,
+    // must not stop the window.
     auto batch = std::make_shared<Batch>();
+    batch->showProgress = false;
     for (const QString& path : paths) {
         auto item = std::make_unique<Item>();
         item->path = LocalPath(path);
-        if (IsPackageFile(item->path)) {
-            item->kind = Item::Kind::Package;
-        } else if (HasWemExtension(item->path) || !IsFile(item->path)) {
-            item->kind = Item::Kind::Wem;
-        } else if (const auto problem = AudioReadProblem(item->path); !problem) {
-            item->kind = Item::Kind::Audio;
-            item->convert = true;
-        } else if (IsNeitherWemNorAudio(item->path)) {
-            item->kind = Item::Kind::Unusable;
-            // Audio with something wrong says what; anything else is neither kind.
-            item->problem =
-                *problem != kNotAudioProblem
-                    ? QStringLiteral("File %1 %2.").arg(path, Text(*problem))
-                    : QStringLiteral("File %1 is neither a WEM file nor music Wavelore can convert "
-                                     "(WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus).")
-                          .arg(path);
-        }
+        item->probe = true;
+        item->convert = true;
+        // Only music to convert shows the progress overlay; WEM files are checked quietly.
+        batch->showProgress = batch->showProgress || !HasWemExtension(item->path);
         batch->items.push_back(std::move(item));
     }
     Start(batch);
@@ -208,28 +176,76 @@ void ConversionController::Start(const std::shared_ptr<Batch>& batch) {
         return;
     }
     batch->folder = ConvertedFolder();
-    UpdateProgress();
-    SetBusy(true);
-    progressTimer_.start();
+    if (batch->showProgress) {
+        UpdateProgress();
+        SetBusy(true);
+        progressTimer_.start();
+    }
     for (Item* item : batch->toConvert) {
-        pool_.start([this, batch, item, serial] {
+        jobs_.Run([this, batch, item, serial](const BackgroundJobs::StopFlag&) {
             ConversionControl control;
             control.cancel = &batch->cancel;
             control.progress = [item](const ConversionProgress& progress) {
                 item->fraction = progress.Fraction();
             };
+            if (item->probe && !batch->cancel) {
+                Probe(*item);
+            }
             if (batch->cancel) {
                 item->converted.result.outcome = ConversionOutcome::Cancelled;
+            } else if (item->kind == Item::Kind::Wem) {
+                item->checked =
+                    CheckTrack(TrackRequest(item->path, std::nullopt, std::nullopt, -1, kDefaultVolume));
+            } else if (item->kind == Item::Kind::Unusable || item->kind == Item::Kind::Package) {
+                // `problem` says why; a package's tracks are added when the batch ends
             } else if (batch->folder.empty()) {
                 item->converted.result.message =
                     "can't be converted: there is no folder for converted music (HOME is not set)";
             } else {
-                item->converted = ConvertToFolder(item->path, batch->folder, {}, control);
+                try {
+                    item->converted = ConvertToFolder(item->path, batch->folder, {}, control);
+                    if (item->kind == Item::Kind::Audio &&
+                        item->converted.result.outcome == ConversionOutcome::Converted) {
+                        item->checked = CheckTrack(ConvertedTrackRequest(item->path, item->converted, true));
+                    }
+                } catch (const std::exception& e) {
+                    // Out of memory, say: the file is reported, and the batch still ends.
+                    item->converted.result.message = std::string("can't be converted: ") + e.what();
+                }
             }
             item->done = true;
-            QMetaObject::invokeMethod(
-                this, [this, serial] { ConversionDone(serial); }, Qt::QueuedConnection);
+            Post(this, [this, serial] { ConversionDone(serial); });
         });
+    }
+}
+
+void ConversionController::Probe(Item& item) {
+    const QString path = QFile::decodeName(QByteArray::fromStdString(item.path));
+    if (IsPackageFile(item.path)) {
+        item.kind = Item::Kind::Package;
+    } else if (HasWemExtension(item.path) || !IsFile(item.path)) {
+        item.kind = Item::Kind::Wem; // the WEM checks tell what is wrong
+    } else if (const auto problem = AudioReadProblem(item.path); !problem) {
+        item.kind = Item::Kind::Audio;
+    } else if (IsNeitherWemNorAudio(item.path)) {
+        item.kind = Item::Kind::Unusable;
+        // Audio with something wrong says what; anything else is neither kind.
+        item.problem = *problem != kNotAudioProblem
+                           ? QStringLiteral("File %1 %2.").arg(path, Text(*problem))
+                           : QStringLiteral("File %1 is neither a WEM file nor music Wavelore can convert "
+                                            "(WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus).")
+                                 .arg(path);
+    } else {
+        item.kind = Item::Kind::Wem;
+    }
+}
+
+void ConversionController::Append(CheckedTrack& checked, const InfoDialog& collect) {
+    for (const std::string& message : checked.messages) {
+        collect(QStringLiteral("Add music"), Text(message));
+    }
+    if (checked.entry) {
+        list_.Append(std::move(*checked.entry));
     }
 }
 
@@ -280,7 +296,7 @@ void ConversionController::Shutdown() {
         return;
     }
     batch_->cancel = true;
-    pool_.waitForDone();
+    jobs_.Wait(kShutdownWaitMs);
     ++serial_; // the workers' queued ends find nothing left to do
     Finish(true);
 }
@@ -303,17 +319,19 @@ void ConversionController::Finish(bool cancelled) {
         return;
     }
 
-    Messages messages;
     if (!cancelled) {
+        MessageBatch messages(inform_); // tells at the end of this block
         const InfoDialog collect = messages.Collect();
         const QString heading = QStringLiteral("Add music");
         for (const auto& item : batch->items) {
             switch (item->kind) {
             case Item::Kind::Wem:
-                AddMusic(list_, collect, item->path, std::nullopt, std::nullopt, -1, kDefaultVolume);
+                if (item->checked) {
+                    Append(*item->checked, collect);
+                }
                 break;
             case Item::Kind::Unusable:
-                messages.Add(heading, item->problem);
+                collect(heading, item->problem);
                 break;
             case Item::Kind::Package:
                 AddPackageTracks(list_, collect, item->path, PackagesFolder());
@@ -322,28 +340,23 @@ void ConversionController::Finish(bool cancelled) {
             case Item::Kind::ListTrack: {
                 const ConvertedTrack& converted = item->converted;
                 if (converted.result.outcome != ConversionOutcome::Converted) {
-                    messages.Add(heading, QStringLiteral("File %1 %2.")
-                                              .arg(QFile::decodeName(QByteArray::fromStdString(item->path)),
-                                                   Text(converted.result.message)));
+                    collect(heading, QStringLiteral("File %1 %2.")
+                                         .arg(QFile::decodeName(QByteArray::fromStdString(item->path)),
+                                              Text(converted.result.message)));
                     break;
                 }
                 if (!converted.result.warning.empty()) {
-                    messages.Add(heading, QStringLiteral("File %1 %2.")
-                                              .arg(QFile::decodeName(QByteArray::fromStdString(item->path)),
-                                                   Text(converted.result.warning)));
+                    collect(heading, QStringLiteral("File %1 %2.")
+                                         .arg(QFile::decodeName(QByteArray::fromStdString(item->path)),
+                                              Text(converted.result.warning)));
                 }
-                CheckedTrack prepared = CheckTrack(ConvertedTrackRequest(item->path, converted, true));
-                for (const std::string& message : prepared.messages) {
-                    messages.Add(heading, Text(message));
-                }
-                if (prepared.entry) {
-                    list_.Append(std::move(*prepared.entry));
+                if (item->checked) {
+                    Append(*item->checked, collect);
                 }
                 break;
             }
             }
         }
     }
-    messages.Tell(inform_);
     emit finished();
 }

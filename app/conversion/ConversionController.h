@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/shell/LongTask.h"
+#include "app/work/BackgroundJobs.h"
 #include "stationlist/core/NumberText.h"
 #include "stationlist/qt/TrackAdding.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
@@ -45,8 +45,10 @@ public:
     void LoadStationList(const std::filesystem::path& path, const NumberSymbols& symbols);
 
     // The window is closing: stops a running batch and settles it at once, so that the
-    // list saved next holds every track of the list file.
+    // list saved next holds every track of the list file. Waits a moment for the
+    // conversions to stop; one that does not (a file that never answers) is left behind.
     void Shutdown();
+    static constexpr int kShutdownWaitMs = 200;
 
 signals:
     // A batch has ended and its tracks are in the list (none when cancelled).
@@ -62,6 +64,10 @@ private:
     struct Batch;
 
     void Start(const std::shared_ptr<Batch>& batch);
+    // On a worker: what a picked or dropped file is (WEM, audio to convert, or neither).
+    static void Probe(Item& item);
+    // A checked track's messages, then the track itself at the end of the list.
+    void Append(CheckedTrack& checked, const InfoDialog& collect);
     void UpdateProgress();
     void ConversionDone(std::uint64_t serial);
     void Finish(bool cancelled);
@@ -71,6 +77,6 @@ private:
 
     std::uint64_t serial_ = 0;
     std::shared_ptr<Batch> batch_;
-    QThreadPool pool_;
     QTimer progressTimer_;
+    BackgroundJobs jobs_; // last: the conversions end before the rest goes
 };

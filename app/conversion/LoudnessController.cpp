@@ -31,15 +31,19 @@ LoudnessController::LoudnessController(StationListModel& list, unsigned threads,
 }
 
 LoudnessController::~LoudnessController() {
+    Stop();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+}
+
+void LoudnessController::Stop() {
     {
         const std::lock_guard lock(mutex_);
         stop_ = true;
         queue_.clear();
     }
     wake_.notify_all();
-    for (std::thread& worker : workers_) {
-        worker.join();
-    }
 }
 
 QList<int> LoudnessController::measuringRows() const {

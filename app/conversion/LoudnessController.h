@@ -39,6 +39,10 @@ public:
     explicit LoudnessController(StationListModel& list, unsigned threads = 0, QObject* parent = nullptr);
     ~LoudnessController() override; // waits only for the measurements already running
 
+    // No measuring from now on (the window is closing): queued files are dropped; those
+    // being measured end on their own. Returns at once.
+    void Stop();
+
     QList<int> measuringRows() const;
     QVariant measuringRowList() const;
     bool Measuring() const { return !pending_.empty(); }

@@ -22,16 +22,14 @@ void ListAutosave::Start() {
     started_ = true;
 }
 
+void ListAutosave::Stop() {
+    started_ = false;
+    timer_.stop();
+}
+
 void ListAutosave::Changed() {
     if (started_) {
         timer_.start();
-    }
-}
-
-void ListAutosave::Flush() {
-    if (timer_.isActive()) {
-        timer_.stop();
-        save_();
     }
 }
 

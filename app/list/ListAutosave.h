@@ -18,9 +18,8 @@ public:
 
     // Nothing is saved before Start(): the list must have been loaded first.
     void Start();
-    // Saves now if a change is waiting (at closing, on a termination signal).
-    void Flush();
-    bool Pending() const { return timer_.isActive(); }
+    // Nothing is saved any more: the list was saved at closing and its lock released.
+    void Stop();
 
 private:
     void Changed();

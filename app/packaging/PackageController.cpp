@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <atomic>
+#include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct PackageController::Job {
     BuildResult result; // written by the worker before it posts its end
     std::chrono::steady_clock::time_point lastPost;
     bool posted = false;
+    std::atomic<bool> ended{false}; // the worker has written `result`
 };
 
 QString DesktopSavePicker(const SavePickerRequest& request) {
@@ -45,12 +48,10 @@ PackageController::PackageController(const StationListModel& list, InfoDialog in
       picker_(DesktopSavePicker) {}
 
 PackageController::~PackageController() {
-    // The window is going away: nothing is left to tell, only the thread to end.
+    // The window is going away: nothing is left to tell, only the build to end (the
+    // worker's destructor waits for it).
     if (job_) {
         job_->cancel = true;
-    }
-    if (thread_.joinable()) {
-        thread_.join();
     }
 }
 
@@ -114,7 +115,7 @@ void PackageController::Start(int gameCode, PackageType type, const QString& tar
     }
     SetBusy(true);
 
-    thread_ = std::thread([this, job, serial] {
+    const bool started = worker_.Run([this, job, serial](const BackgroundJobs::StopFlag&) {
         BuildControl control;
         control.cancel = &job->cancel;
         control.progress = [this, job = job.get(), serial](const BuildProgress& progress) {
@@ -127,21 +128,28 @@ void PackageController::Start(int gameCode, PackageType type, const QString& tar
             job->lastPost = now;
             const double fraction =
                 progress.bytesTotal == 0 ? 0.0 : double(progress.bytesWritten) / double(progress.bytesTotal);
-            QMetaObject::invokeMethod(
-                this,
-                [this, serial, track = progress.track, count = progress.trackCount,
-                 name = QString::fromUtf8(progress.trackName.data(), qsizetype(progress.trackName.size())),
-                 fraction] {
-                    if (serial == serial_ && busy()) {
-                        ShowProgress(track, count, name, fraction);
-                    }
-                },
-                Qt::QueuedConnection);
+            Post(this,
+                 [this, serial, track = progress.track, count = progress.trackCount,
+                  name = QString::fromUtf8(progress.trackName.data(), qsizetype(progress.trackName.size())),
+                  fraction] {
+                     if (serial == serial_ && busy()) {
+                         ShowProgress(track, count, name, fraction);
+                     }
+                 });
         };
-        job->result = BuildPackage(job->request, control);
-        QMetaObject::invokeMethod(
-            this, [this, serial] { Finish(serial); }, Qt::QueuedConnection);
+        try {
+            job->result = BuildPackage(job->request, control);
+        } catch (const std::exception& e) {
+            job->result = {BuildOutcome::Failed,
+                           std::string("The package could not be created: ") + e.what()};
+        }
+        job->ended = true;
+        Post(this, [this, serial] { Finish(serial); });
     });
+    if (!started) { // shut down meanwhile
+        job_.reset();
+        SetBusy(false);
+    }
 }
 
 void PackageController::RequestStop() {
@@ -152,19 +160,21 @@ void PackageController::RequestStop() {
 
 void PackageController::Shutdown() {
     shutDown_ = true;
-    Cancel();
+    cancel();
 }
 
 void PackageController::WaitAndFinish() {
+    if (job_) {
+        worker_.Wait();
+    }
     Finish(serial_);
 }
 
 void PackageController::Finish(std::uint64_t serial) {
     // WaitAndFinish() may have settled this build already; its posted end then arrives late.
-    if (serial != serial_ || !thread_.joinable()) {
+    if (serial != serial_ || !job_ || !job_->ended) {
         return;
     }
-    thread_.join();
     const BuildResult result = std::move(job_->result);
     const QString target = QFile::decodeName(QByteArray::fromStdString(job_->request.targetPath));
     job_.reset();

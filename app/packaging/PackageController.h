@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/LongTask.h"
+#include "app/work/BackgroundJobs.h"
 #include "package/PackageBuilder.h"
 #include "package/PackageType.h"
 #include "stationlist/qt/TrackAdding.h"
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 
 class StationListModel;
 
@@ -51,7 +51,7 @@ public:
 
     // `list`: the station list the packages are built from; it must outlive the controller.
     PackageController(const StationListModel& list, InfoDialog inform, QObject* parent = nullptr);
-    ~PackageController() override; // stops and joins a build still running
+    ~PackageController() override; // stops a build still running and waits for its end
 
     // Where the news of a saved package goes; without one it goes to the message sink.
     void SetSavedNotice(SavedNotice notice) { savedNotice_ = std::move(notice); }
@@ -67,9 +67,8 @@ public:
     // while a build runs or after Shutdown().
     void MakePackage(int gameCode, PackageType type, const QString& pickerCaption);
 
-    // Asks a running build to stop; it removes its temporary file on the way out, and an
-    // earlier package at the target stays as it was.
-    void Cancel() { cancel(); }
+    // cancel() (LongTask) asks a running build to stop; it removes its temporary file on the
+    // way out, and an earlier package at the target stays as it was.
     // The window is closing: a running build is asked to stop, and no picker opens any more.
     void Shutdown();
     // Waits for a running build to end and tells its outcome at once (nothing if cancelled),
@@ -99,5 +98,5 @@ private:
 
     std::uint64_t serial_ = 0; // tells a late result of an earlier build from the current one
     std::shared_ptr<Job> job_;
-    std::thread thread_;
+    BackgroundJobs worker_{1}; // last: the build ends before the rest goes
 };

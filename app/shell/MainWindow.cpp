@@ -91,6 +91,7 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
         [this](const std::vector<std::pair<int, ListEntry>>& records) { undo_.Change(records); });
     packageController_.SetSavedNotice(
         [this](const QString& message, const QString& path) { ShowSaved(message, path); });
+    SetUpClosing();
     // QQuickCloseEvent is not public API, so the signal is connected by its signature.
     connect(window_, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(Window_Closing()));
 }
@@ -102,45 +103,104 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // A build is asked about before the window goes, and so is a list that cannot be
-    // saved; each answer that lets the window go closes it again.
+    // Every close of the window goes through the closing sequence; a step that asks keeps
+    // the window, and the answer that lets it go closes it again.
     // The type comes first: a window being destroyed still sends events, and is no
     // QQuickWindow any more by then.
-    if (event->type() == QEvent::Close && watched == window_ && !closeConfirmed_) {
-        if (packageController_.busy() && !stopConfirmed_) {
+    if (event->type() == QEvent::Close && watched == window_ && !closing_.Ended()) {
+        inCloseEvent_ = true;
+        const bool ended = closing_.Run(true);
+        inCloseEvent_ = false;
+        if (!ended) {
             event->ignore();
-            AskStopAndClose();
             return true;
-        }
-        if (gameCode_ != -1 && !listSettled_) {
-            // Tracks still being converted again at start-up join the list before it is written.
-            conversion_.Shutdown();
-            const QString error = WriteStationListTo(StationListPath());
-            if (!error.isEmpty()) {
-                event->ignore();
-                AskSaveListElsewhere(error);
-                return true;
-            }
-            listSettled_ = true;
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-void MainWindow::CloseWithoutAsking() {
-    closeConfirmed_ = true;
-    window_->close();
+void MainWindow::SetUpClosing() {
+    using Step = ClosingSequence::Step;
+    using Next = ClosingSequence::Next;
+    closing_.Set(Step::Build, [this](bool ask) { return StopBuildForClosing(ask); });
+    closing_.Set(Step::Playback, [this](bool) {
+        playback_.Stop();
+        return Next::Go;
+    });
+    closing_.Set(Step::Work, [this](bool) {
+        // Tracks still being converted again at start-up join the list before it is written.
+        conversion_.Shutdown();
+        loudness_.Stop();
+        return Next::Go;
+    });
+    closing_.Set(Step::Save, [this](bool ask) { return SaveListForClosing(ask); });
+    closing_.Set(Step::Lock, [this](bool) {
+        // Nothing writes the list once another start may take it.
+        autosave_.Stop();
+        if (releaseListLock_) {
+            std::exchange(releaseListLock_, nullptr)();
+        }
+        return Next::Go;
+    });
+    closing_.Set(Step::Quit, [this](bool) {
+        packageController_.Shutdown(); // no picker opens over a window that is gone
+        if (!inCloseEvent_) {
+            window_->close();
+        }
+        return Next::Go;
+    });
+    connect(&packageController_, &PackageController::finished, this,
+            [this](BuildOutcome outcome) { BuildEndedWhileClosing(outcome); });
 }
 
-void MainWindow::AskStopAndClose() {
-    OpenAskDialog(
-        QString::fromUtf8(kCreatePackageTitle), kStopAndCloseQuestion, QStringLiteral("Yes"),
-        QStringLiteral("No"),
-        [this] {
-            stopConfirmed_ = true;
-            window_->close();
-        },
-        [] {});
+ClosingSequence::Next MainWindow::StopBuildForClosing(bool ask) {
+    if (!packageController_.busy()) {
+        return ClosingSequence::Next::Go;
+    }
+    if (ask) {
+        OpenAskDialog(
+            QString::fromUtf8(kCreatePackageTitle), kStopAndCloseQuestion, QStringLiteral("Yes"),
+            QStringLiteral("No"), [this] { closing_.Resume(); }, [this] { closing_.Abandon(); });
+        return ClosingSequence::Next::Hold;
+    }
+    // A build still running stops without leaving a file.
+    packageController_.Shutdown();
+    packageController_.WaitAndFinish();
+    return ClosingSequence::Next::Go;
+}
+
+void MainWindow::BuildEndedWhileClosing(BuildOutcome outcome) {
+    if (closing_.Held() != ClosingSequence::Step::Build) {
+        return;
+    }
+    overlays_.Withdraw();
+    if (outcome == BuildOutcome::Saved || outcome == BuildOutcome::Cancelled) {
+        // The package is complete (or there is none): closing goes on as asked.
+        closing_.Resume();
+    } else {
+        // The build failed: its message stays up, and the window with it.
+        closing_.Abandon();
+    }
+}
+
+ClosingSequence::Next MainWindow::SaveListForClosing(bool ask) {
+    if (gameCode_ == -1) {
+        return ClosingSequence::Next::Go; // no list was loaded, so none is written
+    }
+    const QString error = WriteStationListTo(StationListPath());
+    if (error.isEmpty()) {
+        return ClosingSequence::Next::Go;
+    }
+    if (!ask) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return ClosingSequence::Next::Go;
+    }
+    AskSaveListElsewhere(error);
+    return ClosingSequence::Next::Hold;
+}
+
+void MainWindow::CloseWithoutAsking() {
+    closing_.Run(false);
 }
 
 void MainWindow::SetListSavePicker(PackageController::SavePicker picker) {
@@ -156,10 +216,7 @@ void MainWindow::AskSaveListElsewhere(const QString& error) {
             // The question fades out before the picker opens over the window.
             QTimer::singleShot(0, this, [this] { SaveListElsewhere(); });
         },
-        [this] {
-            listSettled_ = true;
-            window_->close();
-        });
+        [this] { closing_.Continue(); });
 }
 
 void MainWindow::SaveListElsewhere() {
@@ -169,15 +226,15 @@ void MainWindow::SaveListElsewhere() {
         QStringLiteral("Station list (*.xml)"), QStringLiteral("xml")};
     const QString path = listSavePicker_ ? listSavePicker_(request) : DesktopSavePicker(request);
     if (path.isEmpty()) {
-        return; // cancelled: the window stays open
+        closing_.Abandon(); // cancelled: the window stays open
+        return;
     }
     const QString error = WriteStationListTo(QFile::encodeName(path).toStdString());
     if (!error.isEmpty()) {
         AskSaveListElsewhere(error);
         return;
     }
-    listSettled_ = true;
-    window_->close();
+    closing_.Continue();
 }
 
 void MainWindow::ShowSaved(const QString& message, const QString& packagePath) {
@@ -248,14 +305,10 @@ void MainWindow::ChooseGame(const Game* chosen) {
 }
 
 void MainWindow::Window_Closing() {
-    // A build still running stops without leaving a file; the list is saved meanwhile.
-    packageController_.Shutdown();
-    playback_.Stop();
-    conversion_.Shutdown();
-    if (gameCode_ != -1 && !listSettled_) {
-        SaveStationList();
-    }
-    packageController_.WaitAndFinish();
+    // The window goes: whatever closing has not done yet runs now, asking nothing.
+    inCloseEvent_ = true;
+    closing_.Run(false);
+    inCloseEvent_ = false;
 }
 
 std::filesystem::path MainWindow::StationListPath() const {

@@ -5,6 +5,7 @@
 #include "app/list/ListAutosave.h"
 #include "app/packaging/PackageController.h"
 #include "app/playback/PlaybackController.h"
+#include "app/shell/ClosingSequence.h"
 #include "app/shell/Fade.h"
 #include "app/shell/InputMode.h"
 #include "app/shell/Overlays.h"
@@ -90,6 +91,10 @@ public:
     // Closes the window without asking about a build in progress (which then stops), as
     // when the session ends.
     void CloseWithoutAsking();
+    // What releases the station list's lock; closing calls it once the list is saved.
+    void SetListLockRelease(std::function<void()> release) { releaseListLock_ = std::move(release); }
+    // Where closing is (a question it asked, or ended), for observers such as tests.
+    const ClosingSequence& Closing() const { return closing_; }
 
     // Information overlay: shows heading and text; returns at once (see Overlays).
     void OpenInfoDialog(const QString& heading, const QString& text);
@@ -107,8 +112,6 @@ public:
     int gameCode() const { return gameCode_; }
     const QString& BaseDirectory() const { return baseDirectory_; }
     StationListModel& StationList() { return stationList_; }
-    ListUndo& Undo() { return undo_; }
-    TrackPropertiesEditor& PropsEditor() { return propsEditor_; }
     // The station list file beside the executable.
     std::filesystem::path StationListPath() const;
 
@@ -117,7 +120,6 @@ public:
     QItemSelectionModel* selection() { return selection_.Model(); }
 
     Fade& SelGameGrid() { return selGameGrid_; }
-    Fade& MainGrid() { return mainGrid_; }
     Fade& GridDialogProps() { return gridDialogProps_; }
     Fade& GridDialogInfo() { return overlays_.Info(); }
     Fade& GridDialogAsk() { return overlays_.Ask(); }
@@ -228,13 +230,18 @@ private:
     void ChooseGame(const Game* chosen);
     void LoadStationList();
     void SaveStationList();
+    // The steps of closing the window, in ClosingSequence's order.
+    void SetUpClosing();
+    ClosingSequence::Next StopBuildForClosing(bool ask);
+    ClosingSequence::Next SaveListForClosing(bool ask);
+    // A build that ends while closing asks about it leaves no question behind.
+    void BuildEndedWhileClosing(BuildOutcome outcome);
     // Writes the list to `path`; returns why it could not, or an empty text.
     QString WriteStationListTo(const std::filesystem::path& path);
     void AskSaveListElsewhere(const QString& error);
     void SaveListElsewhere();
     InfoDialog Inform();
     void ShowSaved(const QString& message, const QString& packagePath);
-    void AskStopAndClose();
 
     QString baseDirectory_;
     QString baseDirectoryOverride_;
@@ -257,9 +264,9 @@ private:
     Overlays overlays_;
     WindowMover mover_;
     InputMode inputMode_;
-    bool closeConfirmed_ = false; // closing asks nothing more (the session ends)
-    bool stopConfirmed_ = false;  // the build may be stopped for closing
-    bool listSettled_ = false;    // the list was saved at closing, or the user let it go
+    ClosingSequence closing_;
+    bool inCloseEvent_ = false; // the window is closing already: the last step need not close it
+    std::function<void()> releaseListLock_;
     PackageController::SavePicker listSavePicker_;
 
     PackageController packageController_{stationList_, Inform()};

@@ -61,3 +61,10 @@ void Overlays::Answer(const QString& tag) {
         ask_.Hide();
     }
 }
+
+void Overlays::Withdraw() {
+    yesAction_ = nullptr;
+    noAction_ = nullptr;
+    ++questionSerial_;
+    ask_.Hide();
+}

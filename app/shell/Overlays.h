@@ -46,6 +46,9 @@ public:
     // An answer button: tag "1" runs the yes action, "0" the no action, any other tag
     // neither. The overlay fades out unless the action asked a new question.
     void Answer(const QString& tag);
+    // The question no longer applies (what it was about is over): it fades out, and
+    // neither action runs.
+    void Withdraw();
 
     Fade& Info() { return info_; }
     Fade& Ask() { return ask_; }

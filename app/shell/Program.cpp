@@ -12,13 +12,19 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QQuickWindow>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +108,41 @@ void InstallSignalHandlers(const QString& directory) {
     std::_Exit(1);
 }
 
+// Once the window is gone, what it owned gets a moment to wind down. A worker that cannot
+// be stopped (one stuck in a system call on a file that never answers) must not keep the
+// process alive: the list is saved and its lock released by then, so the process ends
+// without waiting for it.
+class ExitDeadline {
+public:
+    ExitDeadline(std::chrono::milliseconds wait, int exitCode)
+        : thread_([this, wait, exitCode] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, wait, [this] { return finished_; })) {
+                  std::fflush(nullptr);
+                  std::_Exit(exitCode);
+              }
+          }) {}
+    ~ExitDeadline() {
+        {
+            const std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+    ExitDeadline(const ExitDeadline&) = delete;
+    ExitDeadline& operator=(const ExitDeadline&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_; // last: it uses the members above
+};
+
+// The window has disappeared by the time the event loop returns.
+constexpr std::chrono::milliseconds kWindDownTime{500};
+
 } // namespace
 
 namespace Program {
@@ -128,6 +169,8 @@ int Main(int argc, char** argv, const Options& options) {
 
     std::optional<QString> failure;
     try {
+        // Declared first, so that it watches everything else being torn down.
+        std::optional<ExitDeadline> deadline;
         App app(programName);
         // One window per station list: a second one would overwrite the first one's edits.
         QLockFile lock(g_userFilesDirectory + u'/' + QLatin1String(kStationListFileName.data()) +
@@ -144,6 +187,7 @@ int Main(int argc, char** argv, const Options& options) {
         }
         RegisterFonts();
         MainWindow window(g_userFilesDirectory);
+        window.SetListLockRelease([&lock] { lock.unlock(); });
         window.Show();
         // A logout or `kill` closes the window as the user would, so the list is saved; nobody
         // is left to answer a question.
@@ -163,6 +207,7 @@ int Main(int argc, char** argv, const Options& options) {
         if (failure) {
             CrashLog::Write(g_userFilesDirectory, *failure);
         }
+        deadline.emplace(kWindDownTime, failure ? 1 : 0);
     } catch (...) {
         failure = CrashLog::DescribeCurrentException();
         CrashLog::Write(g_userFilesDirectory, *failure);

@@ -3,6 +3,7 @@
 #include <QThread>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 BackgroundJobs::BackgroundJobs(int threads, QObject* parent) : QObject(parent) {
     SetThreads(threads);
@@ -34,9 +35,19 @@ bool BackgroundJobs::Run(Job job) {
     ++*pending_;
     // The job holds what it needs by value: the pool may outlive a queued lambda's owner only
     // until the destructor's wait, and the stop flag and counter outlive both.
+    try {
+        Start(std::move(job));
+    } catch (...) {
+        --*pending_; // not queued (out of memory, no thread): nothing will count it down
+        throw;
+    }
+    return true;
+}
+
+void BackgroundJobs::Start(Job job) {
     pool_.start(
         [this, job = std::move(job), stop = stop_, pending = pending_, guard = QPointer<QObject>(this)] {
-            std::string failure;
+            std::optional<std::string> failure; // a job may throw with an empty text
             if (!stop->load()) {
                 try {
                     job(*stop);
@@ -47,16 +58,15 @@ bool BackgroundJobs::Run(Job job) {
                 }
             }
             const bool last = --*pending == 0;
-            if (!failure.empty() || last) {
+            if (failure || last) {
                 Post(guard.data(), [this, failure, last] {
-                    if (!failure.empty() && onFailure_)
-                        onFailure_(failure);
+                    if (failure && onFailure_)
+                        onFailure_(*failure);
                     if (last)
                         emit idle();
                 });
             }
         });
-    return true;
 }
 
 void BackgroundJobs::Stop() {

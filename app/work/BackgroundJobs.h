@@ -32,7 +32,8 @@ public:
     BackgroundJobs(const BackgroundJobs&) = delete;
     BackgroundJobs& operator=(const BackgroundJobs&) = delete;
 
-    // Queues a job; false once stopped. Jobs start in the order they are queued.
+    // Queues a job; false once stopped. Jobs start in the order they are queued. Throws
+    // (and queues nothing) when the job cannot be queued.
     bool Run(Job job);
 
     // How many jobs may run at once from now on (running ones are not interrupted).
@@ -61,6 +62,8 @@ signals:
     void idle();
 
 private:
+    void Start(Job job);
+
     QThreadPool pool_;
     std::shared_ptr<StopFlag> stop_ = std::make_shared<StopFlag>(false);
     std::shared_ptr<std::atomic_int> pending_ = std::make_shared<std::atomic_int>(0);

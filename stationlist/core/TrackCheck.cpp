@@ -1,6 +1,7 @@
 #include "stationlist/core/TrackCheck.h"
 
 #include "audio/Loudness.h"
+#include "fileio/RegularFile.h"
 #include "stationlist/core/NameText.h"
 #include "wem/WEMFile.h"
 
@@ -18,13 +19,14 @@ enum class FileState { Regular, Missing, NotRegular, Unreadable };
 
 // Only a regular file counts: a folder is no music, and reading a named pipe or a
 // device (a hand-edited list file can name one) would block or never end.
-FileState StateOf(const std::string& path, int& error) {
+FileState StateOf(const std::string& path, int& error, std::string& kind) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         error = errno;
         return error == ENOENT || error == ENOTDIR ? FileState::Missing : FileState::Unreadable;
     }
     if (!S_ISREG(status.st_mode)) {
+        kind = FileKindText(status.st_mode);
         return FileState::NotRegular;
     }
     std::ifstream probe(path, std::ios::binary);
@@ -46,14 +48,15 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
         return result;
     }
     int error = 0;
-    switch (StateOf(path, error)) {
+    std::string kind;
+    switch (StateOf(path, error, kind)) {
     case FileState::Regular:
         break;
     case FileState::Missing:
         result.messages.push_back("File " + path + " doesn't exist.");
         return result;
     case FileState::NotRegular:
-        result.messages.push_back("File " + path + " is not a regular file.");
+        result.messages.push_back("File " + path + " " + kind + ", not a regular file.");
         return result;
     case FileState::Unreadable:
         // No advice about the encoding here: the bytes were never looked at.
@@ -138,7 +141,8 @@ std::optional<std::string> RecheckTrack(const ListEntry& track) {
         return problem;
     }
     int error = 0;
-    switch (StateOf(path, error)) {
+    std::string kind;
+    switch (StateOf(path, error, kind)) {
     case FileState::Regular:
         break;
     case FileState::Missing:

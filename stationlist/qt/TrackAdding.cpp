@@ -8,15 +8,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-namespace {
-
-std::string LocalPath(const QString& path) {
-    // File names on disk are bytes; QFile knows how the system spells them.
-    return QFile::encodeName(path).toStdString();
-}
-
-} // namespace
-
 void AddMusic(StationListModel& list, const InfoDialog& inform, const std::string& path,
               const std::optional<std::string>& name, const std::optional<std::string>& condition,
               std::int32_t duration, float volume) {
@@ -54,14 +45,6 @@ InfoDialog MessageBatch::Collect() {
         }
         messages_.append(text);
     };
-}
-
-void AddMusicFiles(StationListModel& list, const InfoDialog& inform, const QStringList& paths) {
-    MessageBatch batch(inform);
-    const InfoDialog collect = batch.Collect();
-    for (const QString& path : paths) {
-        AddMusic(list, collect, LocalPath(path), std::nullopt, std::nullopt, -1, kDefaultVolume);
-    }
 }
 
 void RetryUnavailableTracks(StationListModel& list) {
@@ -117,11 +100,6 @@ QStringList PickMusicFiles(QWidget* parent) {
         QStringLiteral(
             "Music (*.wem *.wav *.flac *.mp3 *.ogg *.opus *.aif *.aiff *.qpk);;Wwise Encoded Media file "
             "(*.wem);;Wavelore package (*.qpk)"));
-}
-
-void LoadStationListInto(StationListModel& list, const InfoDialog& inform, const std::filesystem::path& path,
-                         const NumberSymbols& symbols) {
-    AddStationListTracks(list, inform, ReadStationList(path, symbols));
 }
 
 void AddStationListTracks(StationListModel& list, const InfoDialog& inform,

@@ -48,10 +48,6 @@ void AddMusic(StationListModel& list, const InfoDialog& inform, const std::strin
 // The same for a track the list file brings back, with what it kept of an earlier run.
 void AddMusic(StationListModel& list, const InfoDialog& inform, const TrackRequest& request);
 
-// Picked or dropped files, in the order given, with the defaults of a new file: the
-// file name as the name, every hour, the length from the WEM header, -8 dB.
-void AddMusicFiles(StationListModel& list, const InfoDialog& inform, const QStringList& paths);
-
 // Checks the tracks that were unavailable again; those whose file is back become
 // ordinary tracks with everything the list kept for them.
 void RetryUnavailableTracks(StationListModel& list);
@@ -68,10 +64,8 @@ QStringList DroppedFiles(const QList<QUrl>& urls);
 // package whose tracks to add); empty when cancelled.
 QStringList PickMusicFiles(QWidget* parent);
 
-// Adds the tracks of the list file, each checked like a newly added file; every problem,
-// the file's own (unreadable, a track element that cannot be used) last, in one message.
-void LoadStationListInto(StationListModel& list, const InfoDialog& inform, const std::filesystem::path& path,
-                         const NumberSymbols& symbols);
-// The same for a list file already read.
+// Adds the tracks of a list file already read, each checked like a newly added file; every
+// problem, the file's own (unreadable, a track element that cannot be used) last, in one
+// message.
 void AddStationListTracks(StationListModel& list, const InfoDialog& inform,
                           const StationListContents& contents);

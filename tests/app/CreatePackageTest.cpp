@@ -155,6 +155,8 @@ private slots:
     void trackChangedAfterAddingIsRefused();
     void windowStaysResponsiveDuringLargeBuild();
     void closingDuringBuildAsksFirst();
+    void buildEndingWhileClosingAsksLeavesNoQuestion_data();
+    void buildEndingWhileClosingAsksLeavesNoQuestion();
     void cancelStopsTheBuildAndKeepsEarlierPackage_data();
     void cancelStopsTheBuildAndKeepsEarlierPackage();
     void savedMessageShowsPathAndFolder();
@@ -563,6 +565,61 @@ void CreatePackageTest::closingDuringBuildAsksFirst() {
     QVERIFY(f.TargetFiles().isEmpty());
     // The closing sequence still saved the station list.
     QVERIFY(QFile::exists(f.base.filePath(QStringLiteral("Wavelore.xml"))));
+}
+
+void CreatePackageTest::buildEndingWhileClosingAsksLeavesNoQuestion_data() {
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("windowCloses");
+    // The package is complete: the window closes as asked.
+    QTest::newRow("saved") << false << true;
+    // What went wrong shows, and the window stays to show it.
+    QTest::newRow("failed") << true << false;
+}
+
+// "Stop and close?" is up when the build ends by itself: the question goes with the build,
+// never to be answered about a build that is over.
+void CreatePackageTest::buildEndingWhileClosingAsksLeavesNoQuestion() {
+    QFETCH(bool, fails);
+    QFETCH(bool, windowCloses);
+    Fixture f;
+    for (const QString& path : longBuildFiles_.mid(0, 3)) {
+        f.window->StationList().Append(Track(path, QFileInfo(path).baseName()));
+    }
+    f.AddTracks(1); // last, and a file of its own
+    QSignalSpy finished(&f.Build(), &PackageController::finished);
+    f.CreatePackage("dialogAskBtnYes");
+    QTRY_VERIFY(f.Build().progress() > 0.0);
+    QTRY_VERIFY(!f.window->GridDialogAsk().visible()); // the package type question has faded out
+    f.Click("closeButton");
+    QVERIFY(f.Build().busy());
+    QCOMPARE(Text(f.Find("dialogAskDesc")), QStringLiteral("A package is being created. Stop and close?"));
+    QVERIFY(f.window->GridDialogAsk().visible());
+    if (fails) {
+        QVERIFY(QFile::remove(f.music.filePath(QStringLiteral("track0.wem"))));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kBigBuildTimeoutMs);
+    QCOMPARE(finished[0][0].value<BuildOutcome>() == BuildOutcome::Saved, !fails);
+
+    QVERIFY(!f.window->Closing().Held());
+    QTRY_VERIFY(!f.window->GridDialogAsk().visible());
+    QCOMPARE(f.Window()->isVisible(), !windowCloses);
+    if (windowCloses) {
+        QCOMPARE(f.TargetFiles(), QStringList{"station.qpk"});
+        QCOMPARE(QProcess::execute(QStringLiteral("python3"),
+                                   {QStringLiteral(WAVELORE_CHECK_ARCHIVES), f.target.path()}),
+                 0);
+        QVERIFY(QFile::exists(f.base.filePath(QStringLiteral("Wavelore.xml"))));
+    } else {
+        // The failure's message is what shows, with nothing above it.
+        QVERIFY(f.InfoShown());
+        QVERIFY2(f.InfoText().contains(f.music.filePath(QStringLiteral("track0.wem"))),
+                 qPrintable(f.InfoText()));
+        QTRY_VERIFY(!f.Find("gridDialogProgress")->isVisible());
+        QVERIFY(f.TargetFiles().isEmpty());
+        // Closing again asks nothing: no build is left.
+        f.Window()->close();
+        QVERIFY(!f.Window()->isVisible());
+    }
 }
 
 void CreatePackageTest::cancelStopsTheBuildAndKeepsEarlierPackage_data() {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -121,6 +122,8 @@ private slots:
     void terminationSignalSavesTheList_data();
     void terminationSignalSavesTheList();
     void secondWindowOnTheSameListIsRefused();
+    void processEndsSoonAfterTheWindowWithAFifoListed_data();
+    void processEndsSoonAfterTheWindowWithAFifoListed();
     void argumentsAreIgnored_data();
     void argumentsAreIgnored();
     void listWhenProgramFolderIsReadOnly_data();
@@ -229,6 +232,48 @@ void ProgramTest::secondWindowOnTheSameListIsRefused() {
     const Run third = RunApp({QStringLiteral("close"), dir.path()});
     QCOMPARE(third.exitCode, 0);
     QVERIFY(!third.out.contains(QStringLiteral("already running")));
+}
+
+void ProgramTest::processEndsSoonAfterTheWindowWithAFifoListed_data() {
+    QTest::addColumn<QString>("mode");
+    // The list file names a FIFO; or a listed track's file becomes one while the window runs
+    // (whatever reads it in the background then waits for a writer that never comes).
+    QTest::newRow("in the list file") << QStringLiteral("pick-and-close");
+    QTest::newRow("listed, then a FIFO") << QStringLiteral("track-and-close");
+}
+
+// Closing ends the process soon after the window goes, whatever a worker waits for; the list
+// is saved and its lock released, so the next start gets its window.
+void ProgramTest::processEndsSoonAfterTheWindowWithAFifoListed() {
+    QFETCH(QString, mode);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("stuck.wem"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    if (mode == QLatin1String("pick-and-close")) {
+        WriteFile(dir.filePath(QStringLiteral("Wavelore.xml")), ListNaming(fifo, "stuck"));
+    }
+    QProcess app;
+    app.start(QStringLiteral(WAVELORE_TEST_APP), {mode, dir.path(), fifo});
+    QVERIFY(app.waitForStarted(30000));
+    QVERIFY(app.waitForReadyRead(30000));
+    QElapsedTimer sinceClosing;
+    sinceClosing.start();
+    // Generous for a loaded machine; a process kept alive by a blocked worker never ends.
+    const bool ended = app.waitForFinished(10000);
+    const qint64 took = sinceClosing.elapsed();
+    if (!ended) {
+        app.kill();
+        app.waitForFinished();
+        QFAIL("the process outlived its window");
+    }
+    qInfo("the process ended %lld ms after closing", took);
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    QVERIFY(ReadFile(dir.filePath(QStringLiteral("Wavelore.xml"))).contains(fifo));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Wavelore.xml.lock"))));
+    const Run next = RunApp({QStringLiteral("close"), dir.path()});
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(!next.out.contains(QStringLiteral("already running")), qPrintable(next.out));
 }
 
 void ProgramTest::argumentsAreIgnored_data() {

@@ -9,6 +9,10 @@
 //                                                            track names, closes the window
 //   wavelore_test_app pick-and-tell <base dir>               picks Far Cry 5, prints the message
 //                                                            shown, closes without asking
+//   wavelore_test_app track-and-close <base dir> <file>      picks Far Cry 5, lists <file> as it is
+//                                                            now (a file that turned into a FIFO,
+//                                                            say), prints "closing" a moment
+//                                                            later and closes the window
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
 #include "app/playback/AudioOutput.h"
 #include "app/shell/MainWindow.h"
@@ -223,7 +227,7 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
          }},
         {QStringLiteral("conversion-overlay.png"),
          [&window] {
-             window.packageController()->Cancel();
+             window.packageController()->cancel();
              // A build that ended before it could be stopped tells so now rather than through
              // the event loop, so that its message is closed here and not shown over the shot.
              window.packageController()->WaitAndFinish();
@@ -320,6 +324,26 @@ int main(int argc, char** argv) {
                 window.StationList().Append(entry);
                 std::printf("ready\n");
                 std::fflush(stdout);
+            });
+        };
+    } else if (mode == "track-and-close") {
+        const std::string file = argc > 3 ? argv[3] : "";
+        rest = 4;
+        options.afterShow = [file](MainWindow& window) {
+            QTimer::singleShot(0, &window, [&window, file] {
+                window.buttonSelGame_Click(QStringLiteral("0"));
+                ListEntry entry;
+                entry.FileName = file;
+                entry.Name = "turned";
+                entry.Condition = "0-23";
+                entry.ConditionR = TextCond(entry.Condition);
+                window.StationList().Append(entry);
+                // Long enough for the track's background work to be under way.
+                QTimer::singleShot(300, &window, [&window] {
+                    std::printf("closing\n");
+                    std::fflush(stdout);
+                    window.Window()->close();
+                });
             });
         };
     } else if (mode == "pick-and-close") {

@@ -41,7 +41,7 @@ void WindowTest::focusStaysInsideOverlay() {
         QTest::keyClick(f.Window(), Qt::Key_Space);
     }
     QCOMPARE(f.window->StationList().count(), 3);
-    QVERIFY(!f.window->Undo().canUndo());
+    QVERIFY(!f.window->undo()->canUndo());
 }
 
 void WindowTest::escapeAndReturnPerOverlay_data() {
@@ -126,7 +126,7 @@ void WindowTest::deleteRemovesSelectedAndUndoRestoresInPlace() {
     QCOMPARE(f.window->StationList().at(3).Condition, std::string("night"));
     QCOMPARE(f.window->StationList().at(4).Volume, -5.0f);
     QCOMPARE(f.window->trackSelection()->rows(), (QList<int>{1, 3, 4}));
-    QVERIFY(!f.window->Undo().canUndo());
+    QVERIFY(!f.window->undo()->canUndo());
     // "Remove selected" removes them all as well.
     f.Click("button2");
     QCOMPARE(names(), (QStringList{"t0", "t2", "t5"}));

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <vorbis/codec.h>
 
 using namespace audiotest;
@@ -331,6 +332,8 @@ TEST(AudioConverter, RefusesWhatIsNotUsableAudio) {
     }
     ASSERT_TRUE(
         WriteAudio(folder / "empty.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0, Sine(-6, 1, 1)));
+    // Opening a FIFO would wait for a writer that never comes.
+    ASSERT_EQ(::mkfifo((folder / "pipe.flac").c_str(), 0600), 0);
     const std::string unreadable =
         "is not an audio file Wavelore can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus)";
     const struct {
@@ -339,7 +342,8 @@ TEST(AudioConverter, RefusesWhatIsNotUsableAudio) {
     } cases[] = {{"notes.mp3", unreadable},
                  {"broken.wav", unreadable},
                  {"empty.wav", "holds no audio"},
-                 {"missing.flac", "doesn't exist"}};
+                 {"missing.flac", "doesn't exist"},
+                 {"pipe.flac", "is a named pipe (FIFO), not a regular file"}};
     for (const auto& c : cases) {
         const ConversionResult result = ConvertToWem(folder / c.name, folder / "out.wem", {});
         EXPECT_EQ(result.outcome, ConversionOutcome::Failed) << c.name;
@@ -349,7 +353,7 @@ TEST(AudioConverter, RefusesWhatIsNotUsableAudio) {
         }
     }
     EXPECT_EQ(FolderListing(folder.Path()),
-              (std::vector<std::string>{"broken.wav", "empty.wav", "notes.mp3"}));
+              (std::vector<std::string>{"broken.wav", "empty.wav", "notes.mp3", "pipe.flac"}));
     ConversionSettings between;
     between.quality = 0.65f;
     ASSERT_TRUE(WriteAudio(folder / "ok.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 4410,

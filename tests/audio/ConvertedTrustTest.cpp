@@ -388,7 +388,7 @@ TEST(AudioConverter, SaysWhyASourceCannotBeOpened) {
         const char* message;
     } cases[] = {
         {"loop-a.wav", "can't be opened: too many levels of symbolic links"},
-        {"pipe.wav", "is not a regular file (a pipe, a device or a socket), so it can't be read as music"},
+        {"pipe.wav", "is a named pipe (FIFO), not a regular file"},
         {"empty.wav", "holds no audio"},
     };
     for (const auto& c : cases) {

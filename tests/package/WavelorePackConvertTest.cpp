@@ -1,16 +1,21 @@
 // The command-line packer's audio side: `convert`, and `build` with audio files, which
 // converts into the folder of converted music first.
 #include "AudioTestFiles.h"
+#include "ConvertCommand.h"
 #include "WavelorePack.h"
 #include "ZipReading.h"
 #include "tests/support/Files.h"
 #include "tests/support/Locales.h"
 #include "wem/WEMFile.h"
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace audiotest;
@@ -357,6 +362,37 @@ TEST_F(PackAudio, DecodeWritesFloatWavFilesInTheirFullFormAndNamesLinkLoops) {
     const std::string loop = (folder_ / "loop-a.wem").string();
     EXPECT_EQ(Pack({"decode", loop}).err,
               "File " + loop + " can't be opened: too many levels of symbolic links.\n");
+}
+
+// A conversion that throws (out of memory, say), whichever thread runs it: the failure reaches
+// the caller once every worker has ended, and no conversion starts after it.
+TEST(ConvertAll, AFailureIsThrownOnceEveryWorkerHasEnded) {
+    for (const std::size_t failing : {std::size_t(0), std::size_t(3), std::size_t(20)}) {
+        SCOPED_TRACE(failing);
+        const std::vector<fs::path> inputs(40, "song.wav");
+        std::atomic<int> running{0};
+        std::atomic<int> startedAfterFailure{0};
+        std::atomic<bool> thrown{false};
+        std::ostringstream out;
+        const auto convertOne = [&](std::size_t index, const ConversionControl&) {
+            if (thrown) {
+                ++startedAfterFailure;
+            }
+            ++running;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            --running;
+            if (index == failing) {
+                thrown = true;
+                throw std::runtime_error("out of memory");
+            }
+            return ConvertedTrack{};
+        };
+        EXPECT_THROW(wavelore_pack::ConvertAll(inputs, convertOne, 4, out, wavelore_pack::Environment{}),
+                     std::runtime_error);
+        EXPECT_EQ(running.load(), 0);
+        // Those already past the check may start; not one more round of four.
+        EXPECT_LE(startedAfterFailure.load(), 3);
+    }
 }
 
 TEST(ConvertedFolder, IsWhereQtPutsTheWindowsData) {

@@ -30,6 +30,13 @@ QList<QUrl> Urls(const QStringList& paths) {
     return urls;
 }
 
+// Dropped files are checked on workers; they are in the list once the batch has ended.
+void Drop(MainWindow& window, const QList<QUrl>& urls) {
+    QSignalSpy finished(window.conversion(), &ConversionController::finished);
+    window.listView1_DragDrop(true, urls);
+    QTRY_COMPARE(finished.count(), 1);
+}
+
 // The five values the list file keeps of a track.
 QStringList Stored(const StationListModel& list) {
     QStringList tracks;
@@ -75,8 +82,7 @@ private slots:
         QStringList stored;
         {
             auto window = OpenWindow(QStringLiteral("0"));
-            window->listView1_DragDrop(true,
-                                       Urls({Corpus("test.wem"), Corpus("large.wem"), Corpus("small.wem")}));
+            Drop(*window, Urls({Corpus("test.wem"), Corpus("large.wem"), Corpus("small.wem")}));
             window->SelectTrack(1, Qt::NoModifier);
             window->listView1_MouseDoubleClick(2, Qt::LeftButton);
             window->properties()->setName(QStringLiteral("renamed & <quoted>"));
@@ -153,7 +159,7 @@ private slots:
     // window loses at most the last moment.
     void changesAreSavedWhileTheWindowRuns() {
         auto window = OpenWindow(QStringLiteral("0"));
-        window->listView1_DragDrop(true, Urls({Corpus("test.wem"), Corpus("small.wem")}));
+        Drop(*window, Urls({Corpus("test.wem"), Corpus("small.wem")}));
         QTRY_VERIFY_WITH_TIMEOUT(ReadAll(ListPath()).contains(QFile::encodeName(Corpus("small.wem"))), 5000);
         window->StationList().RemoveAt(0);
         QTRY_VERIFY_WITH_TIMEOUT(!ReadAll(ListPath()).contains(QFile::encodeName(Corpus("test.wem"))), 5000);
@@ -186,7 +192,7 @@ private slots:
         });
         window.Show();
         window.buttonSelGame_Click(QStringLiteral("0"));
-        window.listView1_DragDrop(true, Urls({Corpus("test.wem")}));
+        Drop(window, Urls({Corpus("test.wem")}));
         const QStringList listed = Stored(window.StationList());
 
         window.Window()->close();
@@ -235,7 +241,7 @@ private slots:
     // that had the focus beneath: Space must not remove a track while one is being edited.
     void doubleClickOnARowOpensProperties() {
         auto window = OpenWindow(QStringLiteral("0"));
-        window->listView1_DragDrop(true, Urls({Corpus("test.wem"), Corpus("small.wem"), Corpus("test.wem")}));
+        Drop(*window, Urls({Corpus("test.wem"), Corpus("small.wem"), Corpus("test.wem")}));
         QVERIFY(!window->GridDialogInfo().visible());
         QQuickWindow* view = window->Window();
         QVERIFY(QTest::qWaitForWindowExposed(view));

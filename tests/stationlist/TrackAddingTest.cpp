@@ -1,11 +1,13 @@
 #include "stationlist/qt/TrackAdding.h"
 
+#include "app/conversion/ConversionController.h"
 #include "audio/Loudness.h"
 #include "stationlist/core/StationListFile.h"
 #include "stationlist/qt/StationListModel.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +25,25 @@ struct Overlay {
         return [this](const QString& heading, const QString& text) { shown.append({heading, text}); };
     }
     QList<QPair<QString, QString>> shown;
+};
+
+// What the window adds through: the picker, a drop and the list file go the same way.
+struct Adding {
+    StationListModel list;
+    Overlay overlay;
+    ConversionController controller{list, overlay.Callback()};
+
+    // Files are checked on workers: the batch's end brings them in.
+    void Files(const QStringList& paths) {
+        QSignalSpy finished(&controller, &ConversionController::finished);
+        controller.AddFiles(paths);
+        QTRY_COMPARE(finished.count(), 1);
+    }
+    void ListFile(const std::filesystem::path& path) {
+        QSignalSpy finished(&controller, &ConversionController::finished);
+        controller.LoadStationList(path, NumberSymbols{});
+        QTRY_COMPARE(finished.count(), 1);
+    }
 };
 
 QString Text(const std::string& text) {
@@ -44,12 +65,12 @@ private slots:
         const QString missing = QDir::tempPath() + QStringLiteral("/no such file.wem");
         QTest::newRow("missing file")
             << missing << QRegularExpression::escape("File " + missing + " doesn't exist.") << false;
+        // Neither WEM nor audio to convert.
         QTest::newRow("not a WEM file")
             << Corpus("README.md")
-            << QRegularExpression::escape(
-                   "Error occurred during loading WEM file:" + Corpus("README.md") +
-                   "\nnot a wem file\n\nThe error can be caused by wrong WEM encoding. "
-                   "Please convert WEM to correct encoding or select different WEM.")
+            << QRegularExpression::escape("File " + Corpus("README.md") +
+                                          " is neither a WEM file nor music Wavelore can convert (WAV, AIFF, "
+                                          "FLAC, MP3, Ogg Vorbis or Opus).")
             << false;
         QTest::newRow("refused WEM") << Corpus("919474616.wem")
                                      << QRegularExpression::escape("Error occurred during loading WEM file:" +
@@ -70,9 +91,10 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, message);
         QFETCH(bool, added);
-        StationListModel list;
-        Overlay overlay;
-        AddMusicFiles(list, overlay.Callback(), {path});
+        Adding adding;
+        adding.Files({path});
+        const StationListModel& list = adding.list;
+        const Overlay& overlay = adding.overlay;
 
         QCOMPARE(list.count(), added ? 1 : 0);
         if (message.isEmpty()) {
@@ -88,11 +110,25 @@ private slots:
             qPrintable(overlay.shown[0].second));
     }
 
+    // Picked and dropped files are looked at on workers, never on the window's thread: adding
+    // returns before any of them is read, and the batch's end brings them in, in their order.
+    void addingReturnsBeforeAnyFileIsRead() {
+        Adding adding;
+        QSignalSpy finished(&adding.controller, &ConversionController::finished);
+        adding.controller.AddFiles({Corpus("small.wem"), Corpus("README.md"), Corpus("test.wem")});
+        QCOMPARE(adding.list.count(), 0);
+        QVERIFY(adding.overlay.shown.isEmpty());
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(adding.list.count(), 2);
+        QCOMPARE(adding.list.at(0).Name, "small");
+        QCOMPARE(adding.list.at(1).Name, "test");
+        QCOMPARE(adding.overlay.shown.size(), 1);
+    }
+
     void pickedFileGetsTheDefaults() {
-        StationListModel list;
-        Overlay overlay;
-        AddMusicFiles(list, overlay.Callback(),
-                      {Corpus("test.wem"), Corpus("small.wem"), Corpus("test.wem")});
+        Adding adding;
+        adding.Files({Corpus("test.wem"), Corpus("small.wem"), Corpus("test.wem")});
+        const StationListModel& list = adding.list;
         QCOMPARE(list.count(), 3);
         const ListEntry& track = list.at(0);
         QCOMPARE(Text(track.FileName), Corpus("test.wem"));
@@ -125,9 +161,10 @@ private slots:
                        .toUtf8());
         file.close();
 
-        StationListModel list;
-        Overlay overlay;
-        LoadStationListInto(list, overlay.Callback(), listPath.toStdString(), NumberSymbols{});
+        Adding adding;
+        adding.ListFile(listPath.toStdString());
+        const StationListModel& list = adding.list;
+        const Overlay& overlay = adding.overlay;
         QCOMPARE(list.count(), 3);
         QCOMPARE(list.at(0).Name, "");
         QCOMPARE(list.at(0).Volume, -3.5f);
@@ -188,9 +225,9 @@ private slots:
         const QByteArray before = file.readAll();
         file.close();
 
-        StationListModel list;
-        Overlay overlay;
-        LoadStationListInto(list, overlay.Callback(), listPath, NumberSymbols{});
+        Adding adding;
+        adding.ListFile(listPath);
+        StationListModel& list = adding.list;
         QCOMPARE(list.count(), 3);
         QVERIFY(!list.at(1).Unavailable.empty());
         QVERIFY(WriteStationList(listPath, list.entries(), NumberSymbols{}).saved);
@@ -223,14 +260,16 @@ private slots:
         const QStringList files = DroppedFiles(dropped);
         QCOMPARE(files, (QStringList{Corpus("test.wem"), Corpus("README.md"), Corpus("small.wem")}));
 
-        StationListModel list;
-        Overlay overlay;
-        AddMusicFiles(list, overlay.Callback(), files);
+        Adding adding;
+        adding.Files(files);
+        const StationListModel& list = adding.list;
+        const Overlay& overlay = adding.overlay;
         QCOMPARE(list.count(), 2);
         QCOMPARE(list.at(0).Name, "test");
         QCOMPARE(list.at(1).Name, "small");
         QCOMPARE(overlay.shown.size(), 1);
-        QCOMPARE(overlay.shown[0].second.split(QLatin1Char('\n')).value(1), QStringLiteral("not a wem file"));
+        QVERIFY2(overlay.shown[0].second.contains(QStringLiteral(" is neither a WEM file")),
+                 qPrintable(overlay.shown[0].second));
     }
 };
 

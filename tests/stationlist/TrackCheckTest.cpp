@@ -31,8 +31,8 @@ TEST_F(TrackCheckTest, RefusesWhatIsNoFile) {
 
     const std::pair<fs::path, const char*> cases[] = {
         {folder / "missing.wem", " doesn't exist."},
-        {folderPath, " is not a regular file."},
-        {pipe, " is not a regular file."},
+        {folderPath, " is a folder, not a regular file."},
+        {pipe, " is a named pipe (FIFO), not a regular file."},
     };
     for (const auto& [path, why] : cases) {
         const CheckedTrack prepared = CheckTrack(PickedFile(path.string()));

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -123,8 +124,11 @@ ConvertAll(const std::vector<fs::path>& inputs,
     };
 
     std::atomic<std::size_t> next{0};
+    // The first failure (out of memory, say) stops every worker and is thrown once all ended.
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
     const auto work = [&]() {
-        for (std::size_t index = next++; index < inputs.size(); index = next++) {
+        for (std::size_t index = next++; index < inputs.size() && !failed; index = next++) {
             if (environment.cancel != nullptr && environment.cancel->load()) {
                 results[index].result.outcome = ConversionOutcome::Cancelled;
                 continue;
@@ -155,13 +159,32 @@ ConvertAll(const std::vector<fs::path>& inputs,
             show();
         }
     };
-    std::vector<std::thread> workers;
-    for (unsigned k = 1; k < threads; ++k) {
-        workers.emplace_back(work);
+    const auto guarded = [&]() noexcept {
+        try {
+            work();
+        } catch (...) {
+            failed = true;
+            const std::lock_guard lock(mutex);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    };
+    {
+        // Joined on every way out of this block, a thread that could not start included.
+        std::vector<std::jthread> workers;
+        try {
+            for (unsigned k = 1; k < threads; ++k) {
+                workers.emplace_back(guarded);
+            }
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+        guarded();
     }
-    work();
-    for (std::thread& worker : workers) {
-        worker.join();
+    if (failure) {
+        std::rethrow_exception(failure);
     }
     bar.Finish();
     return results;
