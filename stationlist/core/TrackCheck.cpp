@@ -41,6 +41,10 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     CheckedTrack result;
     const std::string& path = request.FileName;
 
+    if (auto problem = UnreadableNumberProblem(request.Kept)) {
+        result.messages.push_back(std::move(*problem));
+        return result;
+    }
     if (auto problem = FileNameProblem(path)) {
         result.messages.push_back(std::move(*problem));
         return result;
@@ -89,6 +93,7 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     entry.Source = request.Source.value_or(std::string());
     entry.Loudness = request.Loudness;
     entry.AudioLength = wem.AudioLength();
+    entry.Kept = request.Kept;
     result.entry = std::move(entry);
     return result;
 }
@@ -111,6 +116,7 @@ ListEntry UnavailableTrack(const TrackRequest& request, const std::string& why) 
     entry.Unavailable = why;
     entry.Source = request.Source.value_or(std::string());
     entry.Loudness = request.Loudness;
+    entry.Kept = request.Kept;
     return entry;
 }
 

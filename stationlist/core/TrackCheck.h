@@ -29,6 +29,7 @@ struct TrackRequest {
     float Volume = 0.0f;
     std::optional<std::string> Source; // the audio file FileName was converted from
     std::optional<double> Loudness;    // measured before, in LUFS
+    KeptListText Kept;                 // what the list file held that this version does not use
 
     bool operator==(const TrackRequest&) const = default;
 };

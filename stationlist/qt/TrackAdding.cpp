@@ -70,8 +70,9 @@ void RetryUnavailableTracks(StationListModel& list) {
         if (track.Unavailable.empty()) {
             continue;
         }
-        CheckedTrack prepared =
-            CheckTrack({track.FileName, track.Name, track.Condition, track.Duration, track.Volume});
+        TrackRequest request{track.FileName, track.Name, track.Condition, track.Duration, track.Volume};
+        request.Kept = track.Kept;
+        CheckedTrack prepared = CheckTrack(request);
         if (prepared.entry) {
             list.StoreAt(row, std::move(*prepared.entry));
         }
@@ -127,7 +128,14 @@ void AddStationListTracks(StationListModel& list, const InfoDialog& inform,
                           const StationListContents& contents) {
     MessageBatch batch(inform);
     const InfoDialog collect = batch.Collect();
+    list.SetKept(contents.kept);
     for (const TrackRequest& track : contents.tracks) {
+        // A number the list file holds as unreadable text is reported with the problems
+        // below; the track stays, dimmed, and goes back into the file as it came.
+        if (const auto problem = UnreadableNumberProblem(track.Kept)) {
+            list.Append(UnavailableTrack(track, *problem));
+            continue;
+        }
         CheckedTrack prepared = CheckTrack(track);
         for (const std::string& message : prepared.messages) {
             QString text = QString::fromStdString(message);

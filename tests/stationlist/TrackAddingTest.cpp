@@ -126,7 +126,7 @@ private slots:
         StationListModel list;
         Overlay overlay;
         LoadStationListInto(list, overlay.Callback(), listPath.toStdString(), NumberSymbols{});
-        QCOMPARE(list.count(), 3);
+        QCOMPARE(list.count(), 4);
         QCOMPARE(list.at(0).Name, "");
         QCOMPARE(list.at(0).Volume, -3.5f);
         QCOMPARE(list.at(0).Duration, 200);
@@ -147,6 +147,14 @@ private slots:
         QCOMPARE(list.at(2).Duration, 0);
         QCOMPARE(list.index(2).data(StationListModel::UnavailableRole).toBool(), true);
         QCOMPARE(list.index(2).data(Qt::ToolTipRole).toString(), "File " + missing + " doesn't exist.");
+        // So does the track whose volume does not read, its file present or not.
+        QCOMPARE(list.index(3).data(StationListModel::UnavailableRole).toBool(), true);
+        QCOMPARE(list.index(3).data(StationListModel::VolumeRole).toString(), QStringLiteral("loud"));
+        QCOMPARE(list.index(3).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Its volume in the station list, \"loud\", is not a number: set it in the "
+                                "track's properties."));
+        RetryUnavailableTracks(list);
+        QCOMPARE(list.index(3).data(StationListModel::UnavailableRole).toBool(), true);
 
         // One message for the whole load: a stereo warning for the plain WEM only (a track
         // Wavelore converted is stereo by choice), the vanished file, then the file's own
@@ -161,7 +169,8 @@ private slots:
                      " doesn't exist. The track stays in the list, dimmed, until its file can be used "
                      "again.");
         QCOMPARE(parts[3], "Track 4 (" + Corpus("large.wem") +
-                               ") of the station list was left out: its Volume \"loud\" is not a number.");
+                               ") of the station list can't be used: its Volume \"loud\" is not a number. It "
+                               "stays in the list, dimmed, and in the file as it is.");
     }
 
     // A track whose file is gone at start-up goes back into the file unchanged, and
