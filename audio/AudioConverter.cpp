@@ -41,6 +41,9 @@ struct ConversionError {
     throw ConversionError{std::move(text)};
 }
 
+// The caller asked to stop; what was made so far is thrown away.
+struct ConversionStopped {};
+
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
@@ -413,6 +416,11 @@ public:
             }
         }
         LoudnessMeter meter(channels, result.sampleRate);
+        const auto stopIfAsked = [this] {
+            if (control_.cancel != nullptr && control_.cancel->load(std::memory_order_relaxed)) {
+                throw ConversionStopped{};
+            }
+        };
 
         std::vector<float> input(static_cast<std::size_t>(kChunkFrames * info.channels));
         std::vector<float> mixed(static_cast<std::size_t>(kChunkFrames) * outChannels);
@@ -461,6 +469,9 @@ public:
                 }
                 used += taken;
                 encode(resampled.data(), made);
+                // A very low input rate gives millions of output frames per input chunk:
+                // stopping is checked per output chunk too.
+                stopIfAsked();
                 if (last && made == 0) {
                     break;
                 }
@@ -468,10 +479,7 @@ public:
         };
 
         while (true) {
-            if (control_.cancel != nullptr && control_.cancel->load(std::memory_order_relaxed)) {
-                result.outcome = ConversionOutcome::Cancelled;
-                return result;
-            }
+            stopIfAsked();
             const sf_count_t got = sf_readf_float(file.get(), input.data(), kChunkFrames);
             if (got <= 0) {
                 break;
@@ -590,6 +598,10 @@ ConversionResult ConvertToWem(const fs::path& source, const fs::path& target,
                               const ConversionSettings& settings, const ConversionControl& control) {
     try {
         return Conversion(source, target, settings, control).Run();
+    } catch (const ConversionStopped&) {
+        ConversionResult result;
+        result.outcome = ConversionOutcome::Cancelled;
+        return result;
     } catch (const ConversionError& error) {
         ConversionResult result;
         result.message = error.text;

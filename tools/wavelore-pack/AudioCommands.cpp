@@ -1,5 +1,6 @@
 #include "AudioCommands.h"
 
+#include "InputFiles.h"
 #include "WavelorePack.h"
 #include "audio/Loudness.h"
 #include "audio/WemDecoder.h"
@@ -87,7 +88,8 @@ int MoveIntoPlace(const fs::path& temporary, const fs::path& target, bool force)
 
 } // namespace
 
-int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+           const std::atomic<bool>* cancel) {
     const DecodeOptions options = ParseDecodeOptions(arguments);
     const fs::path input = options.input;
     const fs::path output =
@@ -96,6 +98,10 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
     std::error_code error;
     if (!fs::exists(input, error)) {
         err << "File " << input.string() << " doesn't exist.\n";
+        return kExitFailure;
+    }
+    if (const auto problem = SpecialFileProblem(input.string())) {
+        err << *problem << "\n";
         return kExitFailure;
     }
     if (fs::equivalent(input, output, error)) {
@@ -124,6 +130,7 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
     format.format = SF_FORMAT_WAV | (options.floatSamples ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
     SNDFILE* file = sf_open_fd(temporary.fd, SFM_WRITE, &format, SF_TRUE);
     std::string failure;
+    bool stopped = false;
     if (file == nullptr) {
         ::close(temporary.fd);
         failure = sf_strerror(nullptr);
@@ -132,6 +139,10 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
         sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
         std::vector<float> block(kBlockFrames * static_cast<std::size_t>(decoder.Channels()));
         while (const std::size_t frames = decoder.Read(block.data(), kBlockFrames)) {
+            if (cancel != nullptr && cancel->load()) {
+                stopped = true;
+                break;
+            }
             if (sf_writef_float(file, block.data(), static_cast<sf_count_t>(frames)) !=
                 static_cast<sf_count_t>(frames)) {
                 failure = sf_strerror(file);
@@ -142,6 +153,11 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
         if (sf_close(file) != 0 && failure.empty() && decoder.Ok()) {
             failure = "the file could not be completed";
         }
+    }
+    if (stopped) {
+        fs::remove(temporary.path, error);
+        err << "Decoding was interrupted; " << output.string() << " was not written.\n";
+        return kExitCancelled;
     }
     if (!decoder.Ok()) {
         fs::remove(temporary.path, error);
@@ -165,8 +181,12 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
     return kExitSuccess;
 }
 
-std::string AudioInfoLines(const std::string& path, const NumberSymbols& symbols) {
-    const WemLoudness loudness = MeasureWemLoudness(path);
+std::optional<std::string> AudioInfoLines(const std::string& path, const NumberSymbols& symbols,
+                                          const std::atomic<bool>* cancel) {
+    const WemLoudness loudness = MeasureWemLoudness(path, cancel);
+    if (loudness.stopped) {
+        return std::nullopt;
+    }
     if (!loudness.error.empty()) {
         return "Decodable: no, " + loudness.error + "\n";
     }
