@@ -155,6 +155,12 @@ private slots:
                                 "track's properties."));
         RetryUnavailableTracks(list);
         QCOMPARE(list.index(3).data(StationListModel::UnavailableRole).toBool(), true);
+        const QString refusal = UnavailableTracksRefusal(list).value_or(QString());
+        QVERIFY2(refusal.endsWith(
+                     QStringLiteral("is not a number:\n\nlarge (") + Corpus("large.wem") +
+                     QStringLiteral(")\n\nSet it in each track's properties, or remove these tracks.")),
+                 qPrintable(refusal));
+        QVERIFY(refusal.contains(QStringLiteral("deleted (") + missing + QStringLiteral(")\n\nMake")));
 
         // One message for the whole load: a stereo warning for the plain WEM only (a track
         // Wavelore converted is stereo by choice), the vanished file, then the file's own
