@@ -230,11 +230,13 @@ void KeepOriginal(const fs::path& path, const std::string& bytes) {
         fs::path target = path;
         target += n == 0 ? std::string(".bak") : ".bak" + std::to_string(n);
         std::error_code ec;
-        if (fs::symlink_status(target, ec).type() != fs::file_type::not_found) {
-            if (SameBytes(target, bytes)) {
+        const fs::file_type type = fs::symlink_status(target, ec).type();
+        if (type != fs::file_type::not_found) {
+            // Only a regular file is read: a named pipe there would never answer.
+            if (type == fs::file_type::regular && SameBytes(target, bytes)) {
                 return;
             }
-            continue; // an earlier backup of other content stays untouched
+            continue; // an earlier backup of other content (or anything else) stays untouched
         }
         std::ofstream out(target, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
