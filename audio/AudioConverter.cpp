@@ -595,6 +595,9 @@ public:
                 }
                 used += taken;
                 encode(resampled.data(), made);
+                // A very low input rate gives millions of output frames per input chunk:
+                // stopping is checked per output chunk too.
+                StopIfCancelled();
                 if (last && made == 0) {
                     break;
                 }
@@ -602,10 +605,7 @@ public:
         };
 
         while (true) {
-            if (control_.cancel != nullptr && control_.cancel->load(std::memory_order_relaxed)) {
-                result.outcome = ConversionOutcome::Cancelled;
-                return result;
-            }
+            StopIfCancelled();
             const sf_count_t got = sf_readf_float(file.get(), input.data(), kChunkFrames);
             if (got <= 0) {
                 break;

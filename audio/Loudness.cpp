@@ -78,7 +78,7 @@ std::optional<double> LoudnessMeter::IntegratedLoudness() const {
     return lufs;
 }
 
-WemLoudness MeasureWemLoudness(const std::string& path) {
+WemLoudness MeasureWemLoudness(const std::string& path, const std::atomic<bool>* stop) {
     WemDecoder decoder = DecodeWem(path);
     if (!decoder.Ok()) {
         return {std::nullopt, decoder.Error()};
@@ -90,6 +90,11 @@ WemLoudness MeasureWemLoudness(const std::string& path) {
     std::vector<float> block(kMeasureBlockFrames * static_cast<std::size_t>(decoder.Channels()));
     while (const std::size_t frames = decoder.Read(block.data(), kMeasureBlockFrames)) {
         meter.Add(block.data(), frames);
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            WemLoudness stopped{std::nullopt, "the measuring was stopped"};
+            stopped.stopped = true;
+            return stopped;
+        }
     }
     if (!decoder.Ok()) {
         return {std::nullopt, decoder.Error()};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,7 +54,9 @@ private:
 struct WemLoudness {
     std::optional<double> lufs; // nothing for silence, or when the file cannot be decoded
     std::string error;          // why it could not be measured; empty when it was
+    bool stopped = false;       // `stop` was set before the end
 };
 
-// Decodes `path` and measures it; memory stays flat in the track's length.
-WemLoudness MeasureWemLoudness(const std::string& path);
+// Decodes `path` and measures it; memory stays flat in the track's length. Setting `stop`
+// ends the measuring at the next block.
+WemLoudness MeasureWemLoudness(const std::string& path, const std::atomic<bool>* stop = nullptr);

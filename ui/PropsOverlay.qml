@@ -7,7 +7,26 @@ Overlay {
     id: gridDialogProps
     defaultFocus: propName.textArea
     onEscapePressed: MainWindow.ButtonDialogProps_Click("1")
-    onReturnPressed: MainWindow.ButtonDialogProps_Click("0")
+    onReturnPressed: gridDialogProps.save()
+
+    // A numeric box takes what was typed into it only when it loses the focus or sees the
+    // key released, both after Return has saved: Save first takes the typed text of every
+    // box whose text parses, so Return, Enter and the Save button all store what is shown.
+    function save() {
+        for (const box of [propVolume, propLength, propMinHour, propMaxHour])
+            takeTypedValue(box)
+        MainWindow.ButtonDialogProps_Click("0")
+    }
+    function takeTypedValue(box) {
+        const text = box.contentItem.text
+        if (!box.editable || !box.enabled || text === box.displayText)
+            return
+        const typed = box.valueFromText(text, box.locale)
+        if (typeof typed !== "number" || isNaN(typed) || typed === box.value)
+            return
+        box.value = typed
+        box.valueModified()
+    }
 
     component PropRow: Item {
         id: propRow
@@ -135,7 +154,7 @@ Overlay {
             anchors.bottom: parent.bottom
             anchors.rightMargin: 120
             anchors.bottomMargin: 10
-            onClicked: MainWindow.ButtonDialogProps_Click(tag)
+            onClicked: gridDialogProps.save()
         }
         CBtn {
             objectName: "propCancel"

@@ -147,9 +147,10 @@ bool LoudnessController::EvenOut() {
             continue;
         }
         const float volume = LevelledVolume(entry.Loudness);
-        if (volume != entry.Volume) {
+        if (volume != entry.Volume || entry.Kept.volume) {
             ListEntry levelled = entry;
             levelled.Volume = volume;
+            levelled.Kept.volume.reset();
             changes.emplace_back(row, std::move(levelled));
         }
     }

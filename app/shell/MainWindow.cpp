@@ -331,7 +331,8 @@ void MainWindow::SaveStationList() {
 }
 
 QString MainWindow::WriteStationListTo(const std::filesystem::path& path) {
-    const SaveOutcome outcome = WriteStationList(path, stationList_.entries(), SystemNumberSymbols());
+    const SaveOutcome outcome =
+        WriteStationList(path, stationList_.entries(), SystemNumberSymbols(), stationList_.kept());
     return outcome.saved ? QString() : QString::fromStdString(outcome.error);
 }
 

@@ -22,8 +22,10 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -97,6 +99,15 @@ void InstallSignalHandlers(const QString& directory) {
 // Last line of defence: an exception that meets a noexcept frame, or one thrown while
 // another unwinds, ends in std::terminate. The stack is still whole here, so the call
 // trace shows where the failure came from.
+// The crash log, or the terminal when there is no folder for it.
+void WriteCrashLog(const QString& text) {
+    if (g_userFilesDirectory.isEmpty()) {
+        std::fprintf(stderr, "%s", text.toUtf8().constData());
+        return;
+    }
+    CrashLog::Write(g_userFilesDirectory, text);
+}
+
 [[noreturn]] void OnTerminate() {
     QString text;
     if (std::current_exception()) {
@@ -104,7 +115,7 @@ void InstallSignalHandlers(const QString& directory) {
     } else {
         text = QStringLiteral("std::terminate called without an active exception\n") + CrashLog::CallTrace();
     }
-    CrashLog::Write(g_userFilesDirectory, text);
+    WriteCrashLog(text);
     std::_Exit(1);
 }
 
@@ -142,6 +153,67 @@ private:
 
 // The window has disappeared by the time the event loop returns.
 constexpr std::chrono::milliseconds kWindDownTime{500};
+constexpr const char* kUsage =
+    "Usage: wavelore [--help | --version]\n"
+    "\n"
+    "Opens the Wavelore window, which turns your music into an extra radio station for\n"
+    "Far Cry 5, Far Cry New Dawn or Far Cry 6. Other arguments are ignored.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "For scripts, wavelore-pack builds the same packages from the command line.\n";
+
+// What the command line asks for that needs no window: the exit status once it is done.
+std::optional<int> AnswerWithoutWindow(int argc, char** argv) {
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--version") {
+            const std::string_view number = std::string_view(WAVELORE_VERSION).substr(1); // without the "v"
+            std::printf("wavelore %.*s\n", static_cast<int>(number.size()), number.data());
+            return 0;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+// While the application object is made, a fatal message can only mean that no window
+// system could be reached (no display, or one that refused us): Qt's reason and what it
+// means for Wavelore go to the terminal, and the program ends as a failed start, not as a
+// crash (no crash log replaces a real one).
+QtMessageHandler g_previousMessageHandler = nullptr;
+
+void OnStartUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        if (g_previousMessageHandler != nullptr) {
+            g_previousMessageHandler(type, context, text);
+        } else {
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        }
+        return;
+    }
+    std::fprintf(stderr, "%s\n%s\n", text.toLocal8Bit().constData(), Program::kNoDisplayMessage);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// Puts OnStartUpMessage in place for its lifetime.
+class StartUpMessages {
+public:
+    StartUpMessages() { g_previousMessageHandler = qInstallMessageHandler(OnStartUpMessage); }
+    ~StartUpMessages() { qInstallMessageHandler(g_previousMessageHandler); }
+    StartUpMessages(const StartUpMessages&) = delete;
+    StartUpMessages& operator=(const StartUpMessages&) = delete;
+};
+
+std::unique_ptr<App> MakeApp(char* programName) {
+    const StartUpMessages duringStartUp;
+    return std::make_unique<App>(programName);
+}
 
 } // namespace
 
@@ -157,13 +229,22 @@ QString ExecutableDirectory() {
 }
 
 int Main(int argc, char** argv, const Options& options) {
+    if (const auto answered = AnswerWithoutWindow(argc, argv)) {
+        return *answered;
+    }
     // The data folder is named after the application, and the crash log's place must be
     // known before the application object exists.
     QCoreApplication::setApplicationName(QLatin1String(App::kName));
-    g_userFilesDirectory = UserFiles::Directory(
-        options.layout, options.baseDirectory.isEmpty() ? ExecutableDirectory() : options.baseDirectory);
+    // An installed program without a home has nowhere to keep anything: it says so and
+    // keeps nothing (not even a crash log).
+    const bool noDataFolder =
+        options.layout == UserFiles::Layout::Installed && UserFiles::DataDirectory().isEmpty();
+    if (!noDataFolder) {
+        g_userFilesDirectory = UserFiles::Directory(
+            options.layout, options.baseDirectory.isEmpty() ? ExecutableDirectory() : options.baseDirectory);
+        InstallSignalHandlers(g_userFilesDirectory);
+    }
     std::set_terminate(OnTerminate);
-    InstallSignalHandlers(g_userFilesDirectory);
     char fallbackName[] = "wavelore";
     char* programName = argc > 0 && argv && argv[0] ? argv[0] : fallbackName;
 
@@ -171,7 +252,18 @@ int Main(int argc, char** argv, const Options& options) {
     try {
         // Declared first, so that it watches everything else being torn down.
         std::optional<ExitDeadline> deadline;
-        App app(programName);
+        const std::unique_ptr<App> made = MakeApp(programName);
+        App& app = *made;
+        if (noDataFolder) {
+            const QString message = QString::fromLatin1(kNoDataFolderMessage);
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+            if (options.noDataFolder) {
+                options.noDataFolder(message);
+            } else {
+                QMessageBox::warning(nullptr, QStringLiteral("Wavelore"), message);
+            }
+            return 1;
+        }
         // One window per station list: a second one would overwrite the first one's edits.
         QLockFile lock(g_userFilesDirectory + u'/' + QLatin1String(kStationListFileName.data()) +
                        QStringLiteral(".lock"));
@@ -205,12 +297,12 @@ int Main(int argc, char** argv, const Options& options) {
         failure = app.Failure();
         // Written before the window is torn down: tearing down after a failure may fail too.
         if (failure) {
-            CrashLog::Write(g_userFilesDirectory, *failure);
+            WriteCrashLog(*failure);
         }
         deadline.emplace(kWindDownTime, failure ? 1 : 0);
     } catch (...) {
         failure = CrashLog::DescribeCurrentException();
-        CrashLog::Write(g_userFilesDirectory, *failure);
+        WriteCrashLog(*failure);
     }
     return failure ? 1 : 0;
 }

@@ -10,6 +10,10 @@
 namespace UserFiles {
 
 QString DataDirectory() {
+    const QString xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(xdgDataHome) && qEnvironmentVariable("HOME").isEmpty()) {
+        return {};
+    }
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 

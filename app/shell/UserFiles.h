@@ -12,7 +12,9 @@ namespace UserFiles {
 // build folder or from an unpacked folder is the user's own and keeps its files beside itself.
 enum class Layout { BesideProgram, Installed };
 
-// The user's data folder, QStandardPaths::AppDataLocation (~/.local/share/Wavelore).
+// The user's data folder, QStandardPaths::AppDataLocation (~/.local/share/Wavelore), or
+// nothing when the environment names no home: neither an absolute XDG_DATA_HOME nor a
+// HOME (Qt would then take the root of the file system, shared by every user).
 // The application name must be set before, which Program::Main does.
 QString DataDirectory();
 

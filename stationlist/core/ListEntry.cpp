@@ -47,3 +47,15 @@ std::string TrackTooltip(const ListEntry& entry, const NumberSymbols& symbols) {
     }
     return text;
 }
+
+std::optional<std::string> UnreadableNumberProblem(const KeptListText& kept) {
+    if (kept.volume) {
+        return "Its volume in the station list, \"" + *kept.volume +
+               "\", is not a number: set it in the track's properties.";
+    }
+    if (kept.duration) {
+        return "Its length in the station list, \"" + *kept.duration +
+               "\", is not a whole number: set it in the track's properties.";
+    }
+    return std::nullopt;
+}

@@ -6,7 +6,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// What the list file held for one track that this version does not use, kept so that the
+// track is written back as it came.
+struct KeptListText {
+    // Attributes of the track's element this version does not know, in their order.
+    std::vector<std::pair<std::string, std::string>> attributes;
+    // Child elements of the track's element, each as XML text.
+    std::vector<std::string> children;
+    // The list file's text of a number that did not parse. The track is then unavailable,
+    // and the text goes back into the file until the user sets the value.
+    std::optional<std::string> volume;
+    std::optional<std::string> duration;
+
+    bool operator==(const KeptListText&) const = default;
+};
+
+// Why a track with a number the list file holds as unreadable text can't be used, or
+// nothing when its numbers were read.
+std::optional<std::string> UnreadableNumberProblem(const KeptListText& kept);
 
 // One track of the station list. A plain record: changing a field notifies no one,
 // so whoever edits a track already in the list stores it again in its slot.
@@ -29,6 +49,7 @@ struct ListEntry {
     // file said, is written back unchanged, and can't go into a package until its file
     // is back.
     std::string Unavailable;
+    KeptListText Kept; // what the list file held that this version does not use
 
     bool operator==(const ListEntry&) const = default;
 };

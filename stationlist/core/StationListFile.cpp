@@ -129,6 +129,61 @@ void ForgetDisagreeingLoudness(std::vector<TrackRequest>& tracks) {
 }
 
 // Reads one <Music> element, or says why it cannot be used.
+// The attributes of a track element this version reads and writes, in the order written.
+constexpr std::string_view kTrackAttributes[] = {"FileName",  "Name",   "Volume",   "Duration",
+                                                 "Condition", "Source", "Loudness", "LoudnessOf"};
+
+bool IsTrackAttribute(std::string_view name) {
+    return std::find(std::begin(kTrackAttributes), std::end(kTrackAttributes), name) !=
+           std::end(kTrackAttributes);
+}
+
+// The same, less the stored loudness: kept as text for a track whose file cannot be looked
+// at now (a drive that is not plugged in): it goes back into the file as it came.
+bool IsTrackAttributeButLoudness(std::string_view name) {
+    return name != "Loudness" && name != "LoudnessOf" && IsTrackAttribute(name);
+}
+
+struct StringAppender final : pugi::xml_writer {
+    std::string& out;
+    explicit StringAppender(std::string& text) : out(text) {}
+    void write(const void* data, std::size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+};
+
+// An element this version does not use, as XML text to be written back later.
+std::string ElementText(const pugi::xml_node& element) {
+    std::string text;
+    StringAppender writer(text);
+    element.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return text;
+}
+
+// Appends the element of kept XML text.
+void RestoreElement(pugi::xml_node parent, const std::string& text) {
+    pugi::xml_document element;
+    if (!element.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) {
+        return;
+    }
+    for (const pugi::xml_node& child : element.children()) {
+        parent.append_copy(child);
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> UnknownAttributes(const pugi::xml_node& node,
+                                                                   bool (*known)(std::string_view)) {
+    std::vector<std::pair<std::string, std::string>> unknown;
+    for (const pugi::xml_attribute& attribute : node.attributes()) {
+        if (!known(attribute.name())) {
+            unknown.emplace_back(attribute.name(), attribute.value());
+        }
+    }
+    return unknown;
+}
+
+// Reads one <Music> element. Without a required attribute it gives nothing and says why;
+// a number that does not parse gives the track with the text kept, and says why too.
 std::optional<TrackRequest> ReadTrack(const pugi::xml_node& music, const NumberSymbols& symbols,
                                       std::string& why) {
     TrackRequest track;
@@ -147,27 +202,31 @@ std::optional<TrackRequest> ReadTrack(const pugi::xml_node& music, const NumberS
         why = "it has no Duration";
         return std::nullopt;
     }
-    const auto volumeValue = ParseFloat(*volume, symbols);
-    if (!volumeValue) {
-        why = "its Volume \"" + *volume + "\" is not a number";
-        return std::nullopt;
-    }
-    const auto durationValue = ParseInt32(*duration, symbols);
-    if (!durationValue) {
-        why = "its Duration \"" + *duration + "\" is not a whole number";
-        return std::nullopt;
-    }
     track.FileName = *fileName;
     track.Name = Attribute(music, "Name");
     track.Condition = Attribute(music, "Condition");
-    track.Volume = *volumeValue;
-    track.Duration = *durationValue;
+    if (const auto volumeValue = ParseFloat(*volume, symbols)) {
+        track.Volume = *volumeValue;
+    } else {
+        why = "its Volume \"" + *volume + "\" is not a number";
+        track.Volume = kDefaultVolume;
+        track.Kept.volume = *volume;
+    }
+    if (const auto durationValue = ParseInt32(*duration, symbols)) {
+        track.Duration = *durationValue;
+    } else {
+        if (why.empty()) {
+            why = "its Duration \"" + *duration + "\" is not a whole number";
+        }
+        track.Kept.duration = *duration;
+    }
     track.Source = Attribute(music, "Source");
     // A loudness that does not parse, lies outside what music measures, or was measured on
     // a file other than the one at FileName now is only a lost measurement: it is taken again.
     const auto loudness = Attribute(music, "Loudness");
     const auto stamp = Attribute(music, "LoudnessOf");
-    if (loudness && stamp && !stamp->empty() && *stamp == LoudnessStamp(track.FileName)) {
+    const std::string fileStamp = LoudnessStamp(track.FileName);
+    if (loudness && stamp && !stamp->empty() && *stamp == fileStamp) {
         track.Loudness = ParseMeasurement(*loudness);
         if (track.Loudness && !IsPlausibleLoudness(*track.Loudness)) {
             track.Loudness.reset();
@@ -176,7 +235,60 @@ std::optional<TrackRequest> ReadTrack(const pugi::xml_node& music, const NumberS
             track.LoudnessStamp = *stamp;
         }
     }
+    track.Kept.attributes = UnknownAttributes(
+        music, loudness && fileStamp.empty() ? IsTrackAttributeButLoudness : IsTrackAttribute);
+    for (const pugi::xml_node& child : music.children()) {
+        if (child.type() == pugi::node_element) {
+            track.Kept.children.push_back(ElementText(child));
+        }
+    }
     return track;
+}
+
+// The tracks as this version writes them back when nothing is changed.
+std::vector<ListEntry> AsWritten(const std::vector<TrackRequest>& tracks) {
+    std::vector<ListEntry> entries;
+    entries.reserve(tracks.size());
+    for (const TrackRequest& track : tracks) {
+        entries.push_back(UnavailableTrack(track, {}));
+    }
+    return entries;
+}
+
+bool SameBytes(const fs::path& path, const std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    const std::string other{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return other == bytes;
+}
+
+// Copies a list file this version did not write to the first "<name>.bak", "<name>.bak1", ...
+// that is free, unless one of them already holds the same bytes. A folder that refuses the
+// copy refuses the save as well (a new file renamed over the list in the same folder), which
+// reports itself, so a failed copy is not told.
+void KeepOriginal(const fs::path& path, const std::string& bytes) {
+    for (int n = 0; n < 1000; ++n) {
+        fs::path target = path;
+        target += n == 0 ? std::string(".bak") : ".bak" + std::to_string(n);
+        std::error_code ec;
+        const fs::file_type type = fs::symlink_status(target, ec).type();
+        if (type != fs::file_type::not_found) {
+            // Only a regular file is read: a named pipe there would never answer.
+            if (type == fs::file_type::regular && SameBytes(target, bytes)) {
+                return;
+            }
+            continue; // an earlier backup of other content (or anything else) stays untouched
+        }
+        std::ofstream out(target, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            fs::remove(target, ec);
+        }
+        return;
+    }
 }
 
 void ReadDocument(const fs::path& path, const NumberSymbols& symbols, UnusableListFile unusable,
@@ -223,27 +335,48 @@ void ReadDocument(const fs::path& path, const NumberSymbols& symbols, UnusableLi
         return;
     }
 
+    contents.kept.attributes = UnknownAttributes(root, [](std::string_view) { return false; });
     int position = 0;
-    for (const pugi::xml_node& music : root.children("Music")) {
-        if (music.type() != pugi::node_element) {
+    for (const pugi::xml_node& element : root.children()) {
+        if (element.type() != pugi::node_element) {
+            continue;
+        }
+        if (std::string_view(element.name()) != "Music") {
+            contents.kept.elements.push_back({contents.tracks.size(), ElementText(element)});
             continue;
         }
         ++position;
         std::string why;
-        if (auto track = ReadTrack(music, symbols, why)) {
+        auto track = ReadTrack(element, symbols, why);
+        if (why.empty()) {
             contents.tracks.push_back(std::move(*track));
             continue;
         }
         std::string which = "Track " + std::to_string(position);
-        if (const auto fileName = Attribute(music, "FileName")) {
+        if (const auto fileName = Attribute(element, "FileName")) {
             which += " (" + *fileName + ")";
         }
-        which += " of the station list was left out: ";
-        which += why;
-        which += '.';
+        const bool window = unusable == UnusableListFile::MoveAside;
+        if (track && window) {
+            which += " of the station list can't be used: " + why +
+                     ". It stays in the list, dimmed, and in the file as it is.";
+            contents.tracks.push_back(std::move(*track));
+        } else if (window) {
+            which += " of the station list was left out: " + why + ". It stays in the file as it is.";
+            contents.kept.elements.push_back({contents.tracks.size(), ElementText(element)});
+        } else {
+            which += " of the station list was left out: " + why + ".";
+        }
         contents.problems.push_back(std::move(which));
     }
     ForgetDisagreeingLoudness(contents.tracks);
+
+    // Saving writes the list the way this version does; a file that differs from that
+    // (another version, a hand edit) is copied aside first so nothing of it is lost.
+    if (unusable == UnusableListFile::MoveAside &&
+        StationListXml(AsWritten(contents.tracks), symbols, contents.kept) != bytes) {
+        KeepOriginal(path, bytes);
+    }
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -282,19 +415,34 @@ StationListContents ReadStationList(const fs::path& path, const NumberSymbols& s
     return contents;
 }
 
-std::string StationListXml(const std::vector<ListEntry>& tracks, const NumberSymbols& symbols) {
+std::string StationListXml(const std::vector<ListEntry>& tracks, const NumberSymbols& symbols,
+                           const KeptListContent& kept) {
     pugi::xml_document doc;
     pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
     declaration.append_attribute("encoding") = "utf-8";
     declaration.append_attribute("standalone") = "yes";
     pugi::xml_node files = doc.append_child("Files");
+    for (const auto& [name, value] : kept.attributes) {
+        files.append_attribute(name.c_str()) = value.c_str();
+    }
+    std::size_t written = 0;
+    const auto keptElementsUpTo = [&](std::size_t count) {
+        for (const KeptListContent::Element& element : kept.elements) {
+            if (element.after == count || (count == tracks.size() && element.after > count)) {
+                RestoreElement(files, element.xml);
+            }
+        }
+    };
     for (const ListEntry& track : tracks) {
+        keptElementsUpTo(written++);
         pugi::xml_node music = files.append_child("Music");
         music.append_attribute("FileName") = track.FileName.c_str();
         music.append_attribute("Name") = track.Name.c_str();
-        music.append_attribute("Volume") = FormatFloat(track.Volume, symbols).c_str();
-        music.append_attribute("Duration") = std::to_string(track.Duration).c_str();
+        music.append_attribute("Volume") =
+            track.Kept.volume ? track.Kept.volume->c_str() : FormatFloat(track.Volume, symbols).c_str();
+        music.append_attribute("Duration") =
+            track.Kept.duration ? track.Kept.duration->c_str() : std::to_string(track.Duration).c_str();
         music.append_attribute("Condition") = track.Condition.c_str();
         if (!track.Source.empty()) {
             music.append_attribute("Source") = track.Source.c_str();
@@ -303,14 +451,23 @@ std::string StationListXml(const std::vector<ListEntry>& tracks, const NumberSym
             music.append_attribute("Loudness") = MeasurementText(*track.Loudness).c_str();
             music.append_attribute("LoudnessOf") = track.LoudnessStamp.c_str();
         }
+        for (const auto& [name, value] : track.Kept.attributes) {
+            if (!music.attribute(name.c_str())) { // one that this version has come to write itself
+                music.append_attribute(name.c_str()) = value.c_str();
+            }
+        }
+        for (const std::string& child : track.Kept.children) {
+            RestoreElement(music, child);
+        }
     }
+    keptElementsUpTo(tracks.size());
     return XmlToString(doc);
 }
 
 SaveOutcome WriteStationList(const fs::path& path, const std::vector<ListEntry>& tracks,
-                             const NumberSymbols& symbols) {
+                             const NumberSymbols& symbols, const KeptListContent& kept) {
     try {
-        const std::string text = StationListXml(tracks, symbols);
+        const std::string text = StationListXml(tracks, symbols, kept);
 
         // A list file that is a symbolic link stays one: the file it points at is replaced.
         fs::path target = path;

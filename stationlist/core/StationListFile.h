@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The station list kept between runs: one XML file beside the executable, shared by
@@ -16,9 +17,29 @@
 // text and the tooltip are rebuilt when the track is added.
 inline constexpr std::string_view kStationListFileName = "Wavelore.xml";
 
+// What the list file held around its tracks that this version does not use, kept so that
+// saving writes it back.
+struct KeptListContent {
+    // Attributes of the root element, in their order.
+    std::vector<std::pair<std::string, std::string>> attributes;
+    // Other child elements of the root (a track element that lacks a required attribute
+    // among them), each as XML text, with the number of tracks before it.
+    struct Element {
+        std::size_t after = 0;
+        std::string xml;
+        bool operator==(const Element&) const = default;
+    };
+    std::vector<Element> elements;
+
+    bool operator==(const KeptListContent&) const = default;
+};
+
 struct StationListContents {
-    std::vector<TrackRequest> tracks;  // in document order
+    // In document order. A track whose number does not parse is among them, with the text
+    // in Kept: it is kept as an unavailable track and written back unchanged.
+    std::vector<TrackRequest> tracks;
     std::vector<std::string> problems; // for the user; empty when everything was read
+    KeptListContent kept;
 };
 
 // What becomes of a list file that cannot be read as a station list.
@@ -30,8 +51,12 @@ enum class UnusableListFile {
 // Reads the list file. A missing file is an empty list without problems. A file that
 // cannot be read as a station list is reported and, by default, moved aside (to
 // "<name>.bak", or ".bak1", ".bak2", ... when earlier ones exist) so that saving at
-// closing cannot destroy it. A track element that lacks a required attribute or holds a
-// number that does not parse is skipped and reported; the other tracks still load.
+// closing cannot destroy it. A track element that lacks a required attribute is reported
+// and kept as unknown content; one holding a number that does not parse is reported and
+// kept among the tracks with its text. Unknown attributes and elements are kept.
+// The window's list (MoveAside) that this version did not write as it is (another version
+// or a hand edit) is first copied to "<name>.bak" (or ".bak1", ... when an earlier backup
+// of other content is there), so the first save cannot lose anything of it.
 // Never throws.
 StationListContents ReadStationList(const std::filesystem::path& path, const NumberSymbols& symbols,
                                     UnusableListFile unusable = UnusableListFile::MoveAside);
@@ -39,8 +64,10 @@ StationListContents ReadStationList(const std::filesystem::path& path, const Num
 // The document that WriteStationList writes: a UTF-8 byte-order mark, the declaration,
 // and <Files> holding one empty <Music> per track with FileName, Name, Volume, Duration
 // and Condition in that order, then Source for a converted track and Loudness once measured
-// (in LUFS, always with a point). Readers that do not know the last two ignore them.
-std::string StationListXml(const std::vector<ListEntry>& tracks, const NumberSymbols& symbols);
+// (in LUFS, always with a point), then the track's kept attributes and child elements.
+// Readers that do not know these ignore them. `kept` goes back where it was read.
+std::string StationListXml(const std::vector<ListEntry>& tracks, const NumberSymbols& symbols,
+                           const KeptListContent& kept = {});
 
 struct SaveOutcome {
     bool saved = false;
@@ -52,4 +79,4 @@ struct SaveOutcome {
 // a full disk leaves either the old list or the new one, never a half-written file.
 // Never throws.
 SaveOutcome WriteStationList(const std::filesystem::path& path, const std::vector<ListEntry>& tracks,
-                             const NumberSymbols& symbols);
+                             const NumberSymbols& symbols, const KeptListContent& kept = {});

@@ -43,6 +43,10 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     CheckedTrack result;
     const std::string& path = request.FileName;
 
+    if (auto problem = UnreadableNumberProblem(request.Kept)) {
+        result.messages.push_back(std::move(*problem));
+        return result;
+    }
     if (auto problem = FileNameProblem(path)) {
         result.messages.push_back(std::move(*problem));
         return result;
@@ -93,6 +97,7 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     entry.Loudness = request.Loudness;
     entry.LoudnessStamp = request.LoudnessStamp;
     entry.AudioLength = wem.AudioLength();
+    entry.Kept = request.Kept;
     result.entry = std::move(entry);
     return result;
 }
@@ -116,6 +121,7 @@ ListEntry UnavailableTrack(const TrackRequest& request, const std::string& why) 
     entry.Source = request.Source.value_or(std::string());
     entry.Loudness = request.Loudness;
     entry.LoudnessStamp = request.LoudnessStamp;
+    entry.Kept = request.Kept;
     return entry;
 }
 

@@ -30,6 +30,7 @@ struct TrackRequest {
     std::optional<std::string> Source; // the audio file FileName was converted from
     std::optional<double> Loudness;    // measured before, in LUFS
     std::string LoudnessStamp;         // of the file it was measured on (LoudnessStamp())
+    KeptListText Kept;                 // what the list file held that this version does not use
 
     bool operator==(const TrackRequest&) const = default;
 };

@@ -21,7 +21,8 @@ QVariant StationListModel::data(const QModelIndex& index, int role) const {
     case NameRole:
         return QString::fromStdString(entry.Name);
     case VolumeRole:
-        return VolumeText(entry.Volume);
+        // A volume the list file holds as unreadable text shows that text.
+        return entry.Kept.volume ? QString::fromStdString(*entry.Kept.volume) : VolumeText(entry.Volume);
     case DurationRole:
         return entry.Duration;
     case ConditionRRole:

@@ -2,6 +2,7 @@
 
 #include "stationlist/core/ListEntry.h"
 #include "stationlist/core/NumberText.h"
+#include "stationlist/core/StationListFile.h"
 
 #include <QAbstractListModel>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     int count() const { return static_cast<int>(entries_.size()); }
     const std::vector<ListEntry>& entries() const { return entries_; }
     const ListEntry& at(int position) const { return entries_.at(static_cast<std::size_t>(position)); }
+    // What the list file held around the tracks that this version does not use.
+    const KeptListContent& kept() const { return kept_; }
+    void SetKept(KeptListContent kept) { kept_ = std::move(kept); }
 
     QString statusText() const;
     bool overLegacyLimit() const;
@@ -56,6 +60,7 @@ signals:
 
 private:
     std::vector<ListEntry> entries_;
+    KeptListContent kept_;
 };
 
 // The number symbols of the system locale, for the Qt-free core.

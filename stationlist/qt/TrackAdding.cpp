@@ -53,8 +53,9 @@ void RetryUnavailableTracks(StationListModel& list) {
         if (track.Unavailable.empty()) {
             continue;
         }
-        CheckedTrack prepared =
-            CheckTrack({track.FileName, track.Name, track.Condition, track.Duration, track.Volume});
+        TrackRequest request{track.FileName, track.Name, track.Condition, track.Duration, track.Volume};
+        request.Kept = track.Kept;
+        CheckedTrack prepared = CheckTrack(request);
         if (prepared.entry) {
             list.StoreAt(row, std::move(*prepared.entry));
         }
@@ -63,20 +64,36 @@ void RetryUnavailableTracks(StationListModel& list) {
 
 std::optional<QString> UnavailableTracksRefusal(const StationListModel& list) {
     QStringList tracks;
+    QStringList unreadableNumbers;
     for (const ListEntry& track : list.entries()) {
-        if (!track.Unavailable.empty()) {
-            tracks.append(QStringLiteral("%1 (%2)").arg(QString::fromStdString(track.Name),
-                                                        QString::fromStdString(track.FileName)));
+        const QString named = QStringLiteral("%1 (%2)").arg(QString::fromStdString(track.Name),
+                                                            QString::fromStdString(track.FileName));
+        if (UnreadableNumberProblem(track.Kept)) {
+            unreadableNumbers.append(named);
+        } else if (!track.Unavailable.empty()) {
+            tracks.append(named);
         }
     }
-    if (tracks.isEmpty()) {
+    QStringList parts;
+    if (!tracks.isEmpty()) {
+        parts.append(
+            QStringLiteral("These tracks can't go into a package because their music files can't be "
+                           "used now:\n\n") +
+            tracks.join(u'\n') +
+            QStringLiteral("\n\nMake their files available again (for example by connecting the drive "
+                           "they are on), or remove these tracks."));
+    }
+    if (!unreadableNumbers.isEmpty()) {
+        parts.append(
+            QStringLiteral("These tracks can't go into a package because the station list gave them a "
+                           "volume or length that is not a number:\n\n") +
+            unreadableNumbers.join(u'\n') +
+            QStringLiteral("\n\nSet it in each track's properties, or remove these tracks."));
+    }
+    if (parts.isEmpty()) {
         return std::nullopt;
     }
-    return QStringLiteral("These tracks can't go into a package because their music files can't be used "
-                          "now:\n\n") +
-           tracks.join(u'\n') +
-           QStringLiteral("\n\nMake their files available again (for example by connecting the drive they "
-                          "are on), or remove these tracks.");
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 QStringList DroppedFiles(const QList<QUrl>& urls) {
@@ -106,7 +123,14 @@ void AddStationListTracks(StationListModel& list, const InfoDialog& inform,
                           const StationListContents& contents) {
     MessageBatch batch(inform);
     const InfoDialog collect = batch.Collect();
+    list.SetKept(contents.kept);
     for (const TrackRequest& track : contents.tracks) {
+        // A number the list file holds as unreadable text is reported with the problems
+        // below; the track stays, dimmed, and goes back into the file as it came.
+        if (const auto problem = UnreadableNumberProblem(track.Kept)) {
+            list.Append(UnavailableTrack(track, *problem));
+            continue;
+        }
         CheckedTrack prepared = CheckTrack(track);
         for (const std::string& message : prepared.messages) {
             QString text = QString::fromStdString(message);

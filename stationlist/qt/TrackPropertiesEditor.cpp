@@ -128,6 +128,9 @@ void TrackPropertiesEditor::Close(const QString& tag, int selected) {
     track.Name = name_.toStdString();
     track.Volume = static_cast<float>(volume_);
     track.Duration = length_;
+    // The user has set both numbers now: a text the list file held for one is gone.
+    track.Kept.volume.reset();
+    track.Kept.duration.reset();
     track.Condition =
         onlyNight_ ? std::string(kNightCondition) : std::to_string(minHour_) + "-" + std::to_string(maxHour_);
     track.ConditionR = TextCond(track.Condition);
@@ -150,11 +153,15 @@ void TrackPropertiesEditor::CopyVolumeToAll(int selected) {
     if (!IsTrack(selected)) {
         return;
     }
+    if (list_.at(selected).Kept.volume) {
+        return; // the list file's volume of that track is no number to copy
+    }
     const float volume = list_.at(selected).Volume;
     std::vector<std::pair<int, ListEntry>> records;
     for (int position = 0; position < list_.count(); ++position) {
         ListEntry track = list_.at(position);
         track.Volume = volume;
+        track.Kept.volume.reset();
         records.emplace_back(position, std::move(track));
     }
     Store(records);

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -126,6 +127,10 @@ private slots:
     void processEndsSoonAfterTheWindowWithAFifoListed();
     void argumentsAreIgnored_data();
     void argumentsAreIgnored();
+    void versionAndHelpNeedNoWindow_data();
+    void versionAndHelpNeedNoWindow();
+    void withoutDisplayTheStartFailsPlainly();
+    void installedWithoutHomeKeepsNothing();
     void listWhenProgramFolderIsReadOnly_data();
     void listWhenProgramFolderIsReadOnly();
     void crashLogWhenProgramFolderIsReadOnly();
@@ -280,7 +285,7 @@ void ProgramTest::argumentsAreIgnored_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("none") << QStringList{};
     QTest::newRow("Qt's own options") << QStringList{"-platform", "nowhere", "-reverse", "-style", "Fusion"};
-    QTest::newRow("files and flags") << QStringList{"--help", "Wavelore.xml", "/music/a.wem", ""};
+    QTest::newRow("files and flags") << QStringList{"--verbose", "Wavelore.xml", "/music/a.wem", ""};
 }
 
 void ProgramTest::argumentsAreIgnored() {
@@ -298,6 +303,76 @@ void ProgramTest::argumentsAreIgnored() {
     QCOMPARE(run.out, QStringLiteral("Wavelore v4.01\n"));
     QCOMPARE(ReadFile(log), QStringLiteral("old crash"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Error.txt"});
+}
+
+namespace {
+
+// The environment of a session without any display: no X, no Wayland, Qt left to its default.
+QProcessEnvironment WithoutDisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QLatin1String(name));
+    }
+    return environment;
+}
+
+} // namespace
+
+void ProgramTest::versionAndHelpNeedNoWindow_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("--version") << QStringList{"--version"} << "wavelore 4.01";
+    QTest::newRow("--help") << QStringList{"--help"} << "Usage: wavelore [--help | --version]";
+    QTest::newRow("-h among files") << QStringList{"a.wem", "-h"} << "Usage: wavelore [--help | --version]";
+}
+
+// Asked for its version or its usage, the program prints it and ends, even where no window
+// could be shown, and keeps no file.
+void ProgramTest::versionAndHelpNeedNoWindow() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, firstLine);
+    QTemporaryDir dir;
+    const Run run = RunApp(QStringList{"close", dir.path()} + arguments, WithoutDisplay());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.section(u'\n', 0, 0), firstLine);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+}
+
+// Started where there is no display at all (a console, ssh without X forwarding), the
+// program says why on the terminal and fails, as a start that could not happen, not as a
+// crash: an earlier crash log stays as it was.
+void ProgramTest::withoutDisplayTheStartFailsPlainly() {
+    QTemporaryDir dir;
+    const QString log = QDir(dir.path()).filePath(QStringLiteral("Error.txt"));
+    QVERIFY(WriteFile(log, "an earlier crash"));
+    const Run run = RunApp({"close", dir.path()}, WithoutDisplay());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("platform plugin")), qPrintable(run.err)); // Qt's reason
+    QVERIFY2(run.err.endsWith(QStringLiteral("Wavelore needs a graphical desktop (no display found).\n")),
+             qPrintable(run.err));
+    QCOMPARE(ReadFile(log), QStringLiteral("an earlier crash"));
+}
+
+// The installed program where neither HOME nor XDG_DATA_HOME is set (a service, `env -i`)
+// has no folder of its own: it says so before the game selection and keeps nothing (Qt would
+// take the root of the file system, shared by every user).
+void ProgramTest::installedWithoutHomeKeepsNothing() {
+    QTemporaryDir dir;
+    const bool rootDataBefore = QFileInfo::exists(QStringLiteral("/.local/share/Wavelore"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("HOME"));
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    const Run run = RunApp({"installed-close", dir.path()}, environment);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out,
+             QStringLiteral("Wavelore has no folder for your station list and converted music: neither "
+                            "HOME nor XDG_DATA_HOME is set. Set one of them and start Wavelore again.\n"));
+    QVERIFY2(run.err.contains(QStringLiteral("neither HOME nor XDG_DATA_HOME is set")), qPrintable(run.err));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    if (!rootDataBefore) {
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/.local/share/Wavelore")));
+    }
 }
 
 // Lists beside the program and in the data folder before the run, and which one the

@@ -5,6 +5,7 @@
 //   wavelore_test_app crash-qml <base dir> <message>         throws from C++ called by the layout's script
 //   wavelore_test_app segv <base dir>                        dies of a bad memory access in a slot
 //   wavelore_test_app close <base dir> [args...]            prints the title, closes the window
+//   wavelore_test_app installed-close <base dir> [args...]  the same as the installed program
 //   wavelore_test_app pick-and-close <base dir>              picks Far Cry 5, prints the listed
 //                                                            track names, closes the window
 //   wavelore_test_app pick-and-tell <base dir>               picks Far Cry 5, prints the message
@@ -281,6 +282,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", message.toUtf8().constData());
         std::fflush(stdout);
     };
+    options.noDataFolder = options.alreadyRunning;
     int rest = 3;
     if (mode == "crash") {
         const std::string message = argc > 3 ? argv[3] : "test failure";
@@ -303,7 +305,10 @@ int main(int argc, char** argv) {
         options.afterShow = [](MainWindow& window) {
             QTimer::singleShot(0, &window, [] { std::raise(SIGSEGV); });
         };
-    } else if (mode == "close") {
+    } else if (mode == "close" || mode == "installed-close") {
+        if (mode == "installed-close") {
+            options.layout = UserFiles::Layout::Installed;
+        }
         options.afterShow = [](MainWindow& window) {
             QTimer::singleShot(0, &window, [&window] {
                 std::printf("%s\n", window.windowTitle().toUtf8().constData());

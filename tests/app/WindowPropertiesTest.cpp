@@ -70,3 +70,79 @@ void WindowTest::propertyNameBoxReturnSavesOneLine() {
     QCOMPARE(f.window->StationList().at(0).Name, std::string("two lines"));
     QCOMPARE(f.window->StationList().at(1).Name, std::string("other"));
 }
+
+namespace {
+
+enum class SaveKey { Return, KeypadEnter, SaveButton };
+
+// Selects all of the focused box's text and types over it.
+void TypeOver(QWindow* window, const char* text) {
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    Type(window, text);
+}
+
+} // namespace
+
+void WindowTest::propertyTypedNumbersAreSaved_data() {
+    QTest::addColumn<int>("saveKey");
+    QTest::newRow("Return") << int(SaveKey::Return);
+    QTest::newRow("keypad Enter") << int(SaveKey::KeypadEnter);
+    QTest::newRow("Save button") << int(SaveKey::SaveButton);
+}
+
+// A number typed into a box and saved at once, without leaving the box first, is what the
+// track gets: the volume box as the last one typed into, then the hour boxes.
+void WindowTest::propertyTypedNumbersAreSaved() {
+    QFETCH(int, saveKey);
+    const auto save = static_cast<SaveKey>(saveKey);
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    f.window->StationList().Append(Track("dawn", -8.0f));
+    f.window->SelectTrack(0, Qt::NoModifier);
+    const auto saveNow = [&] {
+        switch (save) {
+        case SaveKey::Return:
+            QTest::keyClick(f.Window(), Qt::Key_Return);
+            break;
+        case SaveKey::KeypadEnter:
+            QTest::keyClick(f.Window(), Qt::Key_Enter, Qt::KeypadModifier);
+            break;
+        case SaveKey::SaveButton:
+            f.Click("propSave");
+            break;
+        }
+        QTRY_VERIFY(!f.window->GridDialogProps().controlsEnabled());
+    };
+    const auto open = [&] {
+        f.window->EditCurrentTrack();
+        QTRY_VERIFY(f.window->GridDialogProps().controlsEnabled());
+        QTRY_VERIFY(Inside(f.Window()->activeFocusItem(), f.Find("propName")));
+    };
+
+    open();
+    QTest::keyClick(f.Window(), Qt::Key_Tab); // from the name box to the volume box
+    QVERIFY(Inside(f.Window()->activeFocusItem(), f.Find("propVolume")));
+    TypeOver(f.Window(), "-3");
+    saveNow();
+    QCOMPARE(f.window->StationList().at(0).Volume, -3.0f);
+
+    open();
+    for (int i = 0; i < 4; ++i) { // volume, length, night box, then the first hour box
+        QTest::keyClick(f.Window(), Qt::Key_Tab);
+    }
+    QVERIFY(Inside(f.Window()->activeFocusItem(), f.Find("propMinHour")));
+    TypeOver(f.Window(), "7");
+    QTest::keyClick(f.Window(), Qt::Key_Tab);
+    QVERIFY(Inside(f.Window()->activeFocusItem(), f.Find("propMaxHour")));
+    TypeOver(f.Window(), "12");
+    saveNow();
+    QCOMPARE(f.window->StationList().at(0).Condition, std::string("7-12"));
+    QCOMPARE(f.window->StationList().at(0).Volume, -3.0f);
+
+    // Text that is not yet a number leaves the box's value as it was.
+    open();
+    QTest::keyClick(f.Window(), Qt::Key_Tab);
+    TypeOver(f.Window(), "-");
+    saveNow();
+    QCOMPARE(f.window->StationList().at(0).Volume, -3.0f);
+}

@@ -172,6 +172,8 @@ private slots:
     void chromeGlyphTurnsOrangeOnHover();
     void propertyBoxesKeepRangesAndWholeNumbers();
     void propertyNameBoxReturnSavesOneLine();
+    void propertyTypedNumbersAreSaved_data();
+    void propertyTypedNumbersAreSaved();
 
     void focusStaysInsideOverlay_data();
     void focusStaysInsideOverlay();

@@ -154,4 +154,16 @@ INSTANTIATE_TEST_SUITE_P(Conditions, HourEntriesTest,
                              return std::string(info.param.label);
                          });
 
+// An hour of a play condition is a whole hour of the day, 0 to 23, in plain digits.
+TEST(IsWholeHourTest, TakesZeroToTwentyThreeOnly) {
+    const std::pair<const char*, bool> cases[] = {
+        {"0", true},   {"7", true},    {"09", true},        {"23", true},  {"24", false}, {"25", false},
+        {"99", false}, {"", false},    {"-1", false},       {"+7", false}, {" 7", false}, {"007", false},
+        {"7a", false}, {"1.5", false}, {"\xD9\xA3", false}, // an Arabic-Indic three
+    };
+    for (const auto& [hour, whole] : cases) {
+        EXPECT_EQ(IsWholeHour(hour), whole) << '"' << hour << '"';
+    }
+}
+
 } // namespace

@@ -121,13 +121,19 @@ TEST_F(StationListFileTest, ReadsWhatAHandEditedFileLeavesOut) {
 </Files>)");
     const StationListContents loaded = ReadStationList(list, kPoint);
     EXPECT_TRUE(loaded.problems.empty());
-    const std::vector<TrackRequest> expected = {
+    std::vector<TrackRequest> expected = {
         {"/a.wem", std::nullopt, "7-12", 10, -8.0f}, // no Name
         {"/b.wem", "b", std::nullopt, 0, -6.5f},     // no Condition
         {"/c.wem", "", "night", 5, 10.0f},           // empty Name stays empty
         {"/d.wem", std::nullopt, std::nullopt, 1, 1.0f},
     };
+    // What is no track's value is kept to be written back.
+    expected[2].Kept.attributes = {{"Extra", "ignored"}};
+    expected[3].Kept.children = {R"(<Music FileName="/nested.wem" Volume="1" Duration="1"/>)"};
     EXPECT_EQ(loaded.tracks, expected);
+    ASSERT_EQ(loaded.kept.elements.size(), 2u);
+    EXPECT_EQ(loaded.kept.elements[0].xml, R"(<Other FileName="/other.wem" Volume="1" Duration="1"/>)");
+    EXPECT_EQ(loaded.kept.elements[1].after, 3u);
 }
 
 TEST_F(StationListFileTest, CommaDecimalLocaleRoundTrip) {
@@ -191,6 +197,8 @@ TEST_F(StationListFileTest, StoredLoudnessIsBelievedOnlyForItsOwnFileAndInRange)
         {"word.wem", "loud", true, std::nullopt},
         {"nan.wem", "nan", true, std::nullopt},
         {"inf.wem", "inf", true, std::nullopt},
+        {"minus-inf.wem", "-inf", true, std::nullopt},
+        {"minus-nan.wem", "-NaN", true, std::nullopt},
         {"huge.wem", "999999", true, std::nullopt},
         {"tiny.wem", "-1e308", true, std::nullopt},
         {"beyond-double.wem", "-1e400", true, std::nullopt},
@@ -279,41 +287,166 @@ TEST_F(StationListFileTest, ListWrittenUnderOneLocaleReadsTheSameUnderAnother) {
     }
 }
 
-TEST_F(StationListFileTest, BadTrackIsLeftOutAndTheOthersLoad) {
+// A track element without a required attribute can't be a track: it is left out of the list
+// and reported. One with a number that does not parse stays among the tracks with the
+// text kept, to be shown as unavailable; the packer (a reader) leaves it out as well.
+TEST_F(StationListFileTest, BadTrackIsReportedAndTheOthersLoad) {
     struct Bad {
         const char* attributes;
-        const char* reported;
+        const char* reported; // followed by the window's or the reader's ending
+        bool keptAsTrack;
     };
     const std::vector<Bad> bad = {
-        {R"(Volume="1" Duration="1")", "Track 2 of the station list was left out: it has no FileName."},
+        {R"(Volume="1" Duration="1")", "Track 2 of the station list was left out: it has no FileName", false},
         {R"(FileName="/v.wem" Duration="1")",
-         "Track 3 (/v.wem) of the station list was left out: it has no Volume."},
+         "Track 3 (/v.wem) of the station list was left out: it has no Volume", false},
         {R"(FileName="/d.wem" Volume="1")",
-         "Track 4 (/d.wem) of the station list was left out: it has no Duration."},
+         "Track 4 (/d.wem) of the station list was left out: it has no Duration", false},
         {R"(FileName="/x.wem" Volume="loud" Duration="1")",
-         "Track 5 (/x.wem) of the station list was left out: its Volume \"loud\" is not a number."},
+         "Track 5 (/x.wem) of the station list %: its Volume \"loud\" is not a number", true},
         {R"(FileName="/y.wem" Volume="1" Duration="1.5")",
-         "Track 6 (/y.wem) of the station list was left out: its Duration \"1.5\" is not a whole number."},
+         "Track 6 (/y.wem) of the station list %: its Duration \"1.5\" is not a whole number", true},
         {R"(FileName="/z.wem" Volume="1" Duration="99999999999")",
-         "Track 7 (/z.wem) of the station list was left out: its Duration \"99999999999\" is not a whole "
-         "number."},
+         "Track 7 (/z.wem) of the station list %: its Duration \"99999999999\" is not a whole number", true},
+        {R"(FileName="/w.wem" Volume="-1.000,5" Duration="2,5")",
+         "Track 8 (/w.wem) of the station list %: its Volume \"-1.000,5\" is not a number", true},
     };
     std::string xml = R"(<Files><Music FileName="/first.wem" Volume="-8" Duration="1"/>)";
     for (const Bad& row : bad) {
         xml += std::string("<Music ") + row.attributes + "/>";
     }
     xml += R"(<Music FileName="/last.wem" Volume="-8" Duration="2"/></Files>)";
-    WriteFile(list, xml);
 
-    const StationListContents loaded = ReadStationList(list, kPoint);
-    ASSERT_EQ(loaded.tracks.size(), 2u);
-    EXPECT_EQ(loaded.tracks[0].FileName, "/first.wem");
-    EXPECT_EQ(loaded.tracks[1].FileName, "/last.wem");
-    ASSERT_EQ(loaded.problems.size(), bad.size());
-    for (std::size_t i = 0; i < bad.size(); ++i) {
-        EXPECT_EQ(loaded.problems[i], bad[i].reported);
+    for (const UnusableListFile mode : {UnusableListFile::MoveAside, UnusableListFile::LeaveInPlace}) {
+        const bool window = mode == UnusableListFile::MoveAside;
+        WriteFile(list, xml);
+        const StationListContents loaded = ReadStationList(list, kPoint, mode);
+        std::vector<std::string> files = {"/first.wem"};
+        std::vector<std::string> problems;
+        for (const Bad& row : bad) {
+            std::string text = row.reported;
+            if (row.keptAsTrack) {
+                text.replace(text.find('%'), 1, window ? "can't be used" : "was left out");
+                if (window) {
+                    files.push_back(std::string(row.attributes).substr(10, 6));
+                }
+            }
+            text += !window           ? "."
+                    : row.keptAsTrack ? ". It stays in the list, dimmed, and in the file as it is."
+                                      : ". It stays in the file as it is.";
+            problems.push_back(text);
+        }
+        files.push_back("/last.wem");
+        std::vector<std::string> loadedFiles;
+        for (const TrackRequest& track : loaded.tracks) {
+            loadedFiles.push_back(track.FileName);
+        }
+        EXPECT_EQ(loadedFiles, files);
+        EXPECT_EQ(loaded.problems, problems);
+        EXPECT_EQ(ReadFile(list), xml); // a readable file stays where it is
+        if (window) {
+            EXPECT_EQ(loaded.tracks[1].Kept.volume, std::optional<std::string>("loud"));
+            EXPECT_EQ(loaded.tracks[2].Kept.duration, std::optional<std::string>("1.5"));
+            EXPECT_EQ(loaded.tracks[2].Kept.volume, std::nullopt);
+            EXPECT_EQ(loaded.tracks[4].Kept.volume, std::optional<std::string>("-1.000,5"));
+            EXPECT_EQ(loaded.tracks[4].Kept.duration, std::optional<std::string>("2,5"));
+            EXPECT_EQ(loaded.kept.elements.size(), 3u); // the three elements that are no track
+        }
+        fs::remove(folder / "Wavelore.xml.bak");
     }
-    EXPECT_EQ(ReadFile(list), xml); // a readable file stays where it is
+}
+
+// What this version does not use goes back into the file where it was: unknown attributes
+// of the root and of a track (after the known ones, in their order), unknown elements
+// between the tracks and inside one, a track element that is no track, and the text of a
+// number that does not parse. A file in this version's form is written back byte for byte
+// and needs no backup.
+constexpr char kListWithUnknownContent[] = "\xEF\xBB\xBF"
+                                           R"(<?xml version="1.0" encoding="utf-8" standalone="yes"?>
+<Files Format="7" Owner="me &amp; you">
+  <Header Created="2031-01-01">
+    <Note>made by a newer version</Note>
+  </Header>
+  <Music FileName="/a.wem" Name="a" Volume="-8" Duration="184" Condition="0-23" Colour="red" Fade="2">
+    <Marker At="12" />
+  </Music>
+  <Music FileName="/b.wem" Name="b &lt;2>" Volume="-1.000,5" Duration="9x" Condition="7-12" Loudness="-14.3" Rating="5" />
+  <Music FileName="/c.wem" Name="c" Duration="3" />
+  <Music FileName="/d.wem" Name="d" Volume="-6.5" Duration="3" Condition="night" />
+  <Footer />
+</Files>
+)";
+
+std::vector<ListEntry> AsLoaded(const StationListContents& contents) {
+    std::vector<ListEntry> entries;
+    for (const TrackRequest& track : contents.tracks) {
+        entries.push_back(UnavailableTrack(track, "not here"));
+    }
+    return entries;
+}
+
+TEST_F(StationListFileTest, UnknownContentAndUnreadableNumbersSurviveASave) {
+    WriteFile(list, kListWithUnknownContent);
+    const StationListContents loaded = ReadStationList(list, kPoint);
+    ASSERT_EQ(loaded.tracks.size(), 3u);
+    EXPECT_EQ(loaded.tracks[0].Kept.attributes,
+              (std::vector<std::pair<std::string, std::string>>{{"Colour", "red"}, {"Fade", "2"}}));
+    EXPECT_EQ(loaded.tracks[1].Kept.volume, std::optional<std::string>("-1.000,5"));
+    EXPECT_EQ(loaded.tracks[1].Name, std::optional<std::string>("b <2>"));
+    // Its file cannot be looked at now, so its loudness cannot be tied to it: it is not
+    // believed, but it goes back into the file as it came.
+    EXPECT_EQ(loaded.tracks[1].Loudness, std::nullopt);
+
+    ASSERT_TRUE(WriteStationList(list, AsLoaded(loaded), kPoint, loaded.kept).saved);
+    EXPECT_EQ(ReadFile(list), kListWithUnknownContent);
+    EXPECT_EQ(FolderContents(folder), std::set<std::string>{"Wavelore.xml"});
+
+    // Removing a track keeps the other content; a number set by the user replaces the list's text.
+    std::vector<ListEntry> edited = AsLoaded(loaded);
+    edited.erase(edited.begin());
+    edited[0].Kept.volume.reset();
+    edited[0].Volume = -3.0f;
+    ASSERT_TRUE(WriteStationList(list, edited, kPoint, loaded.kept).saved);
+    const std::string text = ReadFile(list);
+    EXPECT_NE(text.find("<Header Created=\"2031-01-01\">\n    <Note>made by a newer version</Note>\n  "
+                        "</Header>\n  <Music FileName=\"/b.wem\" Name=\"b &lt;2>\" Volume=\"-3\" "
+                        "Duration=\"9x\" Condition=\"7-12\" Loudness=\"-14.3\" Rating=\"5\" />"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<Music FileName=\"/c.wem\" Name=\"c\" Duration=\"3\" />"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<Footer />\n</Files>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/a.wem"), std::string::npos) << text;
+}
+
+// A list file this version would write differently (another version's or a hand-edited
+// one) is copied to Wavelore.xml.bak as it loads, before anything can save over it; an
+// earlier backup of other content stays, and one of the same content is not made twice.
+TEST_F(StationListFileTest, ListFileOfAnotherFormIsBackedUpOnce) {
+    const std::string original =
+        R"(<Files><Music FileName="/a.wem" Volume="-8" Duration="5" Extra="1"/></Files>)";
+    WriteFile(folder / "Wavelore.xml.bak", "an earlier backup");
+    WriteFile(list, original);
+    const StationListContents loaded = ReadStationList(list, kPoint);
+    EXPECT_TRUE(loaded.problems.empty());
+    EXPECT_EQ(ReadFile(folder / "Wavelore.xml.bak"), "an earlier backup");
+    EXPECT_EQ(ReadFile(folder / "Wavelore.xml.bak1"), original);
+    ReadStationList(list, kPoint); // loaded again before any save: no second copy
+    EXPECT_EQ(FolderContents(folder),
+              (std::set<std::string>{"Wavelore.xml", "Wavelore.xml.bak", "Wavelore.xml.bak1"}));
+
+    ASSERT_TRUE(WriteStationList(list, AsLoaded(loaded), kPoint, loaded.kept).saved);
+    EXPECT_NE(ReadFile(list), original);
+    EXPECT_NE(ReadFile(list).find(R"(Extra="1")"), std::string::npos);
+    ReadStationList(list, kPoint); // in this version's form now
+    EXPECT_EQ(FolderContents(folder),
+              (std::set<std::string>{"Wavelore.xml", "Wavelore.xml.bak", "Wavelore.xml.bak1"}));
+
+    // The packer only reads: no copy.
+    fs::remove(folder / "Wavelore.xml.bak1");
+    WriteFile(list, original);
+    ReadStationList(list, kPoint, UnusableListFile::LeaveInPlace);
+    EXPECT_EQ(FolderContents(folder), (std::set<std::string>{"Wavelore.xml", "Wavelore.xml.bak"}));
 }
 
 struct UnusableCase {

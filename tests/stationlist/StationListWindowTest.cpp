@@ -1,6 +1,7 @@
 #include "app/packaging/PackageController.h"
 #include "app/shell/App.h"
 #include "app/shell/MainWindow.h"
+#include "audio/Loudness.h"
 #include "stationlist/core/StationListFile.h"
 #include "tests/app/QuickItems.h"
 
@@ -153,6 +154,63 @@ private slots:
         const StationListContents saved = ReadStationList(QFile::encodeName(ListPath()).toStdString(), {});
         QCOMPARE(int(saved.tracks.size()), loaded);
         QCOMPARE(ReadAll(ListPath()).contains(QFile::encodeName(vanished)), loaded == 2);
+    }
+
+    // A list file holding what this version does not use (a newer version's attributes and
+    // elements) and a track whose volume does not parse: that track stays, dimmed, with the
+    // reason in its tooltip, and the save after an edit elsewhere changes nothing else in
+    // the file. A file in another form than this version writes is copied aside first.
+    void listFileContentSurvivesTheAutosave() {
+        const QByteArray original =
+            QByteArrayLiteral("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n"
+                              "<Files Format=\"7\">\n"
+                              "  <Music FileName=\"%1\" Name=\"first\" Volume=\"-8\" Duration=\"5\" "
+                              "Condition=\"0-23\" Loudness=\"-14.3\" LoudnessOf=\"%3\" Colour=\"red\" />\n"
+                              "  <Music FileName=\"%2\" Name=\"second\" Volume=\"-1.000,5\" Duration=\"5\" "
+                              "Condition=\"7-12\" Loudness=\"-14.3\" LoudnessOf=\"%4\" />\n"
+                              "  <Playlist Name=\"later\" />\n"
+                              "</Files>\n")
+                .replace("%1", QFile::encodeName(Corpus("test.wem")))
+                .replace("%2", QFile::encodeName(Corpus("small.wem")))
+                .replace("%3", QByteArray::fromStdString(LoudnessStamp(Corpus("test.wem").toStdString())))
+                .replace("%4", QByteArray::fromStdString(LoudnessStamp(Corpus("small.wem").toStdString())));
+        for (const bool ownForm : {true, false}) {
+            init();
+            const QByteArray written = ownForm ? original : original.mid(3); // without the byte-order mark
+            {
+                QFile file(ListPath());
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(written);
+            }
+            auto window = OpenWindow(QStringLiteral("0"));
+            QTRY_COMPARE(window->StationList().count(), 2);
+            const QModelIndex second = window->StationList().index(1);
+            QVERIFY(second.data(StationListModel::UnavailableRole).toBool());
+            QCOMPARE(second.data(StationListModel::VolumeRole).toString(), QStringLiteral("-1.000,5"));
+            QVERIFY2(second.data(Qt::ToolTipRole)
+                         .toString()
+                         .contains(QStringLiteral("\"-1.000,5\", is not a number")),
+                     qPrintable(second.data(Qt::ToolTipRole).toString()));
+            QCOMPARE(QFile::exists(ListPath() + QStringLiteral(".bak")), !ownForm);
+
+            window->SelectTrack(0, Qt::NoModifier);
+            window->EditCurrentTrack();
+            window->properties()->setName(QStringLiteral("renamed"));
+            window->ButtonDialogProps_Click(QStringLiteral("0"));
+            QByteArray expected = original;
+            expected.replace("Name=\"first\"", "Name=\"renamed\"");
+            const auto saved = [this] {
+                QFile file(ListPath());
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(saved(), expected, 5000);
+            if (!ownForm) {
+                QFile backup(ListPath() + QStringLiteral(".bak"));
+                QVERIFY(backup.open(QIODevice::ReadOnly));
+                QCOMPARE(backup.readAll(), written);
+            }
+            window->Window()->close();
+        }
     }
 
     // Every change reaches the file shortly after, without closing: a killed or logged-out

@@ -163,9 +163,9 @@ private slots:
 
         Adding adding;
         adding.ListFile(listPath.toStdString());
-        const StationListModel& list = adding.list;
+        StationListModel& list = adding.list;
         const Overlay& overlay = adding.overlay;
-        QCOMPARE(list.count(), 3);
+        QCOMPARE(list.count(), 4);
         QCOMPARE(list.at(0).Name, "");
         QCOMPARE(list.at(0).Volume, -3.5f);
         QCOMPARE(list.at(0).Duration, 200);
@@ -186,6 +186,20 @@ private slots:
         QCOMPARE(list.at(2).Duration, 0);
         QCOMPARE(list.index(2).data(StationListModel::UnavailableRole).toBool(), true);
         QCOMPARE(list.index(2).data(Qt::ToolTipRole).toString(), "File " + missing + " doesn't exist.");
+        // So does the track whose volume does not read, its file present or not.
+        QCOMPARE(list.index(3).data(StationListModel::UnavailableRole).toBool(), true);
+        QCOMPARE(list.index(3).data(StationListModel::VolumeRole).toString(), QStringLiteral("loud"));
+        QCOMPARE(list.index(3).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Its volume in the station list, \"loud\", is not a number: set it in the "
+                                "track's properties."));
+        RetryUnavailableTracks(list);
+        QCOMPARE(list.index(3).data(StationListModel::UnavailableRole).toBool(), true);
+        const QString refusal = UnavailableTracksRefusal(list).value_or(QString());
+        QVERIFY2(refusal.endsWith(
+                     QStringLiteral("is not a number:\n\nlarge (") + Corpus("large.wem") +
+                     QStringLiteral(")\n\nSet it in each track's properties, or remove these tracks.")),
+                 qPrintable(refusal));
+        QVERIFY(refusal.contains(QStringLiteral("deleted (") + missing + QStringLiteral(")\n\nMake")));
 
         // One message for the whole load: a stereo warning for the plain WEM only (a track
         // Wavelore converted is stereo by choice), the vanished file, then the file's own
@@ -200,7 +214,8 @@ private slots:
                      " doesn't exist. The track stays in the list, dimmed, until its file can be used "
                      "again.");
         QCOMPARE(parts[3], "Track 4 (" + Corpus("large.wem") +
-                               ") of the station list was left out: its Volume \"loud\" is not a number.");
+                               ") of the station list can't be used: its Volume \"loud\" is not a number. It "
+                               "stays in the list, dimmed, and in the file as it is.");
     }
 
     // A track whose file is gone at start-up goes back into the file unchanged, and

@@ -217,6 +217,36 @@ private slots:
         QTEST(volumes, "volumes");
         QCOMPARE(list.at(1).Condition, "night");
     }
+
+    // A track whose numbers the list file holds as unreadable text keeps that text until the
+    // user sets a number: Save sets both, copying a volume sets the volume; an unreadable
+    // volume is nothing to copy.
+    void numbersTheListFileHeldAsTextAreReplacedWhenSet() {
+        StationListModel list;
+        ListEntry unreadable = Track("a", -8.0f, 60, "0-23");
+        unreadable.Kept.volume = "loud";
+        unreadable.Kept.duration = "long";
+        list.Append(unreadable);
+        list.Append(unreadable);
+        list.Append(Track("c", 4.5f, 60, "1-2"));
+        TrackPropertiesEditor editor(list);
+
+        editor.CopyVolumeToAll(0);
+        QCOMPARE(list.at(1).Kept.volume, std::optional<std::string>("loud"));
+        editor.CopyVolumeToAll(2);
+        QCOMPARE(list.at(1).Kept.volume, std::nullopt);
+        QCOMPARE(list.at(1).Volume, 4.5f);
+        QCOMPARE(list.at(1).Kept.duration, std::optional<std::string>("long"));
+
+        unreadable.Kept.volume = "loud";
+        list.StoreAt(0, unreadable);
+        QVERIFY(editor.Open(0));
+        editor.setVolume(-3.0);
+        editor.Close(kSave, 0);
+        QCOMPARE(list.at(0).Volume, -3.0f);
+        QCOMPARE(list.at(0).Kept.volume, std::nullopt);
+        QCOMPARE(list.at(0).Kept.duration, std::nullopt);
+    }
 };
 
 QTEST_GUILESS_MAIN(TrackPropertiesEditorTest)

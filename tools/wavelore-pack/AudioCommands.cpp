@@ -1,5 +1,6 @@
 #include "AudioCommands.h"
 
+#include "InputFiles.h"
 #include "WavelorePack.h"
 #include "audio/Loudness.h"
 #include "audio/WemDecoder.h"
@@ -191,7 +192,8 @@ int FinishOutput(std::string failure, const fs::path& temporary, const fs::path&
 
 } // namespace
 
-int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+           const std::atomic<bool>* cancel) {
     const DecodeOptions options = ParseDecodeOptions(arguments);
     const fs::path input = options.input;
     const fs::path output =
@@ -205,6 +207,10 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
             err << "File " << input.string() << " can't be opened: "
                 << (errno == ELOOP ? "too many levels of symbolic links" : std::strerror(errno)) << ".\n";
         }
+        return kExitFailure;
+    }
+    if (const auto problem = SpecialFileProblem(input.string())) {
+        err << *problem << "\n";
         return kExitFailure;
     }
     if (fs::equivalent(input, output, error)) {
@@ -243,6 +249,7 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
     format.format = SF_FORMAT_WAV | (options.floatSamples ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
     SNDFILE* file = sf_open_fd(temporary.fd, SFM_WRITE, &format, SF_TRUE);
     std::string failure;
+    bool stopped = false;
     if (file == nullptr) {
         ::close(temporary.fd);
         failure = sf_strerror(nullptr);
@@ -251,6 +258,10 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
         sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
         std::vector<float> block(kBlockFrames * static_cast<std::size_t>(decoder.Channels()));
         while (const std::size_t frames = decoder.Read(block.data(), kBlockFrames)) {
+            if (cancel != nullptr && cancel->load()) {
+                stopped = true;
+                break;
+            }
             if (sf_writef_float(file, block.data(), static_cast<sf_count_t>(frames)) !=
                 static_cast<sf_count_t>(frames)) {
                 failure = sf_strerror(file);
@@ -262,6 +273,11 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
             failure = "the file could not be completed";
         }
     }
+    if (stopped) {
+        fs::remove(temporary.path, error);
+        err << "Decoding was interrupted; " << output.string() << " was not written.\n";
+        return kExitCancelled;
+    }
     if (!decoder.Ok()) {
         fs::remove(temporary.path, error);
         err << input.string() << " cannot be decoded: " << decoder.Error() << ".\n";
@@ -270,8 +286,12 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
     return FinishOutput(failure, temporary.path, output, options.force, decoder, false, out, err);
 }
 
-std::string AudioInfoLines(const std::string& path, const NumberSymbols& symbols) {
-    const WemLoudness loudness = MeasureWemLoudness(path);
+std::optional<std::string> AudioInfoLines(const std::string& path, const NumberSymbols& symbols,
+                                          const std::atomic<bool>* cancel) {
+    const WemLoudness loudness = MeasureWemLoudness(path, cancel);
+    if (loudness.stopped) {
+        return std::nullopt;
+    }
     if (!loudness.error.empty()) {
         return "Decodable: no, " + loudness.error + "\n";
     }

@@ -1,6 +1,7 @@
 #include "ConvertCommand.h"
 
 #include "CommandLine.h"
+#include "InputFiles.h"
 #include "ProgressLine.h"
 #include "stationlist/core/ListEntry.h"
 
@@ -205,6 +206,9 @@ int Convert(std::span<const std::string> arguments, std::ostream& out, std::ostr
         const fs::path& input = options.inputs[k];
         if (IsWemName(input)) {
             problems.push_back(input.string() + " is a WEM file already.");
+        }
+        if (auto problem = SpecialFileProblem(input.string())) {
+            problems.push_back(std::move(*problem));
         }
         fs::path target = (options.outDir ? *options.outDir : input.parent_path()) / input.stem();
         target += ".wem";

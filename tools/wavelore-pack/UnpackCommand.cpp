@@ -138,6 +138,11 @@ bool LooksLikePackage(const std::string& path) {
     if (extension == ".qpk") {
         return true;
     }
+    // Only a regular file is looked into: a named pipe would make this wait for ever.
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     char start[4] = {};
     return file.read(start, sizeof start) && std::string_view(start, 4) == std::string_view("PK\x03\x04", 4);

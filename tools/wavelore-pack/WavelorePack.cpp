@@ -3,6 +3,7 @@
 #include "AudioCommands.h"
 #include "CommandLine.h"
 #include "ConvertCommand.h"
+#include "InputFiles.h"
 #include "ListFileReader.h"
 #include "ProgressLine.h"
 #include "UnpackCommand.h"
@@ -249,8 +250,16 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
     }
     std::vector<fs::path> sources;
     sources.reserve(audio.size());
+    std::vector<std::size_t> readable;
     for (const std::size_t k : audio) {
+        // Reading a named pipe or a device could wait for ever.
+        if (const auto problem = SpecialFileProblem(requests[k].FileName)) {
+            err << *problem << "\n";
+            converted.failed[k] = true;
+            continue;
+        }
         sources.emplace_back(requests[k].FileName);
+        readable.push_back(k);
     }
     const std::vector<ConvertedTrack> results = ConvertAll(
         sources,
@@ -258,8 +267,8 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
             return ConvertToFolder(sources[index], environment.convertedFolder, {}, control);
         },
         options.threads.value_or(0), out, environment);
-    for (std::size_t i = 0; i < audio.size(); ++i) {
-        TrackRequest& request = requests[audio[i]];
+    for (std::size_t i = 0; i < readable.size(); ++i) {
+        TrackRequest& request = requests[readable[i]];
         const ConvertedTrack& track = results[i];
         switch (track.result.outcome) {
         case ConversionOutcome::Cancelled:
@@ -267,7 +276,7 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
             continue;
         case ConversionOutcome::Failed:
             err << request.FileName << " " << track.result.message << ".\n";
-            converted.failed[audio[i]] = true;
+            converted.failed[readable[i]] = true;
             continue;
         case ConversionOutcome::Converted:
             break;
@@ -290,7 +299,7 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
         request.FileName = track.wemPath.string();
         out << ")\n";
     }
-    RefuseSameMusic(results, sources, audio, converted, err);
+    RefuseSameMusic(results, sources, readable, converted, err);
     return converted;
 }
 
@@ -461,7 +470,7 @@ bool AsksForHelp(std::span<const std::string> arguments) {
 }
 
 int Info(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
-         const NumberSymbols& symbols) {
+         const NumberSymbols& symbols, const std::atomic<bool>* cancel) {
     const std::vector<std::string> files = InfoFiles(arguments);
     int status = kExitSuccess;
     bool first = true;
@@ -495,7 +504,12 @@ int Info(std::span<const std::string> arguments, std::ostream& out, std::ostream
         if (!prepared.entry->Tooltip.empty() && prepared.entry->Tooltip.back() != '\n') {
             out << "\n";
         }
-        out << AudioInfoLines(file, symbols);
+        const auto lines = AudioInfoLines(file, symbols, cancel);
+        if (!lines) {
+            err << "Interrupted; the files after " << file << " were not looked at.\n";
+            return kExitCancelled;
+        }
+        out << *lines;
     }
     return status;
 }
@@ -539,10 +553,10 @@ int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream&
             return Convert(arguments.subspan(1), out, err, environment);
         }
         if (command == "info") {
-            return Info(arguments.subspan(1), out, err, environment.symbols);
+            return Info(arguments.subspan(1), out, err, environment.symbols, environment.cancel);
         }
         if (command == "decode") {
-            return Decode(arguments.subspan(1), out, err);
+            return Decode(arguments.subspan(1), out, err, environment.cancel);
         }
         if (command == "unpack") {
             return Unpack(arguments.subspan(1), out, environment);

@@ -53,8 +53,14 @@ int main(int argc, char** argv) {
     environment.cancel = &interrupted;
     environment.convertedFolder =
         wavelore_pack::ConvertedFolderOf(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    // Without SA_RESTART: a call that waits (an open() or read() that never returns, on a
+    // network share that stopped answering) ends with EINTR, and the command with it.
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const int status = wavelore_pack::Run(arguments, std::cout, std::cerr, environment);
