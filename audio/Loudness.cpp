@@ -63,7 +63,7 @@ std::optional<double> LoudnessMeter::IntegratedLoudness() const {
     return lufs;
 }
 
-WemLoudness MeasureWemLoudness(const std::string& path) {
+WemLoudness MeasureWemLoudness(const std::string& path, const std::atomic_bool* stop) {
     WemDecoder decoder = DecodeWem(path);
     if (!decoder.Ok()) {
         return {std::nullopt, decoder.Error()};
@@ -74,6 +74,9 @@ WemLoudness MeasureWemLoudness(const std::string& path) {
     }
     std::vector<float> block(kMeasureBlockFrames * static_cast<std::size_t>(decoder.Channels()));
     while (const std::size_t frames = decoder.Read(block.data(), kMeasureBlockFrames)) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            return {std::nullopt, "stopped"};
+        }
         meter.Add(block.data(), frames);
     }
     if (!decoder.Ok()) {

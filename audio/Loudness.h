@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,5 +44,7 @@ struct WemLoudness {
     std::string error;          // why it could not be measured; empty when it was
 };
 
-// Decodes `path` and measures it; memory stays flat in the track's length.
-WemLoudness MeasureWemLoudness(const std::string& path);
+// Decodes `path` and measures it; memory stays flat in the track's length. When `stop` is
+// given and becomes true, measuring ends after the block being decoded (a few milliseconds)
+// with no loudness and the error "stopped".
+WemLoudness MeasureWemLoudness(const std::string& path, const std::atomic_bool* stop = nullptr);

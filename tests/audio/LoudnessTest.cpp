@@ -4,6 +4,7 @@
 
 #include "DecodeHelpers.h"
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -88,6 +89,15 @@ TEST(Loudness, WemFilesAreMeasuredOrSayWhyNot) {
     const WemLoudness refused = MeasureWemLoudness(CorpusFile("474329706.wem").string());
     EXPECT_FALSE(refused.lufs);
     EXPECT_EQ(refused.error, "it holds Opus audio (codec 0x3041), not Wwise Vorbis");
+}
+
+TEST(Loudness, MeasuringEndsWhenAskedToStop) {
+    std::atomic_bool stop{false};
+    EXPECT_TRUE(MeasureWemLoudness(CorpusFile("large.wem").string(), &stop).lufs);
+    stop = true;
+    const WemLoudness stopped = MeasureWemLoudness(CorpusFile("large.wem").string(), &stop);
+    EXPECT_FALSE(stopped.lufs);
+    EXPECT_EQ(stopped.error, "stopped");
 }
 
 } // namespace
