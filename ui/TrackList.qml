@@ -284,11 +284,23 @@ Rectangle {
                 objectName: "playProgress"
                 visible: row.playing
                 x: mainList.contentX + 6
-                width: mainList.width - 12
+                width: mainList.width - 18 - playVolume.width
                 y: cells.y + cells.height + 1
                 progress: row.playing ? MainWindow.playback.progress : 0
                 rowSelected: row.selected
                 onSeek: (fraction) => MainWindow.playback.SeekTo(fraction)
+            }
+            // The volume the track is heard at, beside the line.
+            Text {
+                id: playVolume
+                objectName: "playVolume"
+                visible: row.playing
+                x: progressLine.x + progressLine.width + 6
+                anchors.verticalCenter: progressLine.verticalCenter
+                text: row.playing ? MainWindow.playback.volumeText : ""
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                color: Theme.text
             }
             WToolTip {
                 visible: rowMouse.containsMouse && !frame.dragging && row.tooltip.length > 0

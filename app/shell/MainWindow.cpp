@@ -89,6 +89,14 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     propsEditor_.SetUndo(&undo_);
     loudness_.SetStore(
         [this](const std::vector<std::pair<int, ListEntry>>& records) { undo_.Change(records); });
+    // Measuring makes room for what the user is doing.
+    const auto shareCores = [this] {
+        loudness_.SetForegroundWork(playback_.playingRow() >= 0,
+                                    packageController_.busy() || conversion_.busy());
+    };
+    connect(&playback_, &PlaybackController::playingRowChanged, this, shareCores);
+    connect(&packageController_, &LongTask::busyChanged, this, shareCores);
+    connect(&conversion_, &LongTask::busyChanged, this, shareCores);
     packageController_.SetSavedNotice(
         [this](const QString& message, const QString& path) { ShowSaved(message, path); });
     // QQuickCloseEvent is not public API, so the signal is connected by its signature.
@@ -250,7 +258,8 @@ void MainWindow::ChooseGame(const Game* chosen) {
 void MainWindow::Window_Closing() {
     // A build still running stops without leaving a file; the list is saved meanwhile.
     packageController_.Shutdown();
-    playback_.Stop();
+    playback_.Shutdown();
+    loudness_.Shutdown();
     conversion_.Shutdown();
     if (gameCode_ != -1 && !listSettled_) {
         SaveStationList();
@@ -507,5 +516,5 @@ bool MainWindow::StopPlaying() {
 }
 
 void MainWindow::evenOutLoudnessMenuItem_Click() {
-    loudness_.EvenOut();
+    OpenInfoDialog(QStringLiteral("Even out loudness"), LoudnessController::Describe(loudness_.EvenOut()));
 }
