@@ -137,6 +137,15 @@ private:
     bool heard_ = false;
 };
 
+// How long this thread has waited for a processor while it could run, in ms.
+double RunQueueMs() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    stat >> running >> waiting;
+    return double(waiting) / 1e6;
+}
+
 double Median(std::vector<double> values) {
     if (values.empty()) {
         return 0;
@@ -179,12 +188,21 @@ int main(int argc, char** argv) {
     });
 
     // Ticks of the window's thread.
+    // A gap is the window's own work, or the thread waiting for a processor that other
+    // programs hold (a busy machine); the kernel counts the second (schedstat), so the gap
+    // without it shows what the window itself did.
     QElapsedTimer sinceTick;
     double longestGap = 0;
+    double longestOwnGap = 0;
+    double waitedBefore = RunQueueMs();
     QTimer ticker;
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, double(sinceTick.nsecsElapsed()) / 1e6);
+        const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
+        const double waited = RunQueueMs();
+        longestGap = std::max(longestGap, gap);
+        longestOwnGap = std::max(longestOwnGap, gap - (waited - waitedBefore));
+        waitedBefore = waited;
         sinceTick.start();
     });
 
@@ -243,7 +261,9 @@ int main(int argc, char** argv) {
                 threadsWhilePlaying);
     std::printf("wall %.1f s (adding the rows %.0f ms), processor %.1f s, %.2f cores, %.0f x real time\n",
                 seconds_, addMs, cpu, cpu / seconds_, double(count) * seconds / seconds_);
-    std::printf("longest gap between 10 ms ticks of the window's thread: %.1f ms\n", longestGap);
+    std::printf("longest gap between 10 ms ticks of the window's thread: %.1f ms (%.1f ms without "
+                "waiting for a processor)\n",
+                longestGap, longestOwnGap);
     std::printf("play to first frames: median %.1f ms, worst %.1f ms (%zu plays)\n", Median(starts),
                 starts.empty() ? 0.0 : *std::max_element(starts.begin(), starts.end()), starts.size());
     std::printf("switch to first frames: median %.1f ms, worst %.1f ms (%zu switches)\n", Median(switches),
