@@ -187,7 +187,9 @@ Rectangle {
             readonly property bool selected: MainWindow.trackSelection.rows.includes(index)
             readonly property bool current: MainWindow.trackSelection.current === index
             readonly property bool playing: MainWindow.playback.playingRow === index
-            readonly property bool measuring: MainWindow.loudness.measuringRows.includes(index)
+            // The revision makes the row ask again whenever the measured rows change.
+            readonly property bool measuring: MainWindow.loudness.measuringRevision >= 0
+                                              && MainWindow.loudness.isMeasuring(index)
             objectName: "mainListRow" + index
             width: Theme.trackRowWidth
             height: cells.height + 2 + 4 + (playing ? progressLine.height : 0)
@@ -425,7 +427,7 @@ Rectangle {
         WMenuItem {
             objectName: "evenOutLoudnessMenuItem"
             text: "Even out loudness"
-            enabled: mainList.count > 0 && MainWindow.loudness.measuringRows.length === 0
+            enabled: mainList.count > 0 && !MainWindow.loudness.measuring
             onTriggered: MainWindow.evenOutLoudnessMenuItem_Click()
         }
     }

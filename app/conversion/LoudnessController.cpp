@@ -72,8 +72,7 @@ QList<int> LoudnessController::measuringRows() const {
         return rows;
     }
     for (int row = 0; row < list_.count(); ++row) {
-        const ListEntry& entry = list_.at(row);
-        if (!entry.Loudness && pending_.count(Key(entry)) != 0) {
+        if (isMeasuring(row)) {
             rows.append(row);
         }
     }
@@ -92,8 +91,17 @@ QVariant LoudnessController::measuringRowList() const {
     return *rowsShown_;
 }
 
+bool LoudnessController::isMeasuring(int row) const {
+    if (row < 0 || row >= list_.count()) {
+        return false;
+    }
+    const ListEntry& entry = list_.at(row);
+    return !entry.Loudness && pending_.count(Key(entry)) != 0;
+}
+
 void LoudnessController::RowsChanged() {
     rowsShown_.reset();
+    ++revision_;
     emit measuringRowsChanged();
 }
 

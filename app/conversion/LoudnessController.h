@@ -34,6 +34,11 @@ class LoudnessController : public QObject {
     // The rows whose loudness is being measured (or waits its turn), in rising order.
     // The rows being measured, for the layout: a JavaScript array there.
     Q_PROPERTY(QVariant measuringRows READ measuringRowList NOTIFY measuringRowsChanged)
+    // Whether any track waits for its loudness.
+    Q_PROPERTY(bool measuring READ Measuring NOTIFY measuringRowsChanged)
+    // Changes with every change of the rows being measured: a row's binding that reads it and
+    // calls isMeasuring is worked out again then, without an array for every row.
+    Q_PROPERTY(int measuringRevision READ measuringRevision NOTIFY measuringRowsChanged)
 
 public:
     // Stores new records at their positions as one change the user can take back.
@@ -55,6 +60,8 @@ public:
 
     QList<int> measuringRows() const;
     QVariant measuringRowList() const;
+    int measuringRevision() const { return revision_; }
+    Q_INVOKABLE bool isMeasuring(int row) const;
     bool Measuring() const { return !pending_.empty(); }
 
     // Closing: asks every measurement to end (each does within a block of audio) and
@@ -103,5 +110,6 @@ private:
     std::map<std::string, Measurement> known_;
     std::set<std::string> pending_;             // queued or being measured
     mutable std::optional<QVariant> rowsShown_; // measuringRowList, until the rows change
+    int revision_ = 0;
     BackgroundJobs jobs_;
 };

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 const QString PlaybackController::kHeading = QStringLiteral("Play music");
 
@@ -136,6 +137,9 @@ void PlaybackController::Opened() {
     progress_ = 0.0;
     emit progressChanged();
     ticker_.start();
+    if (seekOnStart_) {
+        SeekTo(*std::exchange(seekOnStart_, std::nullopt));
+    }
     emit started();
 }
 
@@ -146,6 +150,7 @@ void PlaybackController::Stop() {
         output_.reset();
     }
     stream_.reset();
+    seekOnStart_.reset();
     SetPlayingRow(-1);
     if (progress_ != 0.0) {
         progress_ = 0.0;
@@ -189,10 +194,14 @@ void PlaybackController::FollowVolume() {
 }
 
 void PlaybackController::SeekTo(double fraction) {
-    if (!output_ || !std::isfinite(fraction)) {
+    if (!stream_ || !std::isfinite(fraction)) {
         return;
     }
     fraction = std::clamp(fraction, 0.0, 1.0);
+    if (!output_) {
+        seekOnStart_ = fraction; // the file is still being opened
+        return;
+    }
     const auto total = static_cast<double>(stream_->TotalFrames());
     stream_->Seek(static_cast<std::uint64_t>(std::llround(fraction * total)));
     drained_.invalidate();

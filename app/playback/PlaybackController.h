@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PlaybackStream;
 class StationListModel;
@@ -86,8 +87,9 @@ private:
     int playingRow_ = -1;
     double progress_ = 0.0;
     QTimer ticker_;
-    QElapsedTimer drained_; // since the last frame went to the output
-    float volume_ = 0.0f;   // dB, of the playing track
+    QElapsedTimer drained_;             // since the last frame went to the output
+    float volume_ = 0.0f;               // dB, of the playing track
+    std::optional<double> seekOnStart_; // asked for while the file was being opened
     // Opening and decoding; one stream plays, one may still be ending after a switch.
     BackgroundJobs jobs_{3};
 };

@@ -232,6 +232,12 @@ void PlaybackTest::progressLineShowsAndSeeks() {
     f.window->StopPlaying();
     QTRY_VERIFY(!line->isVisible());
     QTRY_COMPARE(row->height(), restingHeight);
+
+    // A click on the line before the file is open goes there once it is.
+    f.window->PlayTrack(1);
+    f.Playback().SeekTo(0.5);
+    QTRY_COMPARE(f.log->starts, 2);
+    QVERIFY(qAbs(double(f.Playback().PositionFrames()) - 0.5 * 267264) < 267264 * 0.01);
 }
 
 void PlaybackTest::playingRowFollowsItsTrack() {
