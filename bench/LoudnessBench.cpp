@@ -188,12 +188,14 @@ int main(int argc, char** argv) {
     });
 
     // Ticks of the window's thread.
+    QElapsedTimer wall;
     // A gap is the window's own work, or the thread waiting for a processor that other
     // programs hold (a busy machine); the kernel counts the second (schedstat), so the gap
     // without it shows what the window itself did.
     QElapsedTimer sinceTick;
     double longestGap = 0;
     double longestOwnGap = 0;
+    double longestOwnGapAt = 0; // s since the rows were added
     double waitedBefore = RunQueueMs();
     QTimer ticker;
     ticker.setInterval(10);
@@ -201,13 +203,15 @@ int main(int argc, char** argv) {
         const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
         const double waited = RunQueueMs();
         longestGap = std::max(longestGap, gap);
-        longestOwnGap = std::max(longestOwnGap, gap - (waited - waitedBefore));
+        if (gap - (waited - waitedBefore) > longestOwnGap) {
+            longestOwnGap = gap - (waited - waitedBefore);
+            longestOwnGapAt = double(wall.nsecsElapsed()) / 1e9;
+        }
         waitedBefore = waited;
         sinceTick.start();
     });
 
     const double cpuBefore = ProcessorSeconds();
-    QElapsedTimer wall;
     wall.start();
     for (const ListEntry& track : tracks) {
         window.StationList().Append(track);
@@ -262,8 +266,8 @@ int main(int argc, char** argv) {
     std::printf("wall %.1f s (adding the rows %.0f ms), processor %.1f s, %.2f cores, %.0f x real time\n",
                 seconds_, addMs, cpu, cpu / seconds_, double(count) * seconds / seconds_);
     std::printf("longest gap between 10 ms ticks of the window's thread: %.1f ms (%.1f ms without "
-                "waiting for a processor)\n",
-                longestGap, longestOwnGap);
+                "waiting for a processor, %.1f s after the rows were added)\n",
+                longestGap, longestOwnGap, longestOwnGapAt);
     std::printf("play to first frames: median %.1f ms, worst %.1f ms (%zu plays)\n", Median(starts),
                 starts.empty() ? 0.0 : *std::max_element(starts.begin(), starts.end()), starts.size());
     std::printf("switch to first frames: median %.1f ms, worst %.1f ms (%zu switches)\n", Median(switches),
