@@ -395,9 +395,14 @@ bool WemDecoder::Open(const std::string& path) {
     // The reader checks the name and that this is a regular file before opening it.
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!file->is_open() || error) {
-        file.reset();
+    // Only a regular file has a size: a FIFO or a device is never opened, as opening one may
+    // wait for a writer forever.
+    std::unique_ptr<std::ifstream> file;
+    if (!error) {
+        file = std::make_unique<std::ifstream>(path, std::ios::binary);
+        if (!file->is_open()) {
+            file.reset();
+        }
     }
     return state_->Load(std::move(file), error ? 0 : size, &path);
 }

@@ -7,6 +7,7 @@
 // Every file the decoder accepts is decoded REPEATS times; the best run of the whole set counts.
 // The long track is test1.wem's audio packets played twenty times over (about ten minutes).
 #include "audio/WemDecoder.h"
+#include "tests/support/Tracks.h"
 #include "wem/WEMFile.h"
 
 #include <algorithm>
@@ -57,37 +58,6 @@ long PeakKib(const std::string& path) {
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
-}
-
-// test1.wem with its audio packets repeated `times` times and the length scaled to match.
-bool WriteLongTrack(const fs::path& source, const fs::path& target, int times) {
-    WEMFile wem;
-    if (!wem.LoadWEM(source.string())) {
-        return false;
-    }
-    const auto layout = wem.Vorbis();
-    std::ifstream in(source, std::ios::binary);
-    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::size_t audio = layout.dataOffset + layout.firstAudioOffset;
-    const std::size_t end = layout.dataOffset + layout.dataSize;
-    std::vector<char> out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(audio));
-    for (int i = 0; i < times; ++i) {
-        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(audio),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(end));
-    }
-    const auto put32 = [&](std::size_t at, std::uint64_t value) {
-        for (int b = 0; b < 4; ++b) {
-            out[at + static_cast<std::size_t>(b)] = static_cast<char>((value >> (8 * b)) & 0xFF);
-        }
-    };
-    put32(4, out.size() - 8);
-    put32(layout.dataOffset - 4, out.size() - layout.dataOffset);
-    // The fmt values sit at file offset 20; the total frames at 0x18 of them. Each joint adds
-    // samples, so the repeated packets hold at least this many.
-    put32(20 + 0x18, std::uint64_t{layout.sampleCount} * static_cast<std::uint64_t>(times));
-    std::ofstream file(target, std::ios::binary);
-    file.write(out.data(), static_cast<std::streamsize>(out.size()));
-    return static_cast<bool>(file);
 }
 
 } // namespace
@@ -149,7 +119,7 @@ int main(int argc, char** argv) {
     const fs::path shortTrack = folder / "test1.wem";
     const fs::path longTrack =
         fs::temp_directory_path() / ("decode_bench_long_" + std::to_string(::getpid()) + ".wem");
-    if (fs::exists(shortTrack) && WriteLongTrack(shortTrack, longTrack, 20)) {
+    if (fs::exists(shortTrack) && testsupport::WriteRepeatedTrack(shortTrack, longTrack, 20)) {
         const long shortKib = PeakKib(shortTrack.string());
         const long longKib = PeakKib(longTrack.string());
         std::printf("peak memory: test1.wem (30 s) %ld KiB, the same packets x20 (10 min) %ld KiB\n",

@@ -187,7 +187,9 @@ Rectangle {
             readonly property bool selected: MainWindow.trackSelection.rows.includes(index)
             readonly property bool current: MainWindow.trackSelection.current === index
             readonly property bool playing: MainWindow.playback.playingRow === index
-            readonly property bool measuring: MainWindow.loudness.measuringRows.includes(index)
+            // The revision makes the row ask again whenever the measured rows change.
+            readonly property bool measuring: MainWindow.loudness.measuringRevision >= 0
+                                              && MainWindow.loudness.isMeasuring(index)
             objectName: "mainListRow" + index
             width: Theme.trackRowWidth
             height: cells.height + 2 + 4 + (playing ? progressLine.height : 0)
@@ -284,11 +286,23 @@ Rectangle {
                 objectName: "playProgress"
                 visible: row.playing
                 x: mainList.contentX + 6
-                width: mainList.width - 12
+                width: mainList.width - 18 - playVolume.width
                 y: cells.y + cells.height + 1
                 progress: row.playing ? MainWindow.playback.progress : 0
                 rowSelected: row.selected
                 onSeek: (fraction) => MainWindow.playback.SeekTo(fraction)
+            }
+            // The volume the track is heard at, beside the line.
+            Text {
+                id: playVolume
+                objectName: "playVolume"
+                visible: row.playing
+                x: progressLine.x + progressLine.width + 6
+                anchors.verticalCenter: progressLine.verticalCenter
+                text: row.playing ? MainWindow.playback.volumeText : ""
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                color: Theme.text
             }
             WToolTip {
                 visible: rowMouse.containsMouse && !frame.dragging && row.tooltip.length > 0
@@ -413,7 +427,7 @@ Rectangle {
         WMenuItem {
             objectName: "evenOutLoudnessMenuItem"
             text: "Even out loudness"
-            enabled: mainList.count > 0 && MainWindow.loudness.measuringRows.length === 0
+            enabled: mainList.count > 0 && !MainWindow.loudness.measuring
             onTriggered: MainWindow.evenOutLoudnessMenuItem_Click()
         }
     }

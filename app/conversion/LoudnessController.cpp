@@ -6,22 +6,32 @@
 #include "stationlist/qt/StationListModel.h"
 
 #include <algorithm>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-LoudnessController::LoudnessController(StationListModel& list, unsigned threads, QObject* parent)
-    : QObject(parent), list_(list) {
-    if (threads == 0) {
-        // Half the cores: the window, a package build and the rest of the desktop keep theirs.
-        threads = std::clamp(std::thread::hardware_concurrency() / 2, 1U, 4U);
+namespace {
+
+// Measuring gives way to the window, to playback and to a build: its threads run at a lower
+// priority (Linux sets the nice value per thread). Done once per thread of the pool.
+void LowerThisThreadsPriority() {
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
     }
-    for (unsigned i = 0; i < threads; ++i) {
-        workers_.emplace_back([this] { Work(); });
-    }
+}
+
+} // namespace
+
+LoudnessController::LoudnessController(StationListModel& list, int threads, QObject* parent)
+    : QObject(parent), list_(list), fixedThreads_(threads > 0), jobs_(threads) {
     connect(&list_, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { Queue(first, last); });
     // Rows that moved or went away change which rows show "measuring".
     const auto rowsShifted = [this] {
         if (!pending_.empty()) {
-            emit measuringRowsChanged();
+            RowsChanged();
         }
     };
     connect(&list_, &QAbstractItemModel::rowsRemoved, this, rowsShifted);
@@ -31,19 +41,29 @@ LoudnessController::LoudnessController(StationListModel& list, unsigned threads,
 }
 
 LoudnessController::~LoudnessController() {
-    Stop();
-    for (std::thread& worker : workers_) {
-        worker.join();
-    }
+    Shutdown();
+    Wait();
 }
 
-void LoudnessController::Stop() {
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-        queue_.clear();
+void LoudnessController::Shutdown() {
+    jobs_.Stop();
+}
+
+bool LoudnessController::Wait(int msecs) {
+    return jobs_.Wait(msecs);
+}
+
+void LoudnessController::SetForegroundWork(bool playing, bool building) {
+    if (fixedThreads_) {
+        return;
     }
-    wake_.notify_all();
+    // A build or a conversion uses every core; playing needs about one.
+    const int idle = BackgroundJobs::DefaultThreads();
+    jobs_.SetThreads(building ? 1 : playing ? std::max(1, idle - 1) : idle);
+}
+
+const std::string& LoudnessController::Key(const ListEntry& entry) {
+    return entry.FileName;
 }
 
 QList<int> LoudnessController::measuringRows() const {
@@ -52,8 +72,7 @@ QList<int> LoudnessController::measuringRows() const {
         return rows;
     }
     for (int row = 0; row < list_.count(); ++row) {
-        const ListEntry& entry = list_.at(row);
-        if (!entry.Loudness && pending_.count(entry.FileName) != 0) {
+        if (isMeasuring(row)) {
             rows.append(row);
         }
     }
@@ -61,22 +80,42 @@ QList<int> LoudnessController::measuringRows() const {
 }
 
 QVariant LoudnessController::measuringRowList() const {
-    QVariantList list;
-    for (const int row : measuringRows()) {
-        list.append(row);
+    // Every row of the layout asks; the answer is worked out once per change.
+    if (!rowsShown_) {
+        QVariantList list;
+        for (const int row : measuringRows()) {
+            list.append(row);
+        }
+        rowsShown_ = QVariant(list);
     }
-    return list;
+    return *rowsShown_;
+}
+
+bool LoudnessController::isMeasuring(int row) const {
+    if (row < 0 || row >= list_.count()) {
+        return false;
+    }
+    const ListEntry& entry = list_.at(row);
+    return !entry.Loudness && pending_.count(Key(entry)) != 0;
+}
+
+void LoudnessController::RowsChanged() {
+    rowsShown_.reset();
+    ++revision_;
+    emit measuringRowsChanged();
 }
 
 void LoudnessController::Queue(int first, int last) {
     bool queued = false;
     for (int row = std::max(first, 0); row <= last && row < list_.count(); ++row) {
         const ListEntry& entry = list_.at(row);
-        if (entry.Loudness || pending_.count(entry.FileName) != 0) {
+        const std::string& key = Key(entry);
+        if (entry.Loudness || pending_.count(key) != 0) {
             continue;
         }
-        // Measured earlier in this run: a track added again, or one whose removal was undone.
-        if (const auto found = known_.find(entry.FileName); found != known_.end()) {
+        // Measured earlier in this run: a track added again, or one whose removal was undone,
+        // unless its file has been replaced since.
+        if (const auto found = known_.find(key); found != known_.end()) {
             if (found->second.stamp == LoudnessStamp(entry.FileName)) {
                 if (found->second.lufs) {
                     ListEntry measured = entry;
@@ -88,74 +127,84 @@ void LoudnessController::Queue(int first, int last) {
             }
             known_.erase(found);
         }
-        pending_.insert(entry.FileName);
-        {
-            const std::lock_guard lock(mutex_);
-            queue_.push_back(entry.FileName);
+        const bool started =
+            jobs_.Run([this, path = entry.FileName, key](const BackgroundJobs::StopFlag& stop) {
+                LowerThisThreadsPriority();
+                // The stamp of the file before it is read: a file replaced meanwhile is
+                // measured again the next time it is listed.
+                std::string stamp = LoudnessStamp(path);
+                WemLoudness loudness = MeasureWemLoudness(path, &stop);
+                if (stop || loudness.stopped) {
+                    return; // closing: nobody waits for the result
+                }
+                Post(this, [this, key,
+                            measurement = Measurement{loudness.lufs, std::move(loudness.error),
+                                                      std::move(stamp)}] { Finish(key, measurement); });
+            });
+        if (!started) {
+            break; // closing
         }
+        pending_.insert(key);
         queued = true;
     }
     if (queued) {
-        wake_.notify_all();
-        emit measuringRowsChanged();
+        RowsChanged();
     }
 }
 
-void LoudnessController::Work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (stop_) {
-            return;
-        }
-        std::string path = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        const std::string stamp = LoudnessStamp(path);
-        const WemLoudness loudness = MeasureWemLoudness(path);
-        // Queued to the window's thread; dropped unread if the controller is gone by then.
-        QMetaObject::invokeMethod(
-            this, [this, path, lufs = loudness.lufs, stamp] { Finish(path, lufs, stamp); },
-            Qt::QueuedConnection);
-        lock.lock();
-    }
-}
-
-void LoudnessController::Finish(const std::string& path, std::optional<double> lufs,
-                                const std::string& stamp) {
-    known_[path] = {lufs, stamp};
-    pending_.erase(path);
-    if (lufs) {
+void LoudnessController::Finish(const std::string& key, const Measurement& measurement) {
+    known_[key] = measurement;
+    pending_.erase(key);
+    if (measurement.lufs) {
         for (int row = 0; row < list_.count(); ++row) {
-            if (list_.at(row).FileName == path && !list_.at(row).Loudness) {
-                ListEntry measured = list_.at(row);
-                measured.Loudness = lufs;
-                measured.LoudnessStamp = stamp;
-                list_.StoreAt(row, std::move(measured));
+            const ListEntry& entry = list_.at(row);
+            if (Key(entry) != key || entry.Loudness) {
+                continue;
             }
+            ListEntry measured = entry;
+            measured.Loudness = measurement.lufs;
+            measured.LoudnessStamp = measurement.stamp;
+            // A track that still has the volume every new track gets (a WEM file added as
+            // it is) takes the levelled volume, as a converted one does when it is added.
+            if (measured.Volume == kDefaultVolume) {
+                measured.Volume = LevelledVolume(measurement.lufs);
+            }
+            list_.StoreAt(row, std::move(measured));
         }
     }
-    emit measuringRowsChanged();
+    RowsChanged();
     emit measured();
 }
 
-bool LoudnessController::EvenOut() {
+LoudnessController::EvenOutResult LoudnessController::EvenOut() {
+    EvenOutResult result;
     std::vector<std::pair<int, ListEntry>> changes;
     for (int row = 0; row < list_.count(); ++row) {
         const ListEntry& entry = list_.at(row);
         if (!entry.Loudness) {
+            const auto found = known_.find(Key(entry));
+            if (found == known_.end()) {
+                ++result.measuring;
+            } else if (found->second.error.empty()) {
+                ++result.silent;
+            } else {
+                ++result.unreadable;
+            }
             continue;
         }
         const float volume = LevelledVolume(entry.Loudness);
-        if (volume != entry.Volume || entry.Kept.volume) {
-            ListEntry levelled = entry;
-            levelled.Volume = volume;
-            levelled.Kept.volume.reset();
-            changes.emplace_back(row, std::move(levelled));
+        if (volume == entry.Volume && !entry.Kept.volume) {
+            ++result.alreadyLevel;
+            continue;
         }
+        ListEntry levelled = entry;
+        levelled.Volume = volume;
+        levelled.Kept.volume.reset(); // a volume the list file held as text is set now
+        changes.emplace_back(row, std::move(levelled));
     }
+    result.changed = static_cast<int>(changes.size());
     if (changes.empty()) {
-        return false;
+        return result;
     }
     if (store_) {
         store_(changes);
@@ -164,5 +213,26 @@ bool LoudnessController::EvenOut() {
             list_.StoreAt(row, std::move(entry));
         }
     }
-    return true;
+    return result;
+}
+
+QString LoudnessController::Describe(const EvenOutResult& result) {
+    const auto tracks = [](int count) {
+        return count == 1 ? QStringLiteral("1 track") : QStringLiteral("%1 tracks").arg(count);
+    };
+    QStringList lines;
+    lines << (result.changed > 0 ? QStringLiteral("The volume of %1 changed.").arg(tracks(result.changed))
+                                 : QStringLiteral("No volume changed."));
+    const std::pair<int, QString> kept[] = {
+        {result.alreadyLevel, QStringLiteral("Already levelled: %1.")},
+        {result.measuring, QStringLiteral("Not measured yet: %1 (try again when the measuring is done).")},
+        {result.silent, QStringLiteral("Silent or too short to measure: %1.")},
+        {result.unreadable, QStringLiteral("Could not be read: %1.")},
+    };
+    for (const auto& [count, text] : kept) {
+        if (count > 0) {
+            lines << text.arg(tracks(count));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }

@@ -1,11 +1,14 @@
 #include "app/playback/PlaybackController.h"
 
 #include "app/playback/PlaybackStream.h"
+#include "stationlist/core/TrackCheck.h"
 #include "stationlist/qt/StationListModel.h"
 
 #include <QFile>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 const QString PlaybackController::kHeading = QStringLiteral("Play music");
 
@@ -56,6 +59,13 @@ PlaybackController::PlaybackController(const StationListModel& list, InfoDialog 
                 }
             });
     connect(&list_, &QAbstractItemModel::modelReset, this, &PlaybackController::Stop);
+    // The volume of the playing track is heard as soon as it is changed.
+    connect(&list_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                if (playingRow_ >= first.row() && playingRow_ <= last.row()) {
+                    FollowVolume();
+                }
+            });
 }
 
 PlaybackController::~PlaybackController() {
@@ -88,17 +98,32 @@ void PlaybackController::Play(int row) {
     if (row < 0 || row >= list_.count()) {
         return;
     }
-    const std::string& path = list_.at(row).FileName;
-    WemDecoder decoder = DecodeWem(path);
-    if (!decoder.Ok()) {
-        inform_(kHeading, QStringLiteral("%1 cannot be played: %2.")
-                              .arg(QFile::decodeName(path.c_str()), QString::fromStdString(decoder.Error())));
+    // The file is opened by the job: the window never waits for the disk.
+    auto stream = std::make_unique<PlaybackStream>(list_.at(row).FileName);
+    connect(stream.get(), &PlaybackStream::opened, this, &PlaybackController::Opened);
+    if (!stream->Start(jobs_)) {
+        return; // closing
+    }
+    stream_ = std::move(stream);
+    SetPlayingRow(row);
+    FollowVolume();
+}
+
+void PlaybackController::Opened() {
+    if (!stream_ || output_) {
         return;
     }
-    auto stream = std::make_unique<PlaybackStream>(std::move(decoder));
+    const std::string path = list_.at(playingRow_).FileName;
+    if (const QString why = stream_->OpenError(); !why.isEmpty()) {
+        Stop();
+        inform_(kHeading,
+                QStringLiteral("%1 cannot be played: %2.").arg(QFile::decodeName(path.c_str()), why));
+        return;
+    }
     std::unique_ptr<AudioOutput> output = makeOutput_ ? makeOutput_() : nullptr;
     QString error = QStringLiteral("No audio output device was found.");
-    if (!output || !output->Start(*stream, stream->Channels(), stream->SampleRate(), error)) {
+    if (!output || !output->Start(*stream_, stream_->Channels(), stream_->SampleRate(), error)) {
+        Stop();
         inform_(kHeading, error);
         return;
     }
@@ -107,13 +132,15 @@ void PlaybackController::Play(int row) {
         QMetaObject::invokeMethod(
             this, [this, reason] { Fail(reason); }, Qt::QueuedConnection);
     });
-    stream_ = std::move(stream);
     output_ = std::move(output);
     drained_.invalidate();
     progress_ = 0.0;
     emit progressChanged();
-    SetPlayingRow(row);
     ticker_.start();
+    if (seekOnStart_) {
+        SeekTo(*std::exchange(seekOnStart_, std::nullopt));
+    }
+    emit started();
 }
 
 void PlaybackController::Stop() {
@@ -123,10 +150,46 @@ void PlaybackController::Stop() {
         output_.reset();
     }
     stream_.reset();
+    seekOnStart_.reset();
     SetPlayingRow(-1);
     if (progress_ != 0.0) {
         progress_ = 0.0;
         emit progressChanged();
+    }
+}
+
+void PlaybackController::Shutdown() {
+    Stop();
+    jobs_.Stop();
+}
+
+bool PlaybackController::Wait(int msecs) {
+    return jobs_.Wait(msecs);
+}
+
+float PlaybackController::Gain(float volumeDb) {
+    if (!std::isfinite(volumeDb)) {
+        return 1.0f;
+    }
+    return std::pow(10.0f, std::clamp(volumeDb, kLowestVolume, kHighestVolume) / 20.0f);
+}
+
+QString PlaybackController::volumeText() const {
+    if (playingRow_ < 0) {
+        return {};
+    }
+    return QStringLiteral("%1 dB").arg(QLocale().toString(double(volume_), 'f', 1));
+}
+
+void PlaybackController::FollowVolume() {
+    if (playingRow_ < 0 || !stream_) {
+        return;
+    }
+    const float volume = list_.at(playingRow_).Volume;
+    stream_->SetGain(Gain(volume));
+    if (volume != volume_) {
+        volume_ = volume;
+        emit volumeChanged();
     }
 }
 
@@ -135,6 +198,10 @@ void PlaybackController::SeekTo(double fraction) {
         return;
     }
     fraction = std::clamp(fraction, 0.0, 1.0);
+    if (!output_) {
+        seekOnStart_ = fraction; // the file is still being opened
+        return;
+    }
     const auto total = static_cast<double>(stream_->TotalFrames());
     stream_->Seek(static_cast<std::uint64_t>(std::llround(fraction * total)));
     drained_.invalidate();
@@ -142,7 +209,7 @@ void PlaybackController::SeekTo(double fraction) {
 }
 
 void PlaybackController::Tick() {
-    if (!stream_) {
+    if (!output_) {
         return;
     }
     const std::uint64_t total = stream_->TotalFrames();
@@ -174,6 +241,7 @@ void PlaybackController::SetPlayingRow(int row) {
     if (playingRow_ != row) {
         playingRow_ = row;
         emit playingRowChanged();
+        emit volumeChanged();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/playback/AudioOutput.h"
+#include "app/work/BackgroundJobs.h"
 #include "stationlist/qt/TrackAdding.h"
 
 #include <QElapsedTimer>
@@ -9,14 +10,16 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PlaybackStream;
 class StationListModel;
 
-// Listening to a track of the list before packing: one track at a time, decoded on a worker
-// thread at the file's own rate and channels. The playing row follows its track when rows
-// are added, removed or moved; removing the track stops it. What cannot be played (no audio
-// device, a file that cannot be decoded) is told through the message sink and nothing plays.
+// Listening to a track of the list before packing: one track at a time, opened and decoded
+// by a background job at the file's own rate and channels, at the track's volume (which it
+// follows while playing). The playing row follows its track when rows are added, removed or
+// moved; removing the track stops it. What cannot be played (no audio device, a file that
+// cannot be decoded) is told through the message sink and nothing plays.
 class PlaybackController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -25,6 +28,8 @@ class PlaybackController : public QObject {
     Q_PROPERTY(int playingRow READ playingRow NOTIFY playingRowChanged)
     // How far the playing track is, 0 to 1.
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    // The volume the playing track is heard at, in dB ("-4.3 dB"); empty while nothing plays.
+    Q_PROPERTY(QString volumeText READ volumeText NOTIFY volumeChanged)
 
 public:
     using OutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
@@ -39,6 +44,10 @@ public:
 
     int playingRow() const { return playingRow_; }
     double progress() const { return progress_; }
+    QString volumeText() const;
+    // The gain a track's volume plays at: 10^(dB/20), the volume kept inside the range a
+    // track may have; 1 for a value that is no number.
+    static float Gain(float volumeDb);
     // The frame the output reads next, and the track's length; 0 while nothing plays.
     std::uint64_t PositionFrames() const;
     std::uint64_t TotalFrames() const;
@@ -51,11 +60,21 @@ public:
     // Goes on from `fraction` (0 to 1) of the playing track.
     Q_INVOKABLE void SeekTo(double fraction);
 
+    // Closing: stops playing and every job, and opens nothing more; returns at once. Wait
+    // then waits up to `msecs` (negative: without limit) for the jobs; true when all ended.
+    void Shutdown();
+    bool Wait(int msecs = -1);
+
 signals:
     void playingRowChanged();
     void progressChanged();
+    void volumeChanged();
+    // The output has started pulling the track (for observers such as benchmarks).
+    void started();
 
 private:
+    void Opened();
+    void FollowVolume();
     void Tick();
     void SetPlayingRow(int row);
     void Fail(const QString& text);
@@ -68,5 +87,9 @@ private:
     int playingRow_ = -1;
     double progress_ = 0.0;
     QTimer ticker_;
-    QElapsedTimer drained_; // since the last frame went to the output
+    QElapsedTimer drained_;             // since the last frame went to the output
+    float volume_ = 0.0f;               // dB, of the playing track
+    std::optional<double> seekOnStart_; // asked for while the file was being opened
+    // Opening and decoding; one stream plays, one may still be ending after a switch.
+    BackgroundJobs jobs_{3};
 };

@@ -1,94 +1,138 @@
 #include "app/playback/PlaybackStream.h"
 
+#include "audio/WemDecoder.h"
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
-// Frames decoded per step of the worker.
+// Frames decoded per step of the job.
 constexpr std::size_t kBlockFrames = 2048;
+// How often a waiting job looks whether every job is asked to stop (closing).
+constexpr std::chrono::milliseconds kStopCheck{50};
 
 } // namespace
 
-PlaybackStream::PlaybackStream(WemDecoder decoder, QObject* parent)
-    : QIODevice(parent), decoder_(std::move(decoder)), channels_(decoder_.Channels()),
-      sampleRate_(static_cast<int>(decoder_.SampleRate())), totalFrames_(decoder_.TotalFrames()) {
-    // Half a second ahead rides over a busy disk; a seek throws away no more than that.
-    capacity_ = std::max<std::size_t>(static_cast<std::size_t>(sampleRate_) / 2, 2 * kBlockFrames);
-    ring_.assign(capacity_ * static_cast<std::size_t>(std::max(channels_, 1)), 0.0f);
+struct PlaybackStream::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    const std::string path;
+    std::size_t channels = 0;
+    std::vector<float> ring; // capacity frames
+    std::size_t capacity = 0;
+    std::size_t head = 0;   // first buffered frame
+    std::size_t filled = 0; // buffered frames
+    std::uint64_t position = 0;
+    std::uint64_t total = 0;
+    std::uint64_t generation = 0; // counts seeks, so a block decoded before one is dropped
+    bool seekPending = false;
+    std::uint64_t seekTarget = 0;
+    bool decoderDone = false;
+    bool stop = false; // the stream is gone
+    float gain = 1.0f;
+    QString error;
+
+    explicit Shared(std::string file) : path(std::move(file)) {}
+};
+
+PlaybackStream::PlaybackStream(std::string path, QObject* parent)
+    : QIODevice(parent), shared_(std::make_shared<Shared>(std::move(path))) {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    worker_ = std::thread([this] { Decode(); });
 }
 
 PlaybackStream::~PlaybackStream() {
     {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
+        const std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
     }
-    wake_.notify_all();
-    worker_.join();
+    shared_->wake.notify_all();
+}
+
+bool PlaybackStream::Start(BackgroundJobs& jobs) {
+    return jobs.Run(
+        [shared = shared_, this](const BackgroundJobs::StopFlag& stopAll) { Decode(shared, stopAll, this); });
+}
+
+void PlaybackStream::SetGain(float gain) {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->gain = gain;
 }
 
 std::uint64_t PlaybackStream::Position() const {
-    const std::lock_guard lock(mutex_);
-    return position_;
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->position;
 }
 
 void PlaybackStream::Seek(std::uint64_t frame) {
     {
-        const std::lock_guard lock(mutex_);
-        ++generation_;
-        head_ = 0;
-        filled_ = 0;
-        position_ = std::min(frame, totalFrames_);
-        seekTarget_ = position_;
-        seekPending_ = true;
-        decoderDone_ = false;
+        const std::lock_guard lock(shared_->mutex);
+        ++shared_->generation;
+        shared_->head = 0;
+        shared_->filled = 0;
+        shared_->position = std::min(frame, shared_->total);
+        shared_->seekTarget = shared_->position;
+        shared_->seekPending = true;
+        shared_->decoderDone = false;
     }
-    wake_.notify_all();
+    shared_->wake.notify_all();
 }
 
 bool PlaybackStream::Finished() const {
-    const std::lock_guard lock(mutex_);
-    return decoderDone_ && !seekPending_ && filled_ == 0;
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->decoderDone && !shared_->seekPending && shared_->filled == 0;
 }
 
 QString PlaybackStream::Error() const {
-    const std::lock_guard lock(mutex_);
-    return error_;
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->error;
 }
 
 qint64 PlaybackStream::bytesAvailable() const {
     std::size_t frames = 0;
     {
-        const std::lock_guard lock(mutex_);
-        frames = filled_;
+        const std::lock_guard lock(shared_->mutex);
+        frames = shared_->filled;
     }
     return static_cast<qint64>(frames * static_cast<std::size_t>(channels_) * sizeof(float)) +
            QIODevice::bytesAvailable();
 }
 
 qint64 PlaybackStream::readData(char* data, qint64 maxSize) {
-    const std::size_t frameBytes = static_cast<std::size_t>(channels_) * sizeof(float);
+    const auto channels = static_cast<std::size_t>(channels_);
+    const std::size_t frameBytes = channels * sizeof(float);
     if (frameBytes == 0 || maxSize <= 0) {
         return 0;
     }
     std::size_t copied = 0;
+    float gain = 1.0f;
     {
-        const std::lock_guard lock(mutex_);
-        const std::size_t wanted = std::min(filled_, static_cast<std::size_t>(maxSize) / frameBytes);
+        Shared& s = *shared_;
+        const std::lock_guard lock(s.mutex);
+        gain = s.gain;
+        const std::size_t wanted = std::min(s.filled, static_cast<std::size_t>(maxSize) / frameBytes);
         while (copied < wanted) {
-            const std::size_t run = std::min(wanted - copied, capacity_ - head_);
-            std::memcpy(data + copied * frameBytes,
-                        ring_.data() + head_ * static_cast<std::size_t>(channels_), run * frameBytes);
-            head_ = (head_ + run) % capacity_;
+            const std::size_t run = std::min(wanted - copied, s.capacity - s.head);
+            std::memcpy(data + copied * frameBytes, s.ring.data() + s.head * channels, run * frameBytes);
+            s.head = (s.head + run) % s.capacity;
             copied += run;
         }
-        filled_ -= copied;
-        position_ += copied;
+        s.filled -= copied;
+        s.position += copied;
     }
     if (copied > 0) {
-        wake_.notify_all();
+        shared_->wake.notify_all();
+        if (gain != 1.0f) {
+            // A loud track made louder is cut at full scale, never wrapped around.
+            auto* samples = reinterpret_cast<float*>(data);
+            for (std::size_t i = 0; i < copied * channels; ++i) {
+                samples[i] = std::clamp(samples[i] * gain, -1.0f, 1.0f);
+            }
+        }
     }
     return static_cast<qint64>(copied) * static_cast<qint64>(frameBytes);
 }
@@ -97,49 +141,86 @@ qint64 PlaybackStream::writeData(const char* /*data*/, qint64 /*maxSize*/) {
     return -1;
 }
 
-void PlaybackStream::Decode() {
-    const auto channels = static_cast<std::size_t>(channels_);
-    std::vector<float> block(kBlockFrames * channels);
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] {
-            return stop_ || seekPending_ || (!decoderDone_ && capacity_ - filled_ >= kBlockFrames);
-        });
-        if (stop_) {
+void PlaybackStream::Decode(const std::shared_ptr<Shared>& shared, const BackgroundJobs::StopFlag& stopAll,
+                            PlaybackStream* owner) {
+    Shared& s = *shared;
+    WemDecoder decoder = DecodeWem(s.path);
+    const QString openError = decoder.Ok() ? QString() : QString::fromStdString(decoder.Error());
+    const int channels = decoder.Ok() ? decoder.Channels() : 0;
+    const int rate = decoder.Ok() ? static_cast<int>(decoder.SampleRate()) : 0;
+    const std::uint64_t total = decoder.Ok() ? decoder.TotalFrames() : 0;
+    std::vector<float> block;
+    {
+        const std::lock_guard lock(s.mutex);
+        if (s.stop) {
             return;
         }
-        const std::uint64_t generation = generation_;
-        if (seekPending_) {
-            seekPending_ = false;
-            const std::uint64_t target = seekTarget_;
+        if (decoder.Ok()) {
+            s.channels = static_cast<std::size_t>(channels);
+            s.total = total;
+            // Half a second ahead rides over a busy disk; a seek throws away no more than that.
+            s.capacity = std::max<std::size_t>(static_cast<std::size_t>(rate) / 2, 2 * kBlockFrames);
+            s.ring.assign(s.capacity * s.channels, 0.0f);
+            block.resize(kBlockFrames * s.channels);
+        }
+        // The owner is alive while its stop is not set, and the lock keeps it so until the
+        // call is queued; once queued, the call goes with the owner if it is destroyed.
+        Post(owner, [owner, openError, channels, rate, total] {
+            owner->openError_ = openError;
+            owner->channels_ = channels;
+            owner->sampleRate_ = rate;
+            owner->totalFrames_ = total;
+            emit owner->opened();
+        });
+    }
+    if (!decoder.Ok()) {
+        return;
+    }
+
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        const auto ready = [&s, &stopAll] {
+            return s.stop || stopAll || s.seekPending ||
+                   (!s.decoderDone && s.capacity - s.filled >= kBlockFrames);
+        };
+        while (!s.wake.wait_for(lock, kStopCheck, ready)) {
+        }
+        if (s.stop || stopAll) {
+            return;
+        }
+        const std::uint64_t generation = s.generation;
+        if (s.seekPending) {
+            s.seekPending = false;
+            const std::uint64_t target = s.seekTarget;
             lock.unlock();
-            const bool sought = decoder_.Seek(target);
+            const bool sought = decoder.Seek(target);
             lock.lock();
-            if (generation == generation_ && !sought) {
-                decoderDone_ = true;
-                error_ = QString::fromStdString(decoder_.Error());
+            if (generation == s.generation && !sought) {
+                s.decoderDone = true;
+                s.error = QString::fromStdString(decoder.Error());
             }
             continue;
         }
         lock.unlock();
-        const std::size_t frames = decoder_.Read(block.data(), kBlockFrames);
-        const bool ok = decoder_.Ok();
+        const std::size_t frames = decoder.Read(block.data(), kBlockFrames);
+        const bool ok = decoder.Ok();
         lock.lock();
-        if (generation != generation_) {
-            continue; // decoded before a seek: the worker is told where to go on
+        if (generation != s.generation) {
+            continue; // decoded before a seek: the job is told where to go on
         }
-        std::size_t tail = (head_ + filled_) % capacity_;
+        std::size_t tail = (s.head + s.filled) % s.capacity;
         for (std::size_t done = 0; done < frames;) {
-            const std::size_t run = std::min(frames - done, capacity_ - tail);
-            std::copy_n(block.data() + done * channels, run * channels, ring_.data() + tail * channels);
-            tail = (tail + run) % capacity_;
+            const std::size_t run = std::min(frames - done, s.capacity - tail);
+            std::copy_n(block.data() + done * s.channels, run * s.channels,
+                        s.ring.data() + tail * s.channels);
+            tail = (tail + run) % s.capacity;
             done += run;
         }
-        filled_ += frames;
+        s.filled += frames;
         if (frames < kBlockFrames) {
-            decoderDone_ = true;
+            s.decoderDone = true;
             if (!ok) {
-                error_ = QString::fromStdString(decoder_.Error());
+                s.error = QString::fromStdString(decoder.Error());
             }
         }
     }

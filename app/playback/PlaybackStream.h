@@ -1,28 +1,35 @@
 #pragma once
 
-#include "audio/WemDecoder.h"
+#include "app/work/BackgroundJobs.h"
 
 #include <QIODevice>
 #include <QString>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
+#include <string>
 
-// One track's audio as a device an audio output reads: a worker thread decodes ahead into a
-// short buffer, and reads take from it without ever waiting for the decoder (an empty buffer
-// reads as nothing for now, and the output asks again). Frames are interleaved 32-bit floats.
+// One track's audio as a device an audio output reads. A background job opens the file
+// (never the window's thread), tells `opened`, and decodes ahead into a short buffer; reads
+// take from it without ever waiting for the decoder (an empty buffer reads as nothing for
+// now, and the output asks again). Frames are interleaved 32-bit floats, scaled by the gain.
 class PlaybackStream : public QIODevice {
     Q_OBJECT
 public:
-    // `decoder` must be Ok(); decoding starts at once.
-    explicit PlaybackStream(WemDecoder decoder, QObject* parent = nullptr);
+    explicit PlaybackStream(std::string path, QObject* parent = nullptr);
+    // Asks the job to end (it does within a block of audio); never waits for it.
     ~PlaybackStream() override;
 
+    // Opens and decodes on a job of `jobs`; false when they take no more (closing).
+    bool Start(BackgroundJobs& jobs);
+
+    // After `opened`: the format, or why the file cannot be played (then empty).
+    QString OpenError() const { return openError_; }
     int Channels() const { return channels_; }
     int SampleRate() const { return sampleRate_; }
     std::uint64_t TotalFrames() const { return totalFrames_; }
+
+    // Every sample read is multiplied by `gain` and kept inside [-1, 1].
+    void SetGain(float gain);
 
     // The frame the output reads next.
     std::uint64_t Position() const;
@@ -37,30 +44,23 @@ public:
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
 
+signals:
+    // The file is open (or could not be opened); from the job, on this object's thread.
+    void opened();
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char* data, qint64 maxSize) override;
 
 private:
-    void Decode();
+    struct Shared; // between this object and its job, which may outlive it briefly
+    static void Decode(const std::shared_ptr<Shared>& shared, const BackgroundJobs::StopFlag& stopAll,
+                       PlaybackStream* owner);
 
-    WemDecoder decoder_; // used by the worker only, after construction
-    const int channels_;
-    const int sampleRate_;
-    const std::uint64_t totalFrames_;
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<float> ring_; // capacity_ frames
-    std::size_t capacity_ = 0;
-    std::size_t head_ = 0;   // first buffered frame
-    std::size_t filled_ = 0; // buffered frames
-    std::uint64_t position_ = 0;
-    std::uint64_t generation_ = 0; // counts seeks, so a block decoded before one is dropped
-    bool seekPending_ = false;
-    std::uint64_t seekTarget_ = 0;
-    bool decoderDone_ = false;
-    bool stop_ = false;
-    QString error_;
-    std::thread worker_;
+    std::shared_ptr<Shared> shared_;
+    // Set on this object's thread when the job has opened the file.
+    QString openError_;
+    int channels_ = 0;
+    int sampleRate_ = 0;
+    std::uint64_t totalFrames_ = 0;
 };

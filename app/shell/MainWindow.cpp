@@ -89,6 +89,14 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     propsEditor_.SetUndo(&undo_);
     loudness_.SetStore(
         [this](const std::vector<std::pair<int, ListEntry>>& records) { undo_.Change(records); });
+    // Measuring makes room for what the user is doing.
+    const auto shareCores = [this] {
+        loudness_.SetForegroundWork(playback_.playingRow() >= 0,
+                                    packageController_.busy() || conversion_.busy());
+    };
+    connect(&playback_, &PlaybackController::playingRowChanged, this, shareCores);
+    connect(&packageController_, &LongTask::busyChanged, this, shareCores);
+    connect(&conversion_, &LongTask::busyChanged, this, shareCores);
     packageController_.SetSavedNotice(
         [this](const QString& message, const QString& path) { ShowSaved(message, path); });
     SetUpClosing();
@@ -125,12 +133,13 @@ void MainWindow::SetUpClosing() {
     closing_.Set(Step::Build, [this](bool ask) { return StopBuildForClosing(ask); });
     closing_.Set(Step::Playback, [this](bool) {
         playback_.Stop();
+        playback_.Shutdown();
         return Next::Go;
     });
     closing_.Set(Step::Work, [this](bool) {
         // Tracks still being converted again at start-up join the list before it is written.
         conversion_.Shutdown();
-        loudness_.Stop();
+        loudness_.Shutdown();
         return Next::Go;
     });
     closing_.Set(Step::Save, [this](bool ask) { return SaveListForClosing(ask); });
@@ -561,5 +570,5 @@ bool MainWindow::StopPlaying() {
 }
 
 void MainWindow::evenOutLoudnessMenuItem_Click() {
-    loudness_.EvenOut();
+    OpenInfoDialog(QStringLiteral("Even out loudness"), LoudnessController::Describe(loudness_.EvenOut()));
 }

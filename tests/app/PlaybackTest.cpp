@@ -5,18 +5,23 @@
 #include "app/playback/AudioOutput.h"
 #include "app/playback/PlaybackController.h"
 #include "app/shell/MainWindow.h"
+#include "audio/WemDecoder.h"
 #include "stationlist/core/StationListFile.h"
 #include "stationlist/core/TrackCheck.h"
 #include "tests/app/QuickItems.h"
 #include "tests/support/Tracks.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(WavelorePlugin)
@@ -93,12 +98,32 @@ struct Fixture {
     }
     // Reads what the output would play: `frames` frames, as they become ready.
     void Drain(std::size_t frames) const {
-        QVERIFY(log->source);
+        QTRY_VERIFY(log->source);
         std::vector<char> bytes(frames * static_cast<std::size_t>(log->channels) * sizeof(float));
         std::size_t got = 0;
         QTRY_VERIFY((got += static_cast<std::size_t>(
                          log->source->read(bytes.data() + got, qint64(bytes.size() - got))),
                      got == bytes.size()));
+    }
+    // The next `frames` frames the output reads.
+    std::vector<float> Read(std::size_t frames) const {
+        std::vector<float> samples(frames * static_cast<std::size_t>(log->channels));
+        std::size_t got = 0;
+        const auto more = [&] {
+            if (log->source) {
+                got +=
+                    static_cast<std::size_t>(log->source->read(reinterpret_cast<char*>(samples.data()) + got,
+                                                               qint64(samples.size() * sizeof(float) - got)));
+            }
+            return got == samples.size() * sizeof(float);
+        };
+        [&] { QTRY_VERIFY(more()); }();
+        return samples;
+    }
+    void SetVolume(int row, float volume) const {
+        ListEntry entry = window->StationList().at(row);
+        entry.Volume = volume;
+        window->StationList().StoreAt(row, entry);
     }
 };
 
@@ -113,8 +138,12 @@ private slots:
     void trackEndsByItself();
     void cannotPlay_data();
     void cannotPlay();
+    void playbackFollowsTheVolume_data();
+    void playbackFollowsTheVolume();
+    void backgroundWorkStopsWhenClosing();
 
     void loudnessMeasuredOnceAndShown();
+    void measuredWemTakesLevelledVolume();
     void evenOutLoudnessAndUndo();
     void loudnessSurvivesTheListFile();
 };
@@ -133,7 +162,7 @@ void PlaybackTest::spaceEscapeAndPlayButtons() {
     f.ClickRow(0);
     QTest::keyClick(f.Window(), Qt::Key_Space);
     QCOMPARE(f.Playback().playingRow(), 0);
-    QCOMPARE(f.log->starts, 1);
+    QTRY_COMPARE(f.log->starts, 1);
     QCOMPARE(f.log->channels, 2);
     QCOMPARE(f.log->rate, 44100);
     QVERIFY(f.InRow(0, "stopGlyph")->isVisible());
@@ -146,10 +175,11 @@ void PlaybackTest::spaceEscapeAndPlayButtons() {
 
     // Space on another selected track switches to it; Escape stops it.
     QTest::keyClick(f.Window(), Qt::Key_Space);
+    QTRY_COMPARE(f.log->starts, 2);
     f.ClickRow(1);
     QTest::keyClick(f.Window(), Qt::Key_Space);
     QCOMPARE(f.Playback().playingRow(), 1);
-    QCOMPARE(f.log->starts, 3);
+    QTRY_COMPARE(f.log->starts, 3);
     QCOMPARE(f.log->stops, 2);
     QCOMPARE(f.log->channels, 1);
     QCOMPARE(f.log->rate, 48000);
@@ -178,7 +208,7 @@ void PlaybackTest::progressLineShowsAndSeeks() {
     f.window->PlayTrack(1);
     QTRY_VERIFY(line->isVisible());
     QVERIFY(row->height() > restingHeight);
-    QCOMPARE(f.Playback().TotalFrames(), std::uint64_t(267264));
+    QTRY_COMPARE(f.Playback().TotalFrames(), std::uint64_t(267264));
     f.Drain(44100);
     QTRY_VERIFY(f.Playback().progress() > 0.15);
     QVERIFY(f.Playback().progress() < 0.2);
@@ -202,6 +232,12 @@ void PlaybackTest::progressLineShowsAndSeeks() {
     f.window->StopPlaying();
     QTRY_VERIFY(!line->isVisible());
     QTRY_COMPARE(row->height(), restingHeight);
+
+    // A click on the line before the file is open goes there once it is.
+    f.window->PlayTrack(1);
+    f.Playback().SeekTo(0.5);
+    QTRY_COMPARE(f.log->starts, 2);
+    QVERIFY(qAbs(double(f.Playback().PositionFrames()) - 0.5 * 267264) < 267264 * 0.01);
 }
 
 void PlaybackTest::playingRowFollowsItsTrack() {
@@ -210,6 +246,7 @@ void PlaybackTest::playingRowFollowsItsTrack() {
         f.Add(kMono);
     }
     f.window->PlayTrack(1);
+    QTRY_COMPARE(f.log->starts, 1);
     // A track added before it, or one removed before it, moves the playing row with it.
     f.window->StationList().RemoveAt(0);
     QCOMPARE(f.Playback().playingRow(), 0);
@@ -262,12 +299,114 @@ void PlaybackTest::cannotPlay() {
     }
     f.ClickRow(0);
     QTest::keyClick(f.Window(), Qt::Key_Space);
+    QTRY_VERIFY(f.window->overlays()->infoFade()->visible());
     QCOMPARE(f.Playback().playingRow(), -1);
-    QVERIFY(f.window->overlays()->infoFade()->visible());
     QCOMPARE(f.window->overlays()->infoHeading(), QStringLiteral("Play music"));
     QVERIFY2(f.window->overlays()->infoText().startsWith(message),
              qPrintable(f.window->overlays()->infoText()));
     QCOMPARE(f.log->starts, 0);
+}
+
+void PlaybackTest::playbackFollowsTheVolume_data() {
+    QTest::addColumn<float>("volume");
+    QTest::addColumn<float>("gain");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("as the file is") << 0.0f << 1.0f << QStringLiteral("0.0 dB");
+    QTest::newRow("quieter") << -6.0f << 0.501187f << QStringLiteral("-6.0 dB");
+    QTest::newRow("louder, cut at full scale") << 20.0f << 10.0f << QStringLiteral("20.0 dB");
+    QTest::newRow("below the range") << -45.5f << 0.1f << QStringLiteral("-45.5 dB");
+}
+
+void PlaybackTest::playbackFollowsTheVolume() {
+    QFETCH(float, volume);
+    QFETCH(float, gain);
+    QFETCH(QString, shown);
+    Fixture f;
+    f.Add(kStereo);
+    QTRY_VERIFY(!f.window->loudness()->Measuring());
+    f.SetVolume(0, volume);
+    // What the file holds, to compare with what the output receives.
+    WemDecoder decoder = DecodeWem(kStereo);
+    QVERIFY(decoder.Ok());
+    constexpr std::size_t kFrames = 8192;
+    std::vector<float> file(2 * kFrames * 2);
+    QCOMPARE(decoder.Read(file.data(), 2 * kFrames), 2 * kFrames);
+    // How many samples of `heard` differ from the file's scaled by `by` (and cut at full
+    // scale); `cut` tells whether any had to be cut.
+    const auto wrongSamples = [&file](const std::vector<float>& heard, std::size_t from, float by,
+                                      bool& cut) {
+        int wrong = 0;
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            cut = cut || std::abs(file[from + i] * by) > 1.0f;
+            wrong += std::abs(heard[i] - std::clamp(file[from + i] * by, -1.0f, 1.0f)) > 1e-5f ? 1 : 0;
+        }
+        return wrong;
+    };
+
+    f.window->PlayTrack(0);
+    QTRY_COMPARE(f.log->starts, 1);
+    QCOMPARE(f.Playback().volumeText(), shown);
+    bool cut = false;
+    QCOMPARE(wrongSamples(f.Read(kFrames), 0, gain, cut), 0);
+    QCOMPARE(cut, gain > 1.0f); // the loud case does reach full scale
+    // Changed while playing: the next frames follow the new volume.
+    f.SetVolume(0, -12.0f);
+    QCOMPARE(f.Playback().volumeText(), QStringLiteral("-12.0 dB"));
+    QCOMPARE(wrongSamples(f.Read(kFrames), kFrames * 2, PlaybackController::Gain(-12.0f), cut), 0);
+    f.window->StopPlaying();
+    QCOMPARE(f.Playback().volumeText(), QString());
+}
+
+void PlaybackTest::backgroundWorkStopsWhenClosing() {
+    // Long tracks: measuring one takes seconds; stopping must not wait for its end.
+    QTemporaryDir dir;
+    const std::string longTrack = dir.filePath(QStringLiteral("long.wem")).toStdString();
+    QVERIFY(testsupport::WriteRepeatedTrack(kCorpus + "/test1.wem", longTrack, 40)); // 20 minutes
+    StationListModel list;
+    for (int i = 0; i < 4; ++i) {
+        // Each name is another track to the measuring.
+        const std::string link = dir.filePath(QStringLiteral("link%1.wem").arg(i)).toStdString();
+        QVERIFY(::symlink(longTrack.c_str(), link.c_str()) == 0);
+        list.Append(testsupport::MadeUpTrack("link", kDefaultVolume, 1200, std::string(kDefaultCondition),
+                                             std::nullopt, link));
+    }
+    {
+        LoudnessController loudness(list, 2);
+        QVERIFY(loudness.Measuring());
+        QTest::qWait(200); // well into the first two tracks
+        QElapsedTimer stopping;
+        stopping.start();
+        loudness.Shutdown();
+        QVERIFY(loudness.Wait(1000)); // a watchdog; the jobs end within a block of audio
+        qInfo("measuring stopped in %lld ms", stopping.elapsed());
+        QVERIFY(!list.at(0).Loudness);
+    }
+
+    // Playing: the decoding job waits for the output, and ends when closing asks it to.
+    Fixture f;
+    f.Add(longTrack);
+    f.window->PlayTrack(0);
+    QTRY_COMPARE(f.log->starts, 1);
+    QVERIFY(f.window->loudness()->Threads() <= std::max(1, BackgroundJobs::DefaultThreads() - 1));
+    f.Playback().Shutdown();
+    QVERIFY(f.Playback().Wait(1000));
+    QCOMPARE(f.Playback().playingRow(), -1);
+    f.window->PlayTrack(0); // opens nothing more
+    QCOMPARE(f.Playback().playingRow(), -1);
+}
+
+void PlaybackTest::measuredWemTakesLevelledVolume() {
+    Fixture f;
+    f.Add(kStereo);
+    f.Add(kMono);
+    f.SetVolume(1, -3.0f); // set by the user before the measurement came
+    QCOMPARE(f.window->StationList().at(0).Volume, kDefaultVolume);
+    QTRY_VERIFY(!f.window->loudness()->Measuring());
+    const ListEntry& added = f.window->StationList().at(0);
+    QVERIFY(added.Loudness);
+    QCOMPARE(added.Volume, LevelledVolume(added.Loudness));
+    QVERIFY(added.Volume != kDefaultVolume);
+    QCOMPARE(f.window->StationList().at(1).Volume, -3.0f);
 }
 
 void PlaybackTest::loudnessMeasuredOnceAndShown() {
@@ -309,7 +448,14 @@ void PlaybackTest::evenOutLoudnessAndUndo() {
     silent.FileName = "/music/gone.wem"; // never measurable: keeps its volume
     silent.Volume = 3.0f;
     f.window->StationList().Append(silent);
+    // Asked before the measuring is done: says so.
+    QCOMPARE(LoudnessController::Describe(f.window->loudness()->EvenOut()),
+             QStringLiteral(
+                 "No volume changed.\nNot measured yet: 4 tracks (try again when the measuring is done)."));
     QTRY_VERIFY(!f.window->loudness()->Measuring());
+    for (int row : {0, 1, 2}) {
+        f.SetVolume(row, 1.0f); // as the user left them
+    }
     const std::vector<ListEntry> before = f.window->StationList().entries();
 
     // From the context menu, as the user does it.
@@ -325,6 +471,11 @@ void PlaybackTest::evenOutLoudnessAndUndo() {
     }
     QCOMPARE(after[0].Volume, after[2].Volume);
     QCOMPARE(after[3].Volume, 3.0f);
+    // The user is told what changed, and why the rest did not.
+    QVERIFY(f.window->overlays()->infoFade()->visible());
+    QCOMPARE(f.window->overlays()->infoHeading(), QStringLiteral("Even out loudness"));
+    QCOMPARE(f.window->overlays()->infoText(),
+             QStringLiteral("The volume of 3 tracks changed.\nCould not be read: 1 track."));
 
     f.window->UndoListChange();
     QVERIFY(f.window->StationList().entries() == before);

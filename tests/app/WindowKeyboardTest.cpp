@@ -222,7 +222,7 @@ void WindowTest::listKeysAndShortcuts() {
     QTest::keyClick(f.Window(), Qt::Key_Space);
     QCOMPARE(rows(), QList<int>{3});
     QVERIFY(!f.window->GridDialogProps().visible());
-    QVERIFY(f.window->GridDialogInfo().visible());
+    QTRY_VERIFY(f.window->GridDialogInfo().visible()); // once the file was tried, off the window's thread
     QTest::keyClick(f.Window(), Qt::Key_Escape);
     QTRY_VERIFY(!f.window->GridDialogInfo().visible());
     QTRY_VERIFY(f.Find("mainList")->hasActiveFocus());

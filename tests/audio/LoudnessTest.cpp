@@ -3,10 +3,17 @@
 #include "audio/Loudness.h"
 
 #include "DecodeHelpers.h"
+#include "tests/support/Processes.h"
 
+#include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +95,32 @@ TEST(Loudness, WemFilesAreMeasuredOrSayWhyNot) {
     const WemLoudness refused = MeasureWemLoudness(CorpusFile("474329706.wem").string());
     EXPECT_FALSE(refused.lufs);
     EXPECT_EQ(refused.error, "it holds Opus audio (codec 0x3041), not Wwise Vorbis");
+}
+
+TEST(Loudness, AFifoIsRefusedWithoutWaitingForAWriter) {
+    const std::filesystem::path fifo = std::filesystem::temp_directory_path() /
+                                       ("wavelore-loudness-fifo-" + std::to_string(::getpid()) + ".wem");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // In a child that an alarm ends if opening the FIFO waits.
+    const testsupport::ChildOutcome outcome = testsupport::RunInChild([&fifo](std::string& report) {
+        ::alarm(10);
+        const WemLoudness refused = MeasureWemLoudness(fifo.string());
+        report = refused.error;
+        return refused.lufs || refused.error.empty() ? 1 : 0;
+    });
+    std::filesystem::remove(fifo);
+    ASSERT_TRUE(WIFEXITED(outcome.status)) << "the child waited on the FIFO";
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 0) << outcome.report;
+    EXPECT_FALSE(outcome.report.empty());
+}
+
+TEST(Loudness, MeasuringEndsWhenAskedToStop) {
+    std::atomic_bool stop{false};
+    EXPECT_TRUE(MeasureWemLoudness(CorpusFile("large.wem").string(), &stop).lufs);
+    stop = true;
+    const WemLoudness stopped = MeasureWemLoudness(CorpusFile("large.wem").string(), &stop);
+    EXPECT_FALSE(stopped.lufs);
+    EXPECT_TRUE(stopped.stopped);
 }
 
 } // namespace

@@ -42,4 +42,8 @@ ListEntry CheckedOrListed(const TrackRequest& request);
 inline constexpr std::size_t kWemHeaderSize = 94;
 std::vector<std::uint8_t> WemHeader(std::uint64_t fileSize, std::uint32_t bytesPerSecond = 12000);
 
+// A long track made of a real one: `source`'s audio packets `times` times over, its header
+// saying so. False when `source` is no Wwise Vorbis file or `target` cannot be written.
+bool WriteRepeatedTrack(const std::filesystem::path& source, const std::filesystem::path& target, int times);
+
 } // namespace testsupport
