@@ -37,6 +37,8 @@ SOURCE_DATE_EPOCH=1700000000 bash tools/portable/check_archive.sh build/portable
 if [ "${WAVELORE_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWAVELORE_SANITIZE=ON -DWAVELORE_WERROR=ON >/dev/null
   cmake --build build-asan -j "$jobs"
-  # Qt Quick keeps decoded pictures and textures until exit; tests/lsan-qt.supp says why.
-  LSAN_OPTIONS="suppressions=$PWD/tests/lsan-qt.supp" UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  # Qt Quick keeps decoded pictures and textures until exit; tests/lsan-qt.supp says why, and
+  # why every allocation is unwound in full.
+  LSAN_OPTIONS="suppressions=$PWD/tests/lsan-qt.supp:fast_unwind_on_malloc=0" UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
 fi

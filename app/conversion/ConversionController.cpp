@@ -220,23 +220,26 @@ void ConversionController::Start(const std::shared_ptr<Batch>& batch) {
 }
 
 void ConversionController::Probe(Item& item) {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(item.path));
+    item.kind = Item::Kind::Wem; // unless it is something else: the WEM checks tell what is wrong
     if (IsPackageFile(item.path)) {
         item.kind = Item::Kind::Package;
-    } else if (HasWemExtension(item.path) || !IsFile(item.path)) {
-        item.kind = Item::Kind::Wem; // the WEM checks tell what is wrong
-    } else if (const auto problem = AudioReadProblem(item.path); !problem) {
+        return;
+    }
+    if (HasWemExtension(item.path) || !IsFile(item.path)) {
+        return;
+    }
+    const auto problem = AudioReadProblem(item.path);
+    if (!problem) {
         item.kind = Item::Kind::Audio;
     } else if (IsNeitherWemNorAudio(item.path)) {
         item.kind = Item::Kind::Unusable;
         // Audio with something wrong says what; anything else is neither kind.
+        const QString path = QFile::decodeName(QByteArray::fromStdString(item.path));
         item.problem = *problem != kNotAudioProblem
                            ? QStringLiteral("File %1 %2.").arg(path, Text(*problem))
                            : QStringLiteral("File %1 is neither a WEM file nor music Wavelore can convert "
                                             "(WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus).")
                                  .arg(path);
-    } else {
-        item.kind = Item::Kind::Wem;
     }
 }
 
