@@ -72,6 +72,7 @@ struct ConversionController::Item {
     // Written by the worker; read on the window's thread once `done` is set.
     ConvertedTrack converted;
     std::optional<CheckedTrack> checked; // Wem, and Audio once converted
+    OpenedPackage package;               // Package
     std::atomic<double> fraction{0.0};
     std::atomic<bool> done{false};
 };
@@ -82,6 +83,7 @@ struct ConversionController::Batch {
     std::size_t finished = 0; // counted on the window's thread
     std::atomic<bool> cancel{false};
     fs::path folder;
+    fs::path packagesFolder; // where the music of opened packages goes
     bool fromList = false;
     bool showProgress = true;
     StationListContents contents; // the list file's tracks, for a batch from the list file
@@ -176,6 +178,7 @@ void ConversionController::Start(const std::shared_ptr<Batch>& batch) {
         return;
     }
     batch->folder = ConvertedFolder();
+    batch->packagesFolder = PackagesFolder();
     if (batch->showProgress) {
         UpdateProgress();
         SetBusy(true);
@@ -196,8 +199,10 @@ void ConversionController::Start(const std::shared_ptr<Batch>& batch) {
             } else if (item->kind == Item::Kind::Wem) {
                 item->checked =
                     CheckTrack(TrackRequest(item->path, std::nullopt, std::nullopt, -1, kDefaultVolume));
-            } else if (item->kind == Item::Kind::Unusable || item->kind == Item::Kind::Package) {
-                // `problem` says why; a package's tracks are added when the batch ends
+            } else if (item->kind == Item::Kind::Package) {
+                item->package = OpenPackage(item->path, batch->packagesFolder);
+            } else if (item->kind == Item::Kind::Unusable) {
+                // `problem` says why
             } else if (batch->folder.empty()) {
                 item->converted.result.message =
                     "can't be converted: there is no folder for converted music (HOME is not set)";
@@ -337,7 +342,7 @@ void ConversionController::Finish(bool cancelled) {
                 collect(heading, item->problem);
                 break;
             case Item::Kind::Package:
-                AddPackageTracks(list_, collect, item->path, PackagesFolder());
+                AddPackageTracks(list_, collect, std::move(item->package));
                 break;
             case Item::Kind::Audio:
             case Item::Kind::ListTrack: {

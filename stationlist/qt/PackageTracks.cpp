@@ -14,14 +14,13 @@ bool IsPackageFile(const std::string& path) {
                .compare(QStringLiteral(".qpk"), Qt::CaseInsensitive) == 0;
 }
 
-void AddPackageTracks(StationListModel& list, const InfoDialog& inform, const std::string& packagePath,
-                      const fs::path& packagesFolder) {
-    const QString heading = QStringLiteral("Add music");
+OpenedPackage OpenPackage(const std::string& packagePath, const fs::path& packagesFolder) {
+    OpenedPackage opened;
     if (packagesFolder.empty()) {
-        inform(heading, QStringLiteral("The package %1 can't be opened: there is no data folder to keep its "
-                                       "music in (HOME is not set).")
-                            .arg(QString::fromStdString(packagePath)));
-        return;
+        opened.problem = QStringLiteral("The package %1 can't be opened: there is no data folder to keep its "
+                                        "music in (HOME is not set).")
+                             .arg(QString::fromStdString(packagePath));
+        return opened;
     }
     std::vector<TrackRequest> requests;
     try {
@@ -30,13 +29,25 @@ void AddPackageTracks(StationListModel& list, const InfoDialog& inform, const st
             reader.ExtractTracks(packagesFolder / fs::path(packagePath).stem());
         requests = PackageTrackRequests(reader.Contents(), files);
     } catch (const PackageError& error) {
-        inform(heading, QString::fromStdString(error.what()));
+        opened.problem = QString::fromStdString(error.what());
+        return opened;
+    }
+    opened.tracks.reserve(requests.size());
+    for (const TrackRequest& request : requests) {
+        opened.tracks.push_back(CheckTrack(request));
+    }
+    return opened;
+}
+
+void AddPackageTracks(StationListModel& list, const InfoDialog& inform, OpenedPackage opened) {
+    const QString heading = QStringLiteral("Add music");
+    if (!opened.problem.isEmpty()) {
+        inform(heading, opened.problem);
         return;
     }
     // Only what keeps a track out is told: every track of the package passed these checks
     // when it was built, and a hint repeated for each of them would hide a real problem.
-    for (const TrackRequest& request : requests) {
-        CheckedTrack prepared = CheckTrack(request);
+    for (CheckedTrack& prepared : opened.tracks) {
         if (prepared.entry) {
             list.Append(std::move(*prepared.entry));
         } else if (!prepared.messages.empty()) {
