@@ -16,9 +16,15 @@ Item {
         onClicked: MainWindow.buttonSelGame_Click(tag)
     }
 
+    // Laid out for the first window size; a shorter window shows it smaller, whole.
     Item {
-        anchors.fill: parent
-        anchors.topMargin: 75
+        readonly property real fit: Math.min(1, selGameGrid.height / 690)
+        width: parent.width / fit
+        height: 690 - 75
+        x: (parent.width - width) / 2
+        y: 75 * fit
+        scale: fit
+        transformOrigin: Item.Top
 
         Image {
             objectName: "logo"

@@ -1,7 +1,8 @@
 import QtQuick
 import Wavelore
 
-// The window's own title bar: drag to move, minimise, close. It lies above every
+// The window's own title bar: drag to move, double-click to maximise or restore, minimise,
+// close. It lies above every
 // screen and overlay, so it stays usable while an overlay is shown.
 Rectangle {
     id: titleBar
@@ -15,9 +16,15 @@ Rectangle {
         onPositionChanged: (mouse) => MainWindow.DragWnd(mapToGlobal(mouse.x, mouse.y))
         onReleased: MainWindow.EndMoveWnd()
         onCanceled: MainWindow.EndMoveWnd()
+        onDoubleClicked: (mouse) => {
+            if (mouse.button === Qt.LeftButton)
+                MainWindow.ToggleMaximizeWnd()
+        }
     }
     Text {
         id: wndTitle
+        width: Math.max(0, parent.width - x - 95)
+        elide: Text.ElideRight
         objectName: "wndTitle"
         text: MainWindow.wndTitleText
         x: 10

@@ -1,6 +1,7 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/shell/HeaderPictures.h"
+#include "app/shell/WindowPlacement.h"
 #include "package/Games.h"
 #include "stationlist/core/StationListFile.h"
 
@@ -84,6 +85,11 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     QGuiApplication::setWindowIcon(ApplicationIcon());
     window_->setIcon(QGuiApplication::windowIcon());
     mover_.SetWindow(window_);
+    settingsFile_ = WindowPlacement::DefaultSettingsFile();
+    for (auto signal :
+         {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged}) {
+        connect(window_, signal, this, &MainWindow::NoteNormalGeometry);
+    }
     inputMode_.Watch(window_);
     window_->installEventFilter(this);
     propsEditor_.SetUndo(&undo_);
@@ -194,11 +200,26 @@ void MainWindow::ButtonDialogInfoAction_Click() {
 }
 
 void MainWindow::Show() {
-    if (QScreen* screen = window_->screen()) {
-        const QRect area = screen->availableGeometry();
-        window_->setPosition(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+    const WindowPlacement::Saved saved = WindowPlacement::Load(settingsFile_);
+    // The screen the window was on last time, if it is still there.
+    QScreen* screen = saved.geometry.isValid() ? QGuiApplication::screenAt(saved.geometry.center()) : nullptr;
+    if (!screen) {
+        screen = window_->screen();
     }
-    window_->show();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        const QSize minimum = WindowPlacement::MinimumOn(available);
+        window_->setMinimumSize(minimum);
+        window_->setGeometry(saved.geometry.isValid()
+                                 ? WindowPlacement::Fit(saved.geometry, available, minimum)
+                                 : WindowPlacement::Centred(available, minimum));
+    }
+    normalGeometry_ = window_->geometry();
+    if (saved.maximized) {
+        window_->showMaximized();
+    } else {
+        window_->show();
+    }
     if (!loaded_) {
         loaded_ = true;
         Window_Loaded();
@@ -247,7 +268,23 @@ void MainWindow::ChooseGame(const Game* chosen) {
     Animation(true, mainGrid_);
 }
 
+void MainWindow::NoteNormalGeometry() {
+    constexpr Qt::WindowStates kNotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (window_ && window_->isVisible() && !(window_->windowStates() & kNotNormal)) {
+        normalGeometry_ = window_->geometry();
+    }
+}
+
+void MainWindow::SaveWindowPlacement() {
+    if (!window_ || !loaded_) {
+        return;
+    }
+    NoteNormalGeometry();
+    WindowPlacement::Save(settingsFile_, {normalGeometry_, window_->visibility() == QWindow::Maximized});
+}
+
 void MainWindow::Window_Closing() {
+    SaveWindowPlacement();
     // A build still running stops without leaving a file; the list is saved meanwhile.
     packageController_.Shutdown();
     playback_.Stop();
@@ -341,6 +378,15 @@ void MainWindow::DragWnd(QPointF globalPos) {
 
 void MainWindow::EndMoveWnd() {
     mover_.Release();
+}
+
+void MainWindow::ResizeWnd(int button, int edges, QPointF globalPos) {
+    mover_.PressEdge(button, edges, globalPos);
+}
+
+void MainWindow::ToggleMaximizeWnd() {
+    NoteNormalGeometry();
+    mover_.ToggleMaximized(normalGeometry_);
 }
 
 void MainWindow::ButtonChrome_Click(const QString& tag) {

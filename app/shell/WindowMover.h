@@ -5,16 +5,21 @@
 #include <QPointer>
 #include <QQuickWindow>
 
-// Moving the frameless window by its title bar. A left press starts a move handed to the
-// window manager; where there is none (bare X servers) the pointer's moves until the
-// release move the window here. The second press of a double click starts nothing.
+// Moving and resizing the frameless window by its title bar and its edges. A left press
+// starts a move (or a resize) handed to the window manager; where there is none (bare X
+// servers) the pointer's moves until the release move or resize the window here. The second
+// press of a double click starts nothing: the title bar then maximises or restores.
 class WindowMover {
 public:
     void SetWindow(QQuickWindow* window) { window_ = window; }
 
     void Press(int button, QPointF globalPos);
+    // A left press on the window's edges: `edges` as Qt::Edges.
+    void PressEdge(int button, int edges, QPointF globalPos);
     void Drag(QPointF globalPos);
     void Release();
+    // A maximised window is restored to `normal`, any other one maximised.
+    void ToggleMaximized(const QRect& normal);
 
 private:
     QPointer<QQuickWindow> window_;
@@ -23,4 +28,7 @@ private:
     QPointF lastPressPos_;
     bool manualMove_ = false;
     QPointF moveOffset_;
+    Qt::Edges resizeEdges_;
+    QPointF resizeStart_;
+    QRect startGeometry_;
 };
