@@ -4,10 +4,6 @@ import QtQuick
 // Colours, font and timings of the window's style.
 QtObject {
     readonly property string fontFamily: "Nunito"
-    // The track list's four columns and the width of a row holding them.
-    readonly property var trackColumnWidths: [300, 160, 170, 130]
-    readonly property int trackRowWidth: 760 + 4
-
     readonly property color orange: "#F28C28"
     readonly property color controlFill: "#1B1B1B"
     readonly property color hoverFill: "#333333"
