@@ -20,7 +20,9 @@ std::string LocalPath(const QString& path) {
 void AddMusic(StationListModel& list, const InfoDialog& inform, const std::string& path,
               const std::optional<std::string>& name, const std::optional<std::string>& condition,
               std::int32_t duration, float volume) {
-    AddMusic(list, inform, TrackRequest(path, name, condition, duration, volume));
+    TrackRequest request(path, name, condition, duration, volume);
+    request.NewlyAdded = true;
+    AddMusic(list, inform, request);
 }
 
 void AddMusic(StationListModel& list, const InfoDialog& inform, const TrackRequest& request) {

@@ -40,8 +40,8 @@ private:
     QStringList messages_;
 };
 
-// Adds one track at the end of the list, or tells why not. A multi-channel file is
-// still added, after its warning.
+// Adds one file the user picked or dropped at the end of the list, or tells why not. A
+// multi-channel file is still added, after its warning.
 void AddMusic(StationListModel& list, const InfoDialog& inform, const std::string& path,
               const std::optional<std::string>& name, const std::optional<std::string>& condition,
               std::int32_t duration, float volume);
