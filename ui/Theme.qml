@@ -23,5 +23,6 @@ QtObject {
     readonly property int scrollBarSize: 12
 
     readonly property int fillFadeMs: 100
-    readonly property int toolTipDelayMs: 100
+    // About what desktops wait before a tooltip, so one does not cover the rows at every move.
+    readonly property int toolTipDelayMs: 700
 }

@@ -16,10 +16,6 @@ Rectangle {
         onPositionChanged: (mouse) => MainWindow.DragWnd(mapToGlobal(mouse.x, mouse.y))
         onReleased: MainWindow.EndMoveWnd()
         onCanceled: MainWindow.EndMoveWnd()
-        onDoubleClicked: (mouse) => {
-            if (mouse.button === Qt.LeftButton)
-                MainWindow.ToggleMaximizeWnd()
-        }
     }
     Text {
         id: wndTitle

@@ -445,7 +445,7 @@ Rectangle {
         objectName: "mainListMenu"
         padding: 1
         background: Rectangle {
-            implicitWidth: 250
+            implicitWidth: 340
             color: Theme.controlFill
             border.width: 1
             border.color: Theme.orange

@@ -369,7 +369,11 @@ void MainWindow::Animation(bool show, Fade& element) {
 }
 
 void MainWindow::MoveWnd(int button, QPointF globalPos) {
-    mover_.Press(button, globalPos);
+    // Counted here, not by the layout: the window manager takes the first press's release
+    // when it moves the window, so the layout sees no double click.
+    if (mover_.Press(button, globalPos)) {
+        ToggleMaximizeWnd();
+    }
 }
 
 void MainWindow::DragWnd(QPointF globalPos) {

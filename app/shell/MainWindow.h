@@ -165,8 +165,8 @@ public slots:
     void Window_Closing();
     void buttonSelGame_Click(const QString& tag);
 
-    // Title bar: a left press starts moving the window (the second press of a double click
-    // does not: see ToggleMaximizeWnd).
+    // Title bar: a left press starts moving the window; the second press of a double click
+    // maximises or restores it instead.
     void MoveWnd(int button, QPointF globalPos);
     // Where the window manager does not move the window itself, the title bar's pointer
     // moves and release arrive here.

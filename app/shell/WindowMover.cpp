@@ -5,9 +5,9 @@
 #include <QStyleHints>
 #include <algorithm>
 
-void WindowMover::Press(int button, QPointF globalPos) {
+bool WindowMover::Press(int button, QPointF globalPos) {
     if (button != Qt::LeftButton || !window_) {
-        return;
+        return false;
     }
     const QStyleHints* hints = QGuiApplication::styleHints();
     const bool secondClick =
@@ -16,17 +16,14 @@ void WindowMover::Press(int button, QPointF globalPos) {
     lastPressPos_ = globalPos;
     if (secondClick) {
         lastPress_.invalidate(); // a third press starts a new count
-        return;
+        return true;
     }
     lastPress_.start();
-    window_->setCursor(Qt::SizeAllCursor);
-    if (window_->startSystemMove()) {
-        window_->setCursor(Qt::ArrowCursor);
-        return;
-    }
-    // No window manager took the move: follow the pointer here.
-    manualMove_ = true;
+    // The move starts once the pointer moves: a window manager that takes the move also
+    // takes the button's release, and a click (or the first of a double click) must stay ours.
+    movePending_ = true;
     moveOffset_ = globalPos - QPointF(window_->position());
+    return false;
 }
 
 void WindowMover::PressEdge(int button, int edges, QPointF globalPos) {
@@ -45,6 +42,16 @@ void WindowMover::PressEdge(int button, int edges, QPointF globalPos) {
 void WindowMover::Drag(QPointF globalPos) {
     if (!window_) {
         return;
+    }
+    if (movePending_ &&
+        (globalPos - lastPressPos_).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
+        movePending_ = false;
+        if (window_->startSystemMove()) {
+            return;
+        }
+        // No window manager took the move: follow the pointer here.
+        manualMove_ = true;
+        window_->setCursor(Qt::SizeAllCursor);
     }
     if (manualMove_) {
         window_->setPosition((globalPos - moveOffset_).toPoint());
@@ -89,6 +96,7 @@ void WindowMover::ToggleMaximized(const QRect& normal) {
 
 void WindowMover::Release() {
     resizeEdges_ = Qt::Edges();
+    movePending_ = false;
     if (manualMove_) {
         manualMove_ = false;
         if (window_) {

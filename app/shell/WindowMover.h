@@ -7,13 +7,15 @@
 
 // Moving and resizing the frameless window by its title bar and its edges. A left press
 // starts a move (or a resize) handed to the window manager; where there is none (bare X
-// servers) the pointer's moves until the release move or resize the window here. The second
-// press of a double click starts nothing: the title bar then maximises or restores.
+// servers) the pointer's moves until the release move or resize the window here. A move
+// starts once the pointer has moved from the press; the second press of a double click
+// starts nothing: the title bar then maximises or restores.
 class WindowMover {
 public:
     void SetWindow(QQuickWindow* window) { window_ = window; }
 
-    void Press(int button, QPointF globalPos);
+    // True for the second press of a double click, which starts nothing.
+    bool Press(int button, QPointF globalPos);
     // A left press on the window's edges: `edges` as Qt::Edges.
     void PressEdge(int button, int edges, QPointF globalPos);
     void Drag(QPointF globalPos);
@@ -26,6 +28,7 @@ private:
     // Counted here because the press alone decides whether a move starts.
     QElapsedTimer lastPress_;
     QPointF lastPressPos_;
+    bool movePending_ = false;
     bool manualMove_ = false;
     QPointF moveOffset_;
     Qt::Edges resizeEdges_;

@@ -184,7 +184,7 @@ void WindowTest::trackRowTooltipAndSelectedLook() {
     QQuickItem* row = f.Find("mainListRow0");
     const QPoint onRow = row->mapToScene(QPointF(40, row->height() / 2)).toPoint();
     QTest::mouseMove(f.Window(), onRow);
-    // The tooltip appears 100 ms after the pointer arrives.
+    // The tooltip appears after the desktop's usual pause, not at every move over the rows.
     QObject* tip = nullptr;
     for (QObject* child : row->findChildren<QObject*>()) {
         if (child->inherits("QQuickToolTip")) {
@@ -192,7 +192,7 @@ void WindowTest::trackRowTooltipAndSelectedLook() {
         }
     }
     QVERIFY(tip);
-    QCOMPARE(tip->property("delay").toInt(), 100);
+    QCOMPARE(tip->property("delay").toInt(), 700);
     QTRY_VERIFY_WITH_TIMEOUT(tip->property("opened").toBool(), 2000);
     QCOMPARE(tip->property("text").toString(), QStringLiteral("night drive\nChannels: 1"));
 
