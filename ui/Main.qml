@@ -155,6 +155,12 @@ Window {
         enabled: root.mainScreenUsable
         onActivated: MainWindow.UndoListChange()
     }
+    // Quitting asks what closing the window asks.
+    Shortcut {
+        objectName: "quitShortcut"
+        sequence: "Ctrl+Q"
+        onActivated: MainWindow.ButtonChrome_Click("0")
+    }
     // The track list's menu commands (the menu shows these keys).
     Shortcut {
         objectName: "copyVolumeShortcut"

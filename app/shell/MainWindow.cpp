@@ -95,6 +95,7 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     propsEditor_.SetUndo(&undo_);
     loudness_.SetStore(
         [this](const std::vector<std::pair<int, ListEntry>>& records) { undo_.Change(records); });
+    connect(&conversion_, &ConversionController::finished, this, &MainWindow::UserFilesAdded);
     packageController_.SetSavedNotice(
         [this](const QString& message, const QString& path) { ShowSaved(message, path); });
     // QQuickCloseEvent is not public API, so the signal is connected by its signature.
@@ -434,7 +435,29 @@ InfoDialog MainWindow::Inform() {
 
 void MainWindow::button3_Click() {
     // The picker runs its own event loop, so the window keeps drawing meanwhile.
-    conversion_.AddFiles(PickMusicFiles(nullptr));
+    AddUserFiles(PickMusicFiles(nullptr));
+}
+
+void MainWindow::AddUserFiles(const QStringList& paths) {
+    if (paths.isEmpty() || conversion_.busy()) {
+        return;
+    }
+    countBeforeAdding_ = stationList_.count();
+    conversion_.AddFiles(paths);
+}
+
+// The batch is in the list: Ctrl+Z takes it out again, and it is selected and in view.
+void MainWindow::UserFilesAdded() {
+    const int first = std::exchange(countBeforeAdding_, -1);
+    if (first < 0 || stationList_.count() <= first) {
+        return;
+    }
+    undo_.Added(first, stationList_.count() - first);
+    QList<int> rows;
+    for (int row = first; row < stationList_.count(); ++row) {
+        rows << row;
+    }
+    selection_.SelectRows(rows);
 }
 
 void MainWindow::button2_Click() {
@@ -448,7 +471,13 @@ void MainWindow::button2_Click() {
 }
 
 void MainWindow::UndoListChange() {
+    // Settings taken back leave the selection as the user has it (not every row that
+    // "Copy volume to all" touched).
+    const bool settingsOnly = undo_.NewestChangesSettings();
     QList<int> rows = undo_.Undo();
+    if (settingsOnly) {
+        return;
+    }
     std::sort(rows.begin(), rows.end());
     if (!rows.isEmpty()) {
         selection_.SelectRows(rows);
@@ -496,7 +525,7 @@ bool MainWindow::listView1_DragEnter(bool hasFiles) {
 
 void MainWindow::listView1_DragDrop(bool hasFiles, const QList<QUrl>& urls) {
     if (hasFiles) {
-        conversion_.AddFiles(DroppedFiles(urls));
+        AddUserFiles(DroppedFiles(urls));
     }
 }
 

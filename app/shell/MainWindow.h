@@ -271,6 +271,10 @@ private:
     Overlays overlays_;
     WindowMover mover_;
     QString settingsFile_;
+    // The list's length when the user's files were handed to the conversion; -1 otherwise.
+    int countBeforeAdding_ = -1;
+    void AddUserFiles(const QStringList& paths);
+    void UserFilesAdded();
     QRect normalGeometry_;
     InputMode inputMode_;
     bool closeConfirmed_ = false; // closing asks nothing more (the session ends)

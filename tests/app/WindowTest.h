@@ -201,4 +201,6 @@ private slots:
     void listKeysAndShortcuts();
     void emptyHintAndFileDragHighlight();
     void disabledHourBoxesLookDisabled();
+    void addingIsSelectedAndUndoable();
+    void gameButtonsTakeTheKeyboardAndCtrlQQuits();
 };
