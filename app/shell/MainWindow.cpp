@@ -17,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -216,6 +217,7 @@ void MainWindow::Show() {
                                  : WindowPlacement::Centred(available, minimum));
     }
     normalGeometry_ = window_->geometry();
+    packageController_.SetSettingsFile(settingsFile_);
     if (saved.maximized) {
         window_->showMaximized();
     } else {
@@ -435,7 +437,20 @@ InfoDialog MainWindow::Inform() {
 
 void MainWindow::button3_Click() {
     // The picker runs its own event loop, so the window keeps drawing meanwhile.
-    AddUserFiles(PickMusicFiles(nullptr));
+    // The folder music came from last time; the user's Music folder the first time.
+    QString folder = WindowPlacement::LastFolder(settingsFile_, QStringLiteral("music"));
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    }
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
+    const QStringList picked = PickMusicFiles(nullptr, folder);
+    if (!picked.isEmpty()) {
+        WindowPlacement::SetLastFolder(settingsFile_, QStringLiteral("music"),
+                                       QFileInfo(picked.first()).absolutePath());
+    }
+    AddUserFiles(picked);
 }
 
 void MainWindow::AddUserFiles(const QStringList& paths) {

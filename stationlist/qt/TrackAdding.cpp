@@ -113,9 +113,9 @@ QStringList DroppedFiles(const QList<QUrl>& urls) {
     return files;
 }
 
-QStringList PickMusicFiles(QWidget* parent) {
+QStringList PickMusicFiles(QWidget* parent, const QString& folder) {
     return QFileDialog::getOpenFileNames(
-        parent, QStringLiteral("Select music"), QString(),
+        parent, QStringLiteral("Select music"), folder,
         QStringLiteral(
             "Music (*.wem *.wav *.flac *.mp3 *.ogg *.opus *.aif *.aiff);;Wwise Encoded Media file (*.wem)"));
 }

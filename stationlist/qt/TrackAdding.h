@@ -64,9 +64,9 @@ std::optional<QString> UnavailableTracksRefusal(const StationListModel& list);
 // there is no extension test (a dropped text file is refused by the WEM reader).
 QStringList DroppedFiles(const QList<QUrl>& urls);
 
-// The desktop's open-file picker for several music files (WEM or audio to convert); empty
-// when cancelled.
-QStringList PickMusicFiles(QWidget* parent);
+// The desktop's open-file picker for several music files (WEM or audio to convert), opened
+// in `folder`; empty when cancelled.
+QStringList PickMusicFiles(QWidget* parent, const QString& folder = QString());
 
 // Adds the tracks of the list file, each checked like a newly added file; every problem,
 // the file's own (unreadable, a track element that cannot be used) last, in one message.
