@@ -347,9 +347,10 @@ void MainWindow::ButtonDialogInfoClose_Click() {
 }
 
 void MainWindow::OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
-                               const QString& noCaption, std::function<void()> yes,
-                               std::function<void()> no) {
-    overlays_.OpenAskDialog(heading, question, yesCaption, noCaption, std::move(yes), std::move(no));
+                               const QString& noCaption, std::function<void()> yes, std::function<void()> no,
+                               bool cancellable) {
+    overlays_.OpenAskDialog(heading, question, yesCaption, noCaption, std::move(yes), std::move(no),
+                            cancellable);
 }
 
 void MainWindow::ButtonDialogAskClose_Click(const QString& tag) {
@@ -570,7 +571,7 @@ void MainWindow::copyVolumeToAllMusicFilesToolStripMenuItem_Click() {
 void MainWindow::button1_Click() {
     OpenAskDialog(
         QStringLiteral("Package type"), kPackageTypeQuestion, QStringLiteral("New"), QStringLiteral("Legacy"),
-        [this] { MakePackage(false, 900); }, [this] { MakePackage(true, 90); });
+        [this] { MakePackage(false, 900); }, [this] { MakePackage(true, 90); }, true);
 }
 
 void MainWindow::MakePackage(bool legacy, int trackLimit) {

@@ -99,9 +99,11 @@ public:
 
     // Information overlay: shows heading and text; returns at once (see Overlays).
     void OpenInfoDialog(const QString& heading, const QString& text);
-    // Question overlay: the answer runs exactly one of the two actions (see Overlays).
+    // Question overlay: the answer runs exactly one of the two actions (see Overlays), or
+    // none when a cancellable question is cancelled.
     void OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
-                       const QString& noCaption, std::function<void()> yes, std::function<void()> no);
+                       const QString& noCaption, std::function<void()> yes, std::function<void()> no,
+                       bool cancellable = false);
 
     // Shows or hides one panel with a fade (see Fade).
     void Animation(bool show, Fade& element);

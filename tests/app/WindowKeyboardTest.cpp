@@ -9,7 +9,7 @@ void WindowTest::focusStaysInsideOverlay_data() {
     QTest::newRow("properties") << Shown::Properties
                                 << 8; // name, volume, length, night, 2 hours, Save, Cancel
     QTest::newRow("information") << Shown::Info << 1;
-    QTest::newRow("question") << Shown::Question << 2;
+    QTest::newRow("question") << Shown::Question << 3; // New, Legacy, Cancel
     QTest::newRow("progress") << Shown::Progress << 1;
 }
 

@@ -154,6 +154,7 @@ private slots:
     void askOverlayActionMayAskAgain();
     void overlayBlocksEverythingBeneathButTheTitleBar();
     void overlayFadingOutStillBlocksBeneath();
+    void packageTypeQuestionCancels();
 
     void fadeTiming();
     void fadeReshownWithinHideDelayStaysVisible();
