@@ -116,7 +116,14 @@ AudioSource OpenAudio(const fs::path& source, SF_INFO& info) {
     audio.fd = OpenSource(source);
     audio.facts = InspectContainer(audio.fd.Get());
     info = SF_INFO{};
-    audio.file.reset(sf_open_fd(audio.fd.Get(), SFM_READ, &info, SF_FALSE));
+    // libsndfile gets a descriptor of its own: it closes the one it is given when it cannot
+    // read the file, whatever it was told, and a second close here could hit a file that
+    // another thread has opened meanwhile under the same number.
+    const int own = ::fcntl(audio.fd.Get(), F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        Fail("can't be opened: " + std::string(std::strerror(errno)));
+    }
+    audio.file.reset(sf_open_fd(own, SFM_READ, &info, SF_TRUE));
     if (!audio.file) {
         if (audio.facts.kind == AudioContainer::Unknown) {
             Fail(std::string(kNotAudioProblem));

@@ -1,6 +1,7 @@
 #include "audio/WemWriter.h"
 
 #include "audio/VorbisBits.h"
+#include "wem/WEMFile.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,32 @@ constexpr std::uint16_t kExtraSize = 0x30;
 constexpr std::uint32_t kMonoConfiguration = 0x00004101;   // front centre
 constexpr std::uint32_t kStereoConfiguration = 0x00003102; // front left and right
 constexpr std::uint64_t kMaxU16 = std::numeric_limits<std::uint16_t>::max();
+
+// The converter's mark after the audio: a RIFF `LIST` chunk of type `INFO` whose `ISFT`
+// (software) entry names this program. The game's reader stops at `data`; Wavelore's own
+// reader finds the mark and knows the file is one of its conversions (stereo by choice).
+std::vector<std::uint8_t> MarkChunk() {
+    std::vector<std::uint8_t> text(WEMFile::kConverterMark.begin(), WEMFile::kConverterMark.end());
+    text.push_back(0);
+    const std::uint32_t textSize = static_cast<std::uint32_t>(text.size());
+    if (text.size() % 2 != 0) {
+        text.push_back(0); // entries inside a LIST are padded to even sizes
+    }
+    std::vector<std::uint8_t> chunk;
+    chunk.insert(chunk.end(), {'L', 'I', 'S', 'T'});
+    const std::uint32_t listSize = 4 + 8 + static_cast<std::uint32_t>(text.size());
+    chunk.push_back(static_cast<std::uint8_t>(listSize));
+    chunk.push_back(static_cast<std::uint8_t>(listSize >> 8));
+    chunk.push_back(static_cast<std::uint8_t>(listSize >> 16));
+    chunk.push_back(static_cast<std::uint8_t>(listSize >> 24));
+    chunk.insert(chunk.end(), {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T'});
+    chunk.push_back(static_cast<std::uint8_t>(textSize));
+    chunk.push_back(static_cast<std::uint8_t>(textSize >> 8));
+    chunk.push_back(static_cast<std::uint8_t>(textSize >> 16));
+    chunk.push_back(static_cast<std::uint8_t>(textSize >> 24));
+    chunk.insert(chunk.end(), text.begin(), text.end());
+    return chunk;
+}
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
@@ -144,8 +171,9 @@ void WemWriter::Finish(std::uint64_t totalFrames, std::ostream& out) {
         Checked32(std::uint64_t{seekSize} + vorbisSize, "the converted track is too large");
     const std::uint32_t frames = Checked32(totalFrames, "the track is too long for a WEM file");
     const std::uint32_t extra = static_cast<std::uint32_t>(granule_ - totalFrames);
-    const std::uint32_t riffSize =
-        Checked32(4 + 8 + kFmtSize + 8 + std::uint64_t{dataSize}, "the converted track is too large");
+    const std::vector<std::uint8_t> mark = MarkChunk();
+    const std::uint32_t riffSize = Checked32(4 + 8 + kFmtSize + 8 + std::uint64_t{dataSize} + mark.size(),
+                                             "the converted track is too large");
 
     std::vector<std::uint8_t> head;
     PutTag(head, "RIFF");
@@ -197,6 +225,8 @@ void WemWriter::Finish(std::uint64_t totalFrames, std::ostream& out) {
         out.write(buffer.data(), static_cast<std::streamsize>(chunk));
         left -= chunk;
     }
+    // Straight after the audio, without a pad byte, as Wwise ends an odd-sized `data` chunk.
+    out.write(reinterpret_cast<const char*>(mark.data()), static_cast<std::streamsize>(mark.size()));
     out.flush();
     if (!out) {
         throw std::runtime_error("the WEM file could not be written");

@@ -7,6 +7,10 @@ Overlay {
     id: gridDialogAsk
     defaultFocus: dialogAskBtnYes
     onEscapePressed: MainWindow.ButtonDialogAskClose_Click("")
+    onBackdropClicked: {
+        if (MainWindow.overlays.askCancellable)
+            MainWindow.ButtonDialogAskClose_Click("")
+    }
 
     DialogBox {
         objectName: "dialogAskBox"
@@ -58,6 +62,19 @@ Overlay {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.rightMargin: 10
+            anchors.bottomMargin: 10
+            onClicked: MainWindow.ButtonDialogAskClose_Click(tag)
+        }
+        // Neither answer: the question goes, nothing happens (as Escape).
+        CBtn {
+            objectName: "dialogAskBtnCancel"
+            visible: MainWindow.overlays.askCancellable
+            tag: "2"
+            text: "Cancel"
+            width: 100
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 10
             anchors.bottomMargin: 10
             onClicked: MainWindow.ButtonDialogAskClose_Click(tag)
         }

@@ -7,6 +7,8 @@ Item {
     property alias headingLabel: headingLabel
     width: 500
     anchors.centerIn: parent
+    // On a small screen (a high scale factor) the box shrinks to fit the window, whole.
+    scale: parent ? Math.min(1, (parent.width - 10) / width, (parent.height - 90) / height) : 1
 
     Rectangle {
         objectName: "DialogRect"

@@ -5,12 +5,12 @@ import Wavelore
 Window {
     id: root
     objectName: "MainWindow"
+    // The first size; the window opens as it was left, and the list takes any extra room.
+    // MainWindow lowers the minimum on a screen too small for it.
     width: 570
     height: 750
-    minimumWidth: 570
-    maximumWidth: 570
-    minimumHeight: 750
-    maximumHeight: 750
+    minimumWidth: 480
+    minimumHeight: 560
     flags: Qt.Window | Qt.FramelessWindowHint
     visible: false
     color: Theme.windowBackground
@@ -155,11 +155,77 @@ Window {
         enabled: root.mainScreenUsable
         onActivated: MainWindow.UndoListChange()
     }
+    // Quitting asks what closing the window asks.
+    Shortcut {
+        objectName: "quitShortcut"
+        sequence: "Ctrl+Q"
+        onActivated: MainWindow.ButtonChrome_Click("0")
+    }
+    // The track list's menu commands (the menu shows these keys).
+    Shortcut {
+        objectName: "copyVolumeShortcut"
+        sequence: "Ctrl+Shift+V"
+        enabled: root.mainScreenUsable
+        onActivated: MainWindow.copyVolumeToAllMusicFilesToolStripMenuItem_Click()
+    }
+    Shortcut {
+        objectName: "evenOutShortcut"
+        sequence: "Ctrl+L"
+        enabled: root.mainScreenUsable && mainGrid.canEvenOut
+        onActivated: MainWindow.evenOutLoudnessMenuItem_Click()
+    }
 
     TitleBar {
         objectName: "titleBar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
+    }
+
+    // The window has no frame of its own: a few pixels along each edge and corner resize it.
+    component ResizeEdge: MouseArea {
+        id: edge
+        required property int edges
+        enabled: edge.Window.window !== null && edge.Window.window.visibility === Window.Windowed
+        acceptedButtons: Qt.LeftButton
+        preventStealing: true
+        onPressed: (mouse) => MainWindow.ResizeWnd(mouse.button, edge.edges, edge.mapToGlobal(mouse.x, mouse.y))
+        onPositionChanged: (mouse) => MainWindow.DragWnd(edge.mapToGlobal(mouse.x, mouse.y))
+        onReleased: MainWindow.EndMoveWnd()
+        onCanceled: MainWindow.EndMoveWnd()
+    }
+    readonly property int edgeSize: 5
+    ResizeEdge {
+        objectName: "resizeLeft"; edges: Qt.LeftEdge; cursorShape: Qt.SizeHorCursor
+        x: 0; y: root.edgeSize; width: root.edgeSize; height: root.height - 2 * root.edgeSize
+    }
+    ResizeEdge {
+        objectName: "resizeRight"; edges: Qt.RightEdge; cursorShape: Qt.SizeHorCursor
+        x: root.width - root.edgeSize; y: root.edgeSize; width: root.edgeSize; height: root.height - 2 * root.edgeSize
+    }
+    ResizeEdge {
+        objectName: "resizeTop"; edges: Qt.TopEdge; cursorShape: Qt.SizeVerCursor
+        x: root.edgeSize; y: 0; width: root.width - 2 * root.edgeSize; height: root.edgeSize
+    }
+    ResizeEdge {
+        objectName: "resizeBottom"; edges: Qt.BottomEdge; cursorShape: Qt.SizeVerCursor
+        x: root.edgeSize; y: root.height - root.edgeSize; width: root.width - 2 * root.edgeSize; height: root.edgeSize
+    }
+    ResizeEdge {
+        objectName: "resizeTopLeft"; edges: Qt.TopEdge | Qt.LeftEdge; cursorShape: Qt.SizeFDiagCursor
+        x: 0; y: 0; width: root.edgeSize * 2; height: root.edgeSize * 2
+    }
+    ResizeEdge {
+        objectName: "resizeTopRight"; edges: Qt.TopEdge | Qt.RightEdge; cursorShape: Qt.SizeBDiagCursor
+        x: root.width - 2 * root.edgeSize; y: 0; width: root.edgeSize * 2; height: root.edgeSize * 2
+    }
+    ResizeEdge {
+        objectName: "resizeBottomLeft"; edges: Qt.BottomEdge | Qt.LeftEdge; cursorShape: Qt.SizeBDiagCursor
+        x: 0; y: root.height - 2 * root.edgeSize; width: root.edgeSize * 2; height: root.edgeSize * 2
+    }
+    ResizeEdge {
+        objectName: "resizeBottomRight"; edges: Qt.BottomEdge | Qt.RightEdge; cursorShape: Qt.SizeFDiagCursor
+        x: root.width - 2 * root.edgeSize; y: root.height - 2 * root.edgeSize
+        width: root.edgeSize * 2; height: root.edgeSize * 2
     }
 }

@@ -2,10 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Wavelore
 
-// Numeric box: whole numbers in a text field and two spinner buttons on the right.
-// Shown without group separators ("1500", not "1,500").
+// Numeric box: whole numbers (or, with `decimals`, numbers to a tenth, held as tenths) in a
+// text field and two spinner buttons on the right. Shown without group separators ("1500",
+// not "1,500"). Shift with an arrow key or a turn of the wheel steps by half a step.
 SpinBox {
     id: control
+    property int decimals: 0
+    readonly property real factor: Math.pow(10, decimals)
     editable: true
     implicitWidth: 200
     implicitHeight: 32
@@ -15,12 +18,45 @@ SpinBox {
     font.family: Theme.fontFamily
     font.pixelSize: 16
 
-    textFromValue: function(value) { return value.toString() }
+    textFromValue: function(value, locale) {
+        if (control.decimals === 0)
+            return value.toString()
+        return (value / control.factor).toFixed(control.decimals).replace(".", locale.decimalPoint)
+    }
     valueFromText: function(text) {
-        const parsed = parseInt(text, 10)
+        // Either decimal mark, and the typographic minus, are taken as typed.
+        const plain = text.trim().replace(",", ".").replace("\u2212", "-")
+        const parsed = control.decimals === 0 ? parseInt(plain, 10) : Math.round(parseFloat(plain) * control.factor)
         return isNaN(parsed) ? control.value : Math.max(control.from, Math.min(control.to, parsed))
     }
-    validator: IntValidator { bottom: control.from; top: control.to }
+    validator: control.decimals === 0 ? wholeNumbers : decimalNumbers
+    IntValidator { id: wholeNumbers; bottom: control.from; top: control.to }
+    RegularExpressionValidator { id: decimalNumbers; regularExpression: /[-+−]?[0-9]{0,5}([.,][0-9]?)?/ }
+
+    // Half a step: Shift with the arrows, and the wheel.
+    function halfStep(up) {
+        const step = Math.max(1, Math.round(control.stepSize / 2))
+        const next = Math.max(control.from, Math.min(control.to, control.value + (up ? step : -step)))
+        if (next !== control.value) {
+            control.value = next
+            control.valueModified()
+        }
+    }
+    Keys.onPressed: (event) => {
+        if ((event.key === Qt.Key_Up || event.key === Qt.Key_Down) && (event.modifiers & Qt.ShiftModifier)) {
+            control.halfStep(event.key === Qt.Key_Up)
+            event.accepted = true
+        }
+    }
+    wheelEnabled: false
+    WheelHandler {
+        enabled: control.enabled && control.decimals > 0
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        onWheel: (event) => {
+            if (event.angleDelta.y !== 0)
+                control.halfStep(event.angleDelta.y > 0)
+        }
+    }
 
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 

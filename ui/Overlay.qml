@@ -22,6 +22,8 @@ Item {
     // Tab and Shift+Tab come to moveFocus() while the focus is inside (see InputMode).
     readonly property bool keepsTabInside: true
     signal escapePressed()
+    // A click on the backdrop, beside the overlay's box.
+    signal backdropClicked()
     // Return or Enter while no button has the focus.
     signal returnPressed()
     anchors.fill: parent
@@ -38,6 +40,10 @@ Item {
         hoverEnabled: true
         acceptedButtons: Qt.AllButtons
         onWheel: (wheel) => wheel.accepted = true
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.LeftButton && overlay.shown)
+                overlay.backdropClicked()
+        }
     }
     // Holds the focus while none of the controls can (during the fade-out, or before the
     // first control is focused), so keys never reach the control beneath that had it.

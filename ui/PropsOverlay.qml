@@ -83,11 +83,14 @@ Overlay {
                 id: propVolume
                 objectName: "propVolume"
                 anchors.fill: parent
-                from: MainWindow.properties.volumeFrom
-                to: MainWindow.properties.volumeTo
+                // In tenths of a decibel: one step is 1 dB.
+                decimals: 1
+                from: MainWindow.properties.volumeFrom * 10
+                to: MainWindow.properties.volumeTo * 10
+                stepSize: 10
                 // An untouched box keeps the exact volume for Save.
-                value: MainWindow.properties.volumeShown
-                onValueModified: MainWindow.properties.volume = value
+                value: Math.round(MainWindow.properties.volumeShown * 10)
+                onValueModified: MainWindow.properties.volume = value / 10
             }
         }
         PropRow {

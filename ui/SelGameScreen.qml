@@ -9,6 +9,7 @@ Item {
     opacity: fade.opacity
     enabled: fade.controlsEnabled
     Behavior on opacity { NumberAnimation { duration: selGameGrid.fade.fadeMs } }
+    Component.onCompleted: buttonFC5.forceActiveFocus()
 
     component GameButton: CBtn {
         width: 230
@@ -16,9 +17,15 @@ Item {
         onClicked: MainWindow.buttonSelGame_Click(tag)
     }
 
+    // Laid out for the first window size; a shorter window shows it smaller, whole.
     Item {
-        anchors.fill: parent
-        anchors.topMargin: 75
+        readonly property real fit: Math.min(1, selGameGrid.height / 690)
+        width: parent.width / fit
+        height: 690 - 75
+        x: (parent.width - width) / 2
+        y: 75 * fit
+        scale: fit
+        transformOrigin: Item.Top
 
         Image {
             objectName: "logo"
@@ -62,9 +69,26 @@ Item {
             font.pixelSize: 16
             color: "#FFFFFF"
         }
-        GameButton { objectName: "buttonFC5"; text: "Far Cry 5"; tag: "0"; y: 320 }
-        GameButton { objectName: "buttonFCND"; text: "Far Cry New Dawn"; tag: "1"; y: 370 }
-        GameButton { objectName: "buttonFC6"; text: "Far Cry 6"; tag: "2"; y: 420 }
+        // The first game has the keyboard from the start; the arrows move between the three.
+        GameButton {
+            id: buttonFC5
+            objectName: "buttonFC5"; text: "Far Cry 5"; tag: "0"; y: 320
+            focus: true
+            KeyNavigation.down: buttonFCND
+            KeyNavigation.up: buttonFC6
+        }
+        GameButton {
+            id: buttonFCND
+            objectName: "buttonFCND"; text: "Far Cry New Dawn"; tag: "1"; y: 370
+            KeyNavigation.down: buttonFC6
+            KeyNavigation.up: buttonFC5
+        }
+        GameButton {
+            id: buttonFC6
+            objectName: "buttonFC6"; text: "Far Cry 6"; tag: "2"; y: 420
+            KeyNavigation.down: buttonFC5
+            KeyNavigation.up: buttonFCND
+        }
         Text {
             objectName: "creditLabel"
             text: "Your music on the air, made by modders for modders"

@@ -4,10 +4,6 @@ import QtQuick
 // Colours, font and timings of the window's style.
 QtObject {
     readonly property string fontFamily: "Nunito"
-    // The track list's four columns and the width of a row holding them.
-    readonly property var trackColumnWidths: [300, 160, 170, 130]
-    readonly property int trackRowWidth: 760 + 4
-
     readonly property color orange: "#F28C28"
     readonly property color controlFill: "#1B1B1B"
     readonly property color hoverFill: "#333333"
@@ -27,5 +23,6 @@ QtObject {
     readonly property int scrollBarSize: 12
 
     readonly property int fillFadeMs: 100
-    readonly property int toolTipDelayMs: 100
+    // About what desktops wait before a tooltip, so one does not cover the rows at every move.
+    readonly property int toolTipDelayMs: 700
 }

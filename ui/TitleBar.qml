@@ -1,7 +1,8 @@
 import QtQuick
 import Wavelore
 
-// The window's own title bar: drag to move, minimise, close. It lies above every
+// The window's own title bar: drag to move, double-click to maximise or restore, minimise,
+// close. It lies above every
 // screen and overlay, so it stays usable while an overlay is shown.
 Rectangle {
     id: titleBar
@@ -18,6 +19,8 @@ Rectangle {
     }
     Text {
         id: wndTitle
+        width: Math.max(0, parent.width - x - 95)
+        elide: Text.ElideRight
         objectName: "wndTitle"
         text: MainWindow.wndTitleText
         x: 10

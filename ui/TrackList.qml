@@ -2,15 +2,40 @@ import QtQuick
 import Wavelore
 import QtQuick.Controls.Basic
 
-// The track list: a header row and the tracks in four fixed columns that scroll
-// sideways together, a context menu, and the drop target for music files. Rows are
+// The track list: a header row that stays at the top and the tracks in four columns that
+// fit the list's width (the name takes what the numbers and the play condition leave, and
+// is cut short with an ellipsis), a context menu, and the drop target for music files. Rows are
 // reordered by dragging them (a line shows where they go) or with Alt+Up and Alt+Down.
 Rectangle {
     id: frame
     objectName: "mainListFrame"
     property alias list: mainList
-    readonly property var columnWidths: Theme.trackColumnWidths
-    readonly property int rowWidth: Theme.trackRowWidth
+    // The width the rows have: the list's, less the scroll bar.
+    readonly property real rowWidth: mainList.width
+    readonly property var headers: ["Music file name", "Music volume (dB)", "Duration in seconds", "Play condition"]
+    // The numbers' columns are as wide as their headings, on one line when the name keeps
+    // room enough, else on two; the play condition's as its longest text.
+    readonly property real volumeWide: volumeHeading.advanceWidth + 14
+    readonly property real durationWide: durationHeading.advanceWidth + 14
+    readonly property real volumeNarrow: Math.max(volumeWord.advanceWidth, volumeValue.advanceWidth) + 14
+    readonly property real durationNarrow: Math.max(durationWord.advanceWidth, durationValue.advanceWidth) + 14
+    readonly property real conditionWidth: Math.max(nightText.advanceWidth, conditionHeading.advanceWidth) + 16
+    readonly property bool wideHeadings: rowWidth - 4 - volumeWide - durationWide - conditionWidth >= 260
+    readonly property var columnWidths: {
+        const volume = wideHeadings ? volumeWide : volumeNarrow
+        const duration = wideHeadings ? durationWide : durationNarrow
+        return [Math.max(60, rowWidth - 4 - volume - duration - conditionWidth), volume, duration, conditionWidth]
+    }
+    TextMetrics { id: volumeHeading; font: headingFont.font; text: frame.headers[1] }
+    TextMetrics { id: durationHeading; font: headingFont.font; text: frame.headers[2] }
+    TextMetrics { id: conditionHeading; font: headingFont.font; text: frame.headers[3] }
+    TextMetrics { id: volumeWord; font: headingFont.font; text: "Music volume" }
+    TextMetrics { id: durationWord; font: headingFont.font; text: "Duration in" }
+    TextMetrics { id: volumeValue; font: cellFont.font; text: "\u221220.0" }
+    TextMetrics { id: durationValue; font: cellFont.font; text: "10000" }
+    TextMetrics { id: nightText; font: cellFont.font; text: "Only during night time" }
+    Text { id: headingFont; visible: false; font.family: Theme.fontFamily; font.pixelSize: 15; font.bold: true }
+    Text { id: cellFont; visible: false; font.family: Theme.fontFamily; font.pixelSize: 14 }
     // Music files are being dragged over the list.
     property bool filesOver: false
     // A drag of rows within the list, and where they would go (before that row).
@@ -19,6 +44,23 @@ Rectangle {
     property real dropLineY: 0
     property real dragY: 0
     readonly property bool keyboardFocus: mainList.activeFocus && MainWindow.inputMode.keyboard
+
+    // The Menu key and Shift+F10: the context menu beside the current row (or the first
+    // selected one), or at the top of the list when there is none.
+    function openMenuAtCurrentRow() {
+        let row = MainWindow.trackSelection.current
+        if (row < 0 || row >= mainList.count)
+            row = MainWindow.trackSelection.rows.length > 0 ? MainWindow.trackSelection.rows[0] : -1
+        let y = mainList.headerItem ? mainList.headerItem.height : 0
+        if (row >= 0) {
+            mainList.positionViewAtIndex(row, ListView.Contain)
+            const item = mainList.itemAtIndex(row)
+            if (item)
+                y = item.y - mainList.contentY + item.height
+        }
+        contextMenu.popup(mainList, 24, Math.max(0, Math.min(mainList.height - 4, y)))
+        contextMenu.currentIndex = 0
+    }
 
     // Where rows dropped at `y` (in the list's view) go, and where the line shows it.
     function updateDrop(y) {
@@ -65,16 +107,15 @@ Rectangle {
         objectName: "mainList"
         anchors.fill: parent
         anchors.margins: 1
-        anchors.bottomMargin: 1 + hbar.height
         anchors.rightMargin: 1 + (vbar.visible ? vbar.width : 0)
         clip: true
         activeFocusOnTab: true
         keyNavigationEnabled: false
         model: MainWindow.stationList
-        contentWidth: frame.rowWidth
-        flickableDirection: Flickable.AutoFlickIfNeeded
+        contentWidth: width
+        flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.horizontal: hbar
+        headerPositioning: ListView.OverlayHeader
         ScrollBar.vertical: vbar
 
         // Arrows, Home, End and the page keys move the current row (Shift and Control
@@ -130,6 +171,13 @@ Rectangle {
             case Qt.Key_Escape:
                 event.accepted = MainWindow.StopPlaying()
                 return
+            case Qt.Key_Menu:
+            case Qt.Key_F10:
+                if (event.key === Qt.Key_Menu || event.modifiers === Qt.ShiftModifier) {
+                    frame.openMenuAtCurrentRow()
+                    event.accepted = true
+                }
+                return
             case Qt.Key_A:
                 if (event.modifiers & Qt.ControlModifier) {
                     MainWindow.SelectAllTracks()
@@ -152,29 +200,44 @@ Rectangle {
             }
         }
 
-        header: Row {
+        // Stays at the top while the rows scroll beneath it. The header and the rows read the
+        // column widths of the list frame, which a delegate can only reach by the frame's id.
+        // qmllint disable unqualified
+        header: Rectangle {
             objectName: "mainListHeader"
-            leftPadding: 2
-            height: 26
-            Repeater {
-                model: ["Music file name", "Music volume (dB)", "Duration in seconds", "Play condition"]
-                Text {
-                    required property string modelData
-                    required property int index
-                    width: Theme.trackColumnWidths[index]
-                    height: 26
-                    leftPadding: 4
-                    verticalAlignment: Text.AlignVCenter
-                    text: modelData
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 15
-                    font.bold: true
-                    color: Theme.text
-                    elide: Text.ElideRight
+            z: 2
+            width: mainList.width
+            height: headerRow.height
+            color: Theme.windowBackground
+            Row {
+                id: headerRow
+                leftPadding: 2
+                Repeater {
+                    model: frame.headers
+                    Text {
+                        required property string modelData
+                        required property int index
+                        width: frame.columnWidths[index]
+                        height: frame.wideHeadings ? 26 : 42
+                        leftPadding: 4
+                        rightPadding: 4
+                        verticalAlignment: Text.AlignVCenter
+                        text: modelData
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 15
+                        font.bold: true
+                        color: Theme.text
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
                 }
             }
         }
 
+        // qmllint enable unqualified
+
+        // qmllint disable unqualified
         delegate: Rectangle {
             id: row
             required property int index
@@ -191,7 +254,7 @@ Rectangle {
             readonly property bool measuring: MainWindow.loudness.measuringRevision >= 0
                                               && MainWindow.loudness.isMeasuring(index)
             objectName: "mainListRow" + index
-            width: Theme.trackRowWidth
+            width: frame.rowWidth
             height: cells.height + 2 + 4 + (playing ? progressLine.height : 0)
             radius: 5
             color: selected ? Theme.orange : "transparent"
@@ -199,11 +262,9 @@ Rectangle {
             // The row the keyboard is on shows while the list has the keyboard's focus. The
             // row reads the list frame's drag and focus state, which a delegate can only reach
             // by the frame's id.
-            // qmllint disable unqualified
             border.color: rowMouse.containsMouse && !frame.dragging ? Theme.orange
                         : row.current && frame.keyboardFocus ? (row.selected ? Theme.text : Theme.orange)
                         : "transparent"
-            // qmllint enable unqualified
 
             // Near-transparent so that the space beside and between the texts takes the pointer too.
             Rectangle {
@@ -211,16 +272,16 @@ Rectangle {
                 objectName: "rowCells"
                 x: 2
                 y: 1 + 2
-                width: 760
+                width: row.width - 4
                 height: nameText.implicitHeight
                 color: Theme.hitArea
                 Row {
                     // A track whose file is missing stays listed, dimmed; its tooltip says why.
                     opacity: row.unavailable ? Theme.disabledOpacity : 1
-                    Cell { id: nameText; width: Theme.trackColumnWidths[0]; leftPadding: 24; text: row.name }
-                    Cell { width: Theme.trackColumnWidths[1]; text: row.volume }
-                    Cell { width: Theme.trackColumnWidths[2]; text: row.duration }
-                    Cell { width: Theme.trackColumnWidths[3]; text: row.conditionR }
+                    Cell { id: nameText; width: frame.columnWidths[0]; leftPadding: 24; text: row.name }
+                    Cell { width: frame.columnWidths[1]; text: row.volume }
+                    Cell { width: frame.columnWidths[2]; text: row.duration }
+                    Cell { width: frame.columnWidths[3]; text: row.conditionR }
                 }
             }
             MouseArea {
@@ -264,7 +325,6 @@ Rectangle {
                     }
                     selectOnRelease = false
                 }
-                // qmllint disable unqualified
                 onCanceled: {
                     frame.dragging = false
                     selectOnRelease = false
@@ -279,14 +339,12 @@ Rectangle {
                 rowSelected: row.selected
                 onClicked: MainWindow.PlayTrack(row.index)
             }
-            // Kept to the part of the row in view, so its whole length shows however far
-            // the list is scrolled sideways.
             PlayProgress {
                 id: progressLine
                 objectName: "playProgress"
                 visible: row.playing
-                x: mainList.contentX + 6
-                width: mainList.width - 18 - playVolume.width
+                x: 6
+                width: row.width - 18 - playVolume.width
                 y: cells.y + cells.height + 1
                 progress: row.playing ? MainWindow.playback.progress : 0
                 rowSelected: row.selected
@@ -367,17 +425,6 @@ Rectangle {
     }
 
     WScrollBar {
-        id: hbar
-        objectName: "mainListHBar"
-        orientation: Qt.Horizontal
-        policy: ScrollBar.AlwaysOn
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 1
-        anchors.rightMargin: 1 + (vbar.visible ? vbar.width : 0)
-    }
-    WScrollBar {
         id: vbar
         objectName: "mainListVBar"
         orientation: Qt.Vertical
@@ -385,7 +432,7 @@ Rectangle {
         visible: mainList.contentHeight > mainList.height
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.bottom: hbar.top
+        anchors.bottom: parent.bottom
         anchors.margins: 1
     }
 
@@ -412,7 +459,7 @@ Rectangle {
         objectName: "mainListMenu"
         padding: 1
         background: Rectangle {
-            implicitWidth: 250
+            implicitWidth: 340
             color: Theme.controlFill
             border.width: 1
             border.color: Theme.orange
@@ -421,14 +468,19 @@ Rectangle {
         WMenuItem {
             objectName: "copyVolumeToAllMusicFilesToolStripMenuItem"
             text: "Copy volume to all music files"
+            shortcutText: "Ctrl+Shift+V"
+            enabled: MainWindow.trackSelection.rows.length > 0
             onTriggered: MainWindow.copyVolumeToAllMusicFilesToolStripMenuItem_Click()
         }
         // Waits for the measurements, so that no track is left out.
         WMenuItem {
             objectName: "evenOutLoudnessMenuItem"
             text: "Even out loudness"
-            enabled: mainList.count > 0 && !MainWindow.loudness.measuring
+            shortcutText: "Ctrl+L"
+            enabled: frame.canEvenOut
             onTriggered: MainWindow.evenOutLoudnessMenuItem_Click()
         }
     }
+    readonly property bool canEvenOut: mainList.count > 0 && !MainWindow.loudness.measuring
+
 }

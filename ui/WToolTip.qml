@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// Tooltip in the window's style, shown 100 ms after the pointer arrives.
+// Tooltip in the window's style, shown 700 ms after the pointer rests.
 ToolTip {
     id: tip
     delay: Theme.toolTipDelayMs

@@ -183,6 +183,7 @@ void WEMFile::ReadHeader(std::istream& stream, std::uint64_t fileLength) {
     ReadMarkers(stream);
     ReadVorbisValues(stream);
     CheckLoop();
+    ReadSoftware(stream);
 }
 
 void WEMFile::WalkChunks(std::istream& stream, std::uint64_t riffEnd) {
@@ -274,6 +275,37 @@ void WEMFile::ReadMarkers(std::istream& stream) {
         SeekTo(stream, smpl_->offset + kSmplFirstLoopStartOffset);
         loopStart_ = ReadValueU32(stream);
         loopEnd_ = ReadValueU32(stream);
+    }
+}
+
+// The software entry of a `LIST` `INFO` chunk. Only a mark: a list that is broken or of
+// another kind is no reason to refuse the file, it is just not the converter's mark.
+void WEMFile::ReadSoftware(std::istream& stream) {
+    constexpr std::uint32_t kTypeAndEntryHeader = 4 + 8;
+    if (!list_ || list_->size < kTypeAndEntryHeader) {
+        return;
+    }
+    const std::uint64_t end = list_->offset + list_->size;
+    SeekTo(stream, list_->offset);
+    if (ReadValueHead(stream) != "INFO") {
+        return;
+    }
+    std::uint64_t position = list_->offset + 4;
+    while (position + 8 <= end) {
+        SeekTo(stream, position);
+        const std::string id = ReadValueHead(stream);
+        const std::uint32_t size = ReadValueU32(stream);
+        if (position + 8 + size > end) {
+            return;
+        }
+        if (id == "ISFT") {
+            std::string text(std::min<std::uint32_t>(size, 64), '\0');
+            stream.read(text.data(), static_cast<std::streamsize>(text.size()));
+            text.resize(std::min(text.size(), text.find('\0')));
+            madeByWavelore_ = text == kConverterMark;
+            return;
+        }
+        position += 8 + size + (size % 2); // entries inside a LIST keep RIFF's pad byte
     }
 }
 

@@ -4,10 +4,14 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What the header of one Wwise Vorbis .wem file says. One record serves one load.
 class WEMFile {
 public:
+    // What Wavelore's converter writes as the software (`LIST` `INFO` `ISFT`) of its files.
+    static constexpr std::string_view kConverterMark = "Wavelore";
+
     // Reads and checks the header (never the audio). False after storing the reason in
     // ParseErrorStr(); never throws.
     bool LoadWEM(const std::string& path);
@@ -27,6 +31,10 @@ public:
     void AudioLength(std::int32_t seconds) { audioLength_ = seconds; }
 
     std::int32_t Channels() const { return channels_; }
+
+    // The file carries the mark of Wavelore's own converter: a file made from the user's
+    // music, stereo by choice.
+    bool MadeByWavelore() const { return madeByWavelore_; }
 
     // Where the Vorbis stream lies and how it is laid out, for decoding. Meaningful after a
     // successful load only.
@@ -56,6 +64,7 @@ private:
     void WalkChunks(std::istream& stream, std::uint64_t riffEnd);
     void ReadFormat(std::istream& stream, std::uint64_t fileLength);
     void ReadMarkers(std::istream& stream);
+    void ReadSoftware(std::istream& stream);
     void ReadVorbisValues(std::istream& stream);
     void CheckLoop();
 
@@ -91,6 +100,7 @@ private:
     bool noGranule_ = false;
     bool headerTriadPresent_ = false;
     bool oldPacketHeaders_ = false;
+    bool madeByWavelore_ = false;
 
     // Name of an external codebook file; this reader never learns one.
     std::string codebookName_;

@@ -197,8 +197,9 @@ void ConversionController::Start(const std::shared_ptr<Batch>& batch) {
             if (batch->cancel) {
                 item->converted.result.outcome = ConversionOutcome::Cancelled;
             } else if (item->kind == Item::Kind::Wem) {
-                item->checked =
-                    CheckTrack(TrackRequest(item->path, std::nullopt, std::nullopt, -1, kDefaultVolume));
+                TrackRequest request(item->path, std::nullopt, std::nullopt, -1, kDefaultVolume);
+                request.NewlyAdded = item->probe; // picked or dropped by the user just now
+                item->checked = CheckTrack(request);
             } else if (item->kind == Item::Kind::Package) {
                 item->package = OpenPackage(item->path, batch->packagesFolder);
             } else if (item->kind == Item::Kind::Unusable) {
@@ -272,25 +273,21 @@ void ConversionController::UpdateProgress() {
     }
     const std::size_t count = batch_->toConvert.size();
     double sum = 0.0;
-    std::size_t done = 0;
-    const Item* current = nullptr;
-    for (const Item* item : batch_->toConvert) {
-        if (item->done) {
-            ++done;
-            sum += 1.0;
-            continue;
-        }
-        sum += item->fraction;
-        if (!current) {
-            current = item;
+    // The name and the counter tell the same file: the first one still converting, by its
+    // place in the batch (files finish out of order on several cores).
+    std::size_t current = count - 1;
+    bool found = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Item* item = batch_->toConvert[k];
+        sum += item->done ? 1.0 : item->fraction.load();
+        if (!item->done && !found) {
+            current = k;
+            found = true;
         }
     }
-    if (!current) {
-        current = batch_->toConvert.back();
-    }
-    SetProgress(QFile::decodeName(QByteArray::fromStdString(fs::path(current->path).filename().string())),
-                QStringLiteral("%1 of %2").arg(std::min(done + 1, count)).arg(count),
-                sum / static_cast<double>(count));
+    const Item* shown = batch_->toConvert[current];
+    SetProgress(QFile::decodeName(QByteArray::fromStdString(fs::path(shown->path).filename().string())),
+                QStringLiteral("%1 of %2").arg(current + 1).arg(count), sum / static_cast<double>(count));
 }
 
 void ConversionController::RequestStop() {

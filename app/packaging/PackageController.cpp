@@ -1,5 +1,7 @@
 #include "app/packaging/PackageController.h"
 
+#include "app/shell/WindowPlacement.h"
+#include "package/Games.h"
 #include "stationlist/qt/StationListModel.h"
 #include "stationlist/qt/TrackAdding.h"
 
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <atomic>
@@ -59,14 +62,33 @@ void PackageController::SetSavePicker(SavePicker picker) {
     picker_ = picker ? std::move(picker) : SavePicker(DesktopSavePicker);
 }
 
-SavePickerRequest PackageController::PickerRequest(const QString& caption) const {
-    // Desktop lookups name $HOME/Desktop even where there is no such folder; a picker
-    // started there would open somewhere unexpected.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+SavePickerRequest PackageController::PickerRequest(const QString& caption, int gameCode) const {
+    QString folder = WindowPlacement::LastFolder(settingsFile_, QStringLiteral("package"));
+    if (folder.isEmpty()) {
+        // Desktop lookups name $HOME/Desktop even where there is no such folder; a picker
+        // started there would open somewhere unexpected.
+        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    }
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         folder = QDir::homePath();
     }
-    return {caption, QDir(folder).filePath(kDefaultPackageFileName), kPickerFilter};
+    QString name;
+    if (list_.count() > 0) {
+        // Characters no file system takes, or that mean something to a shell, become blanks.
+        static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1F]+"));
+        name = QString::fromStdString(list_.at(0).Name).replace(unsafe, QStringLiteral(" ")).simplified();
+        while (name.startsWith(u'.')) {
+            name.remove(0, 1);
+        }
+        name.truncate(100);
+        name = name.trimmed();
+    }
+    const Game* game = FindGame(gameCode);
+    if (game && !name.isEmpty()) {
+        name = QLatin1String(game->shortName.data(), qsizetype(game->shortName.size())) + u' ' + name;
+    }
+    const QString file = name.isEmpty() ? kDefaultPackageFileName : name + QStringLiteral(".qpk");
+    return {caption, QDir(folder).filePath(file), kPickerFilter};
 }
 
 void PackageController::MakePackage(int gameCode, PackageType type, const QString& pickerCaption) {
@@ -92,10 +114,12 @@ void PackageController::AskForTargetAndBuild(int gameCode, PackageType type, con
     if (busy() || shutDown_) {
         return;
     }
-    const QString target = picker_(PickerRequest(pickerCaption));
+    const QString target = picker_(PickerRequest(pickerCaption, gameCode));
     if (target.isEmpty()) {
         return;
     }
+    WindowPlacement::SetLastFolder(settingsFile_, QStringLiteral("package"),
+                                   QFileInfo(target).absolutePath());
     Start(gameCode, type, target);
 }
 

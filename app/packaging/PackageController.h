@@ -59,7 +59,12 @@ public:
     void SetSavePicker(SavePicker picker);
     // The request the picker gets: `caption` as its title, the Desktop as start folder
     // only when it exists.
-    SavePickerRequest PickerRequest(const QString& caption) const;
+    // The save picker proposes "<game> <first track's name>.qpk" (cleaned for file names; the
+    // old "Wavelore.qpk" when the list gives no name) in the folder the last package went
+    // to, or the desktop (the home folder where there is none).
+    SavePickerRequest PickerRequest(const QString& caption, int gameCode = -1) const;
+    // Where the folder of the last package is kept between runs.
+    void SetSettingsFile(const QString& file) { settingsFile_ = file; }
 
     // Refuses an empty or too long list with a message and shows no picker; otherwise
     // asks for the target once the current event is done (so the question overlay starts
@@ -98,5 +103,6 @@ private:
 
     std::uint64_t serial_ = 0; // tells a late result of an earlier build from the current one
     std::shared_ptr<Job> job_;
+    QString settingsFile_;
     BackgroundJobs worker_{1}; // last: the build ends before the rest goes
 };

@@ -1,6 +1,7 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/shell/HeaderPictures.h"
+#include "app/shell/WindowPlacement.h"
 #include "package/Games.h"
 #include "stationlist/core/StationListFile.h"
 
@@ -16,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +86,11 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     QGuiApplication::setWindowIcon(ApplicationIcon());
     window_->setIcon(QGuiApplication::windowIcon());
     mover_.SetWindow(window_);
+    settingsFile_ = WindowPlacement::DefaultSettingsFile();
+    for (auto signal :
+         {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged}) {
+        connect(window_, signal, this, &MainWindow::NoteNormalGeometry);
+    }
     inputMode_.Watch(window_);
     window_->installEventFilter(this);
     propsEditor_.SetUndo(&undo_);
@@ -97,6 +104,7 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     connect(&playback_, &PlaybackController::playingRowChanged, this, shareCores);
     connect(&packageController_, &LongTask::busyChanged, this, shareCores);
     connect(&conversion_, &LongTask::busyChanged, this, shareCores);
+    connect(&conversion_, &ConversionController::finished, this, &MainWindow::UserFilesAdded);
     packageController_.SetSavedNotice(
         [this](const QString& message, const QString& path) { ShowSaved(message, path); });
     SetUpClosing();
@@ -260,11 +268,27 @@ void MainWindow::ButtonDialogInfoAction_Click() {
 }
 
 void MainWindow::Show() {
-    if (QScreen* screen = window_->screen()) {
-        const QRect area = screen->availableGeometry();
-        window_->setPosition(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+    const WindowPlacement::Saved saved = WindowPlacement::Load(settingsFile_);
+    // The screen the window was on last time, if it is still there.
+    QScreen* screen = saved.geometry.isValid() ? QGuiApplication::screenAt(saved.geometry.center()) : nullptr;
+    if (!screen) {
+        screen = window_->screen();
     }
-    window_->show();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        const QSize minimum = WindowPlacement::MinimumOn(available);
+        window_->setMinimumSize(minimum);
+        window_->setGeometry(saved.geometry.isValid()
+                                 ? WindowPlacement::Fit(saved.geometry, available, minimum)
+                                 : WindowPlacement::Centred(available, minimum));
+    }
+    normalGeometry_ = window_->geometry();
+    packageController_.SetSettingsFile(settingsFile_);
+    if (saved.maximized) {
+        window_->showMaximized();
+    } else {
+        window_->show();
+    }
     if (!loaded_) {
         loaded_ = true;
         Window_Loaded();
@@ -313,7 +337,23 @@ void MainWindow::ChooseGame(const Game* chosen) {
     Animation(true, mainGrid_);
 }
 
+void MainWindow::NoteNormalGeometry() {
+    constexpr Qt::WindowStates kNotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (window_ && window_->isVisible() && !(window_->windowStates() & kNotNormal)) {
+        normalGeometry_ = window_->geometry();
+    }
+}
+
+void MainWindow::SaveWindowPlacement() {
+    if (!window_ || !loaded_) {
+        return;
+    }
+    NoteNormalGeometry();
+    WindowPlacement::Save(settingsFile_, {normalGeometry_, window_->visibility() == QWindow::Maximized});
+}
+
 void MainWindow::Window_Closing() {
+    SaveWindowPlacement();
     // The window goes: whatever closing has not done yet runs now, asking nothing.
     inCloseEvent_ = true;
     closing_.Run(false);
@@ -370,9 +410,10 @@ void MainWindow::ButtonDialogInfoClose_Click() {
 }
 
 void MainWindow::OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
-                               const QString& noCaption, std::function<void()> yes,
-                               std::function<void()> no) {
-    overlays_.OpenAskDialog(heading, question, yesCaption, noCaption, std::move(yes), std::move(no));
+                               const QString& noCaption, std::function<void()> yes, std::function<void()> no,
+                               bool cancellable) {
+    overlays_.OpenAskDialog(heading, question, yesCaption, noCaption, std::move(yes), std::move(no),
+                            cancellable);
 }
 
 void MainWindow::ButtonDialogAskClose_Click(const QString& tag) {
@@ -395,7 +436,11 @@ void MainWindow::Animation(bool show, Fade& element) {
 }
 
 void MainWindow::MoveWnd(int button, QPointF globalPos) {
-    mover_.Press(button, globalPos);
+    // Counted here, not by the layout: the window manager takes the first press's release
+    // when it moves the window, so the layout sees no double click.
+    if (mover_.Press(button, globalPos)) {
+        ToggleMaximizeWnd();
+    }
 }
 
 void MainWindow::DragWnd(QPointF globalPos) {
@@ -404,6 +449,15 @@ void MainWindow::DragWnd(QPointF globalPos) {
 
 void MainWindow::EndMoveWnd() {
     mover_.Release();
+}
+
+void MainWindow::ResizeWnd(int button, int edges, QPointF globalPos) {
+    mover_.PressEdge(button, edges, globalPos);
+}
+
+void MainWindow::ToggleMaximizeWnd() {
+    NoteNormalGeometry();
+    mover_.ToggleMaximized(normalGeometry_);
 }
 
 void MainWindow::ButtonChrome_Click(const QString& tag) {
@@ -447,7 +501,42 @@ InfoDialog MainWindow::Inform() {
 
 void MainWindow::button3_Click() {
     // The picker runs its own event loop, so the window keeps drawing meanwhile.
-    conversion_.AddFiles(PickMusicFiles(nullptr));
+    // The folder music came from last time; the user's Music folder the first time.
+    QString folder = WindowPlacement::LastFolder(settingsFile_, QStringLiteral("music"));
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    }
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
+    const QStringList picked = PickMusicFiles(nullptr, folder);
+    if (!picked.isEmpty()) {
+        WindowPlacement::SetLastFolder(settingsFile_, QStringLiteral("music"),
+                                       QFileInfo(picked.first()).absolutePath());
+    }
+    AddUserFiles(picked);
+}
+
+void MainWindow::AddUserFiles(const QStringList& paths) {
+    if (paths.isEmpty() || conversion_.busy()) {
+        return;
+    }
+    countBeforeAdding_ = stationList_.count();
+    conversion_.AddFiles(paths);
+}
+
+// The batch is in the list: Ctrl+Z takes it out again, and it is selected and in view.
+void MainWindow::UserFilesAdded() {
+    const int first = std::exchange(countBeforeAdding_, -1);
+    if (first < 0 || stationList_.count() <= first) {
+        return;
+    }
+    undo_.Added(first, stationList_.count() - first);
+    QList<int> rows;
+    for (int row = first; row < stationList_.count(); ++row) {
+        rows << row;
+    }
+    selection_.SelectRows(rows);
 }
 
 void MainWindow::button2_Click() {
@@ -461,7 +550,13 @@ void MainWindow::button2_Click() {
 }
 
 void MainWindow::UndoListChange() {
+    // Settings taken back leave the selection as the user has it (not every row that
+    // "Copy volume to all" touched).
+    const bool settingsOnly = undo_.NewestChangesSettings();
     QList<int> rows = undo_.Undo();
+    if (settingsOnly) {
+        return;
+    }
     std::sort(rows.begin(), rows.end());
     if (!rows.isEmpty()) {
         selection_.SelectRows(rows);
@@ -509,7 +604,7 @@ bool MainWindow::listView1_DragEnter(bool hasFiles) {
 
 void MainWindow::listView1_DragDrop(bool hasFiles, const QList<QUrl>& urls) {
     if (hasFiles) {
-        conversion_.AddFiles(DroppedFiles(urls));
+        AddUserFiles(DroppedFiles(urls));
     }
 }
 
@@ -539,7 +634,7 @@ void MainWindow::copyVolumeToAllMusicFilesToolStripMenuItem_Click() {
 void MainWindow::button1_Click() {
     OpenAskDialog(
         QStringLiteral("Package type"), kPackageTypeQuestion, QStringLiteral("New"), QStringLiteral("Legacy"),
-        [this] { MakePackage(false, 900); }, [this] { MakePackage(true, 90); });
+        [this] { MakePackage(false, 900); }, [this] { MakePackage(true, 90); }, true);
 }
 
 void MainWindow::MakePackage(bool legacy, int trackLimit) {

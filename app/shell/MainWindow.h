@@ -21,6 +21,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -86,8 +87,13 @@ public:
     // The layout reaches its window as the singleton MainWindow: the one whose engine loads it.
     static MainWindow* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
-    // Shows the window in the centre of the screen and fills in what depends on it.
+    // Shows the window where it was last time (wholly on the screen it is on, maximised if
+    // it was), or the first time in the centre of the screen, and fills in what depends on it.
     void Show();
+    // The settings file with the window's size and place and the pickers' folders; the data
+    // folder's by default. Set before Show().
+    void SetSettingsFile(const QString& file) { settingsFile_ = file; }
+    const QString& SettingsFile() const { return settingsFile_; }
     // Closes the window without asking about a build in progress (which then stops), as
     // when the session ends.
     void CloseWithoutAsking();
@@ -98,9 +104,11 @@ public:
 
     // Information overlay: shows heading and text; returns at once (see Overlays).
     void OpenInfoDialog(const QString& heading, const QString& text);
-    // Question overlay: the answer runs exactly one of the two actions (see Overlays).
+    // Question overlay: the answer runs exactly one of the two actions (see Overlays), or
+    // none when a cancellable question is cancelled.
     void OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
-                       const QString& noCaption, std::function<void()> yes, std::function<void()> no);
+                       const QString& noCaption, std::function<void()> yes, std::function<void()> no,
+                       bool cancellable = false);
 
     // Shows or hides one panel with a fade (see Fade).
     void Animation(bool show, Fade& element);
@@ -161,12 +169,17 @@ public slots:
     void Window_Closing();
     void buttonSelGame_Click(const QString& tag);
 
-    // Title bar: a left press starts moving the window; a double click does nothing.
+    // Title bar: a left press starts moving the window; the second press of a double click
+    // maximises or restores it instead.
     void MoveWnd(int button, QPointF globalPos);
     // Where the window manager does not move the window itself, the title bar's pointer
     // moves and release arrive here.
     void DragWnd(QPointF globalPos);
     void EndMoveWnd();
+    // A press on the window's edges (`edges` as Qt::Edges) starts resizing it.
+    void ResizeWnd(int button, int edges, QPointF globalPos);
+    // A double click on the title bar maximises the window, or restores it.
+    void ToggleMaximizeWnd();
     void ButtonChrome_Click(const QString& tag);
     void link_PointerReleased();
 
@@ -225,6 +238,9 @@ protected:
 
 private:
     void SetWindowTitle(const QString& title);
+    // Remembers the size and place of the window while it is neither maximised nor minimised.
+    void NoteNormalGeometry();
+    void SaveWindowPlacement();
     void SetWndTitleText(const QString& text);
     // Shows the main screen for the game, with its station list; once only.
     void ChooseGame(const Game* chosen);
@@ -263,6 +279,12 @@ private:
     Fade gridDialogProps_{false};
     Overlays overlays_;
     WindowMover mover_;
+    QString settingsFile_;
+    // The list's length when the user's files were handed to the conversion; -1 otherwise.
+    int countBeforeAdding_ = -1;
+    void AddUserFiles(const QStringList& paths);
+    void UserFilesAdded();
+    QRect normalGeometry_;
     InputMode inputMode_;
     ClosingSequence closing_;
     bool inCloseEvent_ = false; // the window is closing already: the last step need not close it

@@ -33,8 +33,10 @@ void Overlays::RunInfoAction() {
 }
 
 void Overlays::OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
-                             const QString& noCaption, std::function<void()> yes, std::function<void()> no) {
+                             const QString& noCaption, std::function<void()> yes, std::function<void()> no,
+                             bool cancellable) {
     askHeading_ = heading;
+    askCancellable_ = cancellable;
     askQuestion_ = question;
     yesCaption_ = yesCaption;
     noCaption_ = noCaption;

@@ -24,6 +24,9 @@ class Overlays : public QObject {
     Q_PROPERTY(QString askQuestion READ askQuestion NOTIFY askChanged)
     Q_PROPERTY(QString yesCaption READ yesCaption NOTIFY askChanged)
     Q_PROPERTY(QString noCaption READ noCaption NOTIFY askChanged)
+    // The question also has a Cancel button (and a click beside its box cancels): for a
+    // choice between two ways on, where neither is "no".
+    Q_PROPERTY(bool askCancellable READ askCancellable NOTIFY askChanged)
 
 public:
     explicit Overlays(QObject* parent = nullptr);
@@ -42,7 +45,8 @@ public:
     // Question overlay: the caller's remaining work goes into the two actions; the answer
     // runs exactly one of them. A new question replaces a pending one.
     void OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
-                       const QString& noCaption, std::function<void()> yes, std::function<void()> no);
+                       const QString& noCaption, std::function<void()> yes, std::function<void()> no,
+                       bool cancellable = false);
     // An answer button: tag "1" runs the yes action, "0" the no action, any other tag
     // neither. The overlay fades out unless the action asked a new question.
     void Answer(const QString& tag);
@@ -61,6 +65,7 @@ public:
     QString askQuestion() const { return askQuestion_; }
     QString yesCaption() const { return yesCaption_; }
     QString noCaption() const { return noCaption_; }
+    bool askCancellable() const { return askCancellable_; }
 
 signals:
     void infoChanged();
@@ -77,6 +82,7 @@ private:
     QString askQuestion_ = QStringLiteral("--desc--");
     QString yesCaption_ = QStringLiteral("Yes");
     QString noCaption_ = QStringLiteral("No");
+    bool askCancellable_ = false;
 
     std::function<void()> yesAction_;
     std::function<void()> noAction_;

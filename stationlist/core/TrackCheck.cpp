@@ -77,7 +77,7 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
         return result;
     }
 
-    if (wem.Channels() > 1 && !request.Source) {
+    if (wem.Channels() > 1 && request.NewlyAdded && !request.Source && !wem.MadeByWavelore()) {
         // Only a recommendation: the track is still added. A file Wavelore converted itself
         // is stereo by choice, and its path means nothing to the user.
         result.messages.push_back("Selected WEM " + path +

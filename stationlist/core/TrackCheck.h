@@ -31,6 +31,9 @@ struct TrackRequest {
     std::optional<double> Loudness;    // measured before, in LUFS
     std::string LoudnessStamp;         // of the file it was measured on (LoudnessStamp())
     KeptListText Kept;                 // what the list file held that this version does not use
+    // The user adds the file now (picked, dropped, named on the command line), rather than
+    // a list bringing it back: only then is a stereo file worth a word.
+    bool NewlyAdded = false;
 
     bool operator==(const TrackRequest&) const = default;
 };
@@ -60,7 +63,9 @@ TrackRequest ConvertedTrackRequest(const std::string& source, const ConvertedTra
 
 // The checks every track goes through on its way into the station list, whether it was
 // picked, dropped, read from the list file or named on the command line. A name given
-// in the request (from a list file or a tag) loses its control characters.
+// in the request (from a list file or a tag) loses its control characters. A stereo WEM
+// file gets its recommendation of mono once, when the user adds it, and never when it is
+// Wavelore's own conversion (stereo by choice), known by the converter's mark in the file.
 CheckedTrack CheckTrack(const TrackRequest& request);
 
 // A track of the list file whose file can't be used now, kept as the file has it: its

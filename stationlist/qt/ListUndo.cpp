@@ -156,6 +156,21 @@ bool ListUndo::Change(const std::vector<std::pair<int, ListEntry>>& records) {
     return true;
 }
 
+void ListUndo::Added(int first, int count) {
+    if (first < 0 || count <= 0 || first + count > list_.count()) {
+        return;
+    }
+    Step step;
+    step.addedFirst = first;
+    step.addedCount = count;
+    Push(std::move(step));
+}
+
+bool ListUndo::NewestChangesSettings() const {
+    return !steps_.empty() && !steps_.back().before.empty() && steps_.back().removed.empty() &&
+           steps_.back().order.empty() && steps_.back().addedCount == 0;
+}
+
 QList<int> ListUndo::Undo() {
     if (steps_.empty()) {
         return {};
@@ -163,6 +178,11 @@ QList<int> ListUndo::Undo() {
     Step step = std::move(steps_.back());
     steps_.pop_back();
     QList<int> touched;
+    // Every later step is already taken back, so the added tracks are where they came.
+    for (int row = std::min(step.addedFirst + step.addedCount, list_.count()) - 1;
+         step.addedCount > 0 && row >= step.addedFirst; --row) {
+        list_.RemoveAt(row);
+    }
     for (auto& [row, record] : step.before) {
         list_.StoreAt(row, std::move(record));
         touched << row;

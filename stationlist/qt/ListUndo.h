@@ -9,9 +9,9 @@
 
 class StationListModel;
 
-// Changes to the station list that Ctrl+Z takes back, newest first: tracks removed
-// (they return at their places with their settings), tracks moved (the order returns),
-// and settings changed on tracks (the earlier records return). Every change that moves
+// Changes to the station list that Ctrl+Z takes back, newest first: tracks added (they go
+// again), tracks removed (they return at their places with their settings), tracks moved
+// (the order returns), and settings changed on tracks (the earlier records return). Every change that moves
 // tracks around goes through here, so the positions an older step recorded still hold
 // when it is taken back; appending at the end shifts nothing.
 class ListUndo : public QObject {
@@ -39,6 +39,12 @@ public:
     // one volume for every track).
     bool Change(const std::vector<std::pair<int, ListEntry>>& records);
 
+    // Records that the tracks at [first, first + count) were just appended, as one step that
+    // takes them out again.
+    void Added(int first, int count);
+    // The newest step changed settings only (no track came, went or moved).
+    bool NewestChangesSettings() const;
+
     // Takes back the newest step. Returns the positions of the tracks it brought back or
     // touched (for the selection); empty when there was nothing to undo.
     QList<int> Undo();
@@ -51,6 +57,8 @@ private:
         std::vector<std::pair<int, ListEntry>> removed; // positions before the removal, rising
         std::vector<std::pair<int, ListEntry>> before;  // records before a change
         std::vector<int> order;                         // after a move: where each track was before
+        int addedFirst = -1;                            // tracks appended: the first one's position
+        int addedCount = 0;
     };
     void Push(Step step);
     // Puts the list in `order`: order[k] is the present position of the track that goes to k.

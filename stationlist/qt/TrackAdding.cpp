@@ -11,7 +11,9 @@
 void AddMusic(StationListModel& list, const InfoDialog& inform, const std::string& path,
               const std::optional<std::string>& name, const std::optional<std::string>& condition,
               std::int32_t duration, float volume) {
-    AddMusic(list, inform, TrackRequest(path, name, condition, duration, volume));
+    TrackRequest request(path, name, condition, duration, volume);
+    request.NewlyAdded = true;
+    AddMusic(list, inform, request);
 }
 
 void AddMusic(StationListModel& list, const InfoDialog& inform, const TrackRequest& request) {
@@ -111,9 +113,9 @@ QStringList DroppedFiles(const QList<QUrl>& urls) {
     return files;
 }
 
-QStringList PickMusicFiles(QWidget* parent) {
+QStringList PickMusicFiles(QWidget* parent, const QString& folder) {
     return QFileDialog::getOpenFileNames(
-        parent, QStringLiteral("Select music"), QString(),
+        parent, QStringLiteral("Select music"), folder,
         QStringLiteral(
             "Music (*.wem *.wav *.flac *.mp3 *.ogg *.opus *.aif *.aiff *.qpk);;Wwise Encoded Media file "
             "(*.wem);;Wavelore package (*.qpk)"));

@@ -40,8 +40,8 @@ private:
     QStringList messages_;
 };
 
-// Adds one track at the end of the list, or tells why not. A multi-channel file is
-// still added, after its warning.
+// Adds one file the user picked or dropped at the end of the list, or tells why not. A
+// multi-channel file is still added, after its warning.
 void AddMusic(StationListModel& list, const InfoDialog& inform, const std::string& path,
               const std::optional<std::string>& name, const std::optional<std::string>& condition,
               std::int32_t duration, float volume);
@@ -61,8 +61,8 @@ std::optional<QString> UnavailableTracksRefusal(const StationListModel& list);
 QStringList DroppedFiles(const QList<QUrl>& urls);
 
 // The desktop's open-file picker for several music files (WEM or audio to convert, or a
-// package whose tracks to add); empty when cancelled.
-QStringList PickMusicFiles(QWidget* parent);
+// package whose tracks to add), opened in `folder`; empty when cancelled.
+QStringList PickMusicFiles(QWidget* parent, const QString& folder = QString());
 
 // Adds the tracks of a list file already read, each checked like a newly added file; every
 // problem, the file's own (unreadable, a track element that cannot be used) last, in one

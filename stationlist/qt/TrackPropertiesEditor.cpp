@@ -42,9 +42,9 @@ void TrackPropertiesEditor::setVolume(double volume) {
     }
 }
 
-int TrackPropertiesEditor::volumeShown() const {
-    // Half away from zero, as a "0" number format rounds.
-    return static_cast<int>(std::lround(volume_));
+double TrackPropertiesEditor::volumeShown() const {
+    // To a tenth, half away from zero.
+    return static_cast<double>(std::lround(volume_ * 10.0)) / 10.0;
 }
 
 void TrackPropertiesEditor::setLength(int seconds) {

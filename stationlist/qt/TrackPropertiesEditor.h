@@ -16,14 +16,15 @@ class StationListModel;
 // again at Save.
 //
 // The boxes behave like numeric up-down boxes: they always hold a number inside their
-// range (a value from outside is clamped), and they show whole numbers. The volume box
-// keeps a fractional volume as it is until the user changes it, so opening a -6.5 dB
-// track and saving it stores -6.5 again, although the box shows -7.
+// range (a value from outside is clamped). The volume box shows a tenth of a decibel, the
+// others whole numbers; the volume box keeps the volume exactly as it is until the user
+// changes it, so opening a -6.27 dB track and saving it stores -6.27 again, although the
+// box shows -6.3.
 class TrackPropertiesEditor : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
-    Q_PROPERTY(int volumeShown READ volumeShown NOTIFY volumeChanged)
+    Q_PROPERTY(double volumeShown READ volumeShown NOTIFY volumeChanged)
     Q_PROPERTY(int length READ length WRITE setLength NOTIFY lengthChanged)
     Q_PROPERTY(bool onlyNight READ onlyNight WRITE setOnlyNight NOTIFY onlyNightChanged)
     Q_PROPERTY(int minHour READ minHour WRITE setMinHour NOTIFY minHourChanged)
@@ -61,7 +62,7 @@ public:
     void setName(const QString& name);
     double volume() const { return volume_; }
     void setVolume(double volume);
-    int volumeShown() const;
+    double volumeShown() const;
     int length() const { return length_; }
     void setLength(int seconds);
     bool onlyNight() const { return onlyNight_; }

@@ -116,7 +116,7 @@ private slots:
         f.WaitForConversions();
 
         StationListModel& list = f.window->StationList();
-        QCOMPARE(list.count(), 2);
+        QVERIFY2(list.count() == 2, qPrintable(f.window->overlays()->infoText()));
         const ListEntry& first = list.at(0);
         const ListEntry& second = list.at(1);
         QCOMPARE(first.Name, "Band \xE2\x80\x93 Song");

@@ -147,6 +147,8 @@ private slots:
     void legacyRefusalThenNewBuild();
     void pickerStartsOnDesktopOnlyWhenItExists_data();
     void pickerStartsOnDesktopOnlyWhenItExists();
+    void pickerProposesGameAndFirstTrack_data();
+    void pickerProposesGameAndFirstTrack();
     void pickerCancelledWritesNothing();
     void closingRightAfterTheAnswerShowsNoPicker();
     void failedBuildKeepsEarlierPackage();
@@ -256,7 +258,10 @@ void CreatePackageTest::legacyRefusalThenNewBuild() {
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(f.pickerCalls.size(), std::size_t(1));
     QCOMPARE(f.pickerCalls[0].caption, QStringLiteral("FC5 Wavelore v4.01"));
-    QCOMPARE(QFileInfo(f.pickerCalls[0].initialPath).fileName(), QStringLiteral("Wavelore.qpk"));
+    // "<game> <first track's name>.qpk".
+    QCOMPARE(QFileInfo(f.pickerCalls[0].initialPath).fileName(),
+             QStringLiteral("FC5 ") + QString::fromStdString(f.window->StationList().at(0).Name) +
+                 QStringLiteral(".qpk"));
     QCOMPARE(f.pickerCalls[0].filter, QStringLiteral("Modkeeper package (*.qpk)"));
 
     QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Saved);
@@ -289,6 +294,41 @@ void CreatePackageTest::pickerStartsOnDesktopOnlyWhenItExists() {
 
     const QString folder = desktopExists ? home.filePath(QStringLiteral("Desktop")) : home.path();
     QCOMPARE(request.initialPath, QDir(folder).filePath(QStringLiteral("Wavelore.qpk")));
+}
+
+void CreatePackageTest::pickerProposesGameAndFirstTrack_data() {
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("plain") << "Night drive"
+                           << "FC6 Night drive.qpk";
+    QTest::newRow("characters no file name takes") << "AC/DC: Back?\tin <Black>|*"
+                                                   << "FC6 AC DC Back in Black.qpk";
+    QTest::newRow("hidden-file dot") << "..hidden"
+                                     << "FC6 hidden.qpk";
+    QTest::newRow("no name") << ""
+                             << "Wavelore.qpk";
+}
+
+void CreatePackageTest::pickerProposesGameAndFirstTrack() {
+    QFETCH(QString, firstName);
+    QFETCH(QString, proposed);
+    Fixture f;
+    f.window->StationList().Append(Track(QStringLiteral("/m/a.wem"), firstName));
+    f.window->StationList().Append(Track(QStringLiteral("/m/b.wem"), QStringLiteral("second")));
+    const SavePickerRequest request = f.Build().PickerRequest(f.window->windowTitle(), 8);
+    QCOMPARE(QFileInfo(request.initialPath).fileName(), proposed);
+
+    // The folder the last package went to is proposed next time.
+    QTemporaryDir settings;
+    QTemporaryDir chosen;
+    f.Build().SetSettingsFile(settings.filePath(QStringLiteral("Settings.ini")));
+    f.pickerAnswer = chosen.filePath(QStringLiteral("mine.qpk"));
+    f.AddTracks(1);
+    QSignalSpy finished(&f.Build(), &PackageController::finished);
+    f.CreatePackage("dialogAskBtnYes");
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(QFileInfo(f.Build().PickerRequest(f.window->windowTitle(), 8).initialPath).absolutePath(),
+             chosen.path());
 }
 
 void CreatePackageTest::pickerCancelledWritesNothing() {

@@ -223,11 +223,9 @@ void PlaybackTest::progressLineShowsAndSeeks() {
     QVERIFY(f.Playback().progress() > 0.74);
     QCOMPARE(f.Playback().playingRow(), 1);
 
-    // The line keeps to the part of the list in view when the rows scroll sideways.
+    // The line lies inside the list, whose rows fit its width.
     QQuickItem* list = f.Find(QStringLiteral("mainList"));
-    const QPointF before = line->mapToScene(QPointF(0, 0));
-    list->setProperty("contentX", 100);
-    QTRY_COMPARE(line->mapToScene(QPointF(0, 0)).x(), before.x());
+    QVERIFY(list->mapRectToScene(list->boundingRect()).contains(line->mapRectToScene(line->boundingRect())));
 
     f.window->StopPlaying();
     QTRY_VERIFY(!line->isVisible());

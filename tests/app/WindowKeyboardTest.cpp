@@ -9,7 +9,7 @@ void WindowTest::focusStaysInsideOverlay_data() {
     QTest::newRow("properties") << Shown::Properties
                                 << 8; // name, volume, length, night, 2 hours, Save, Cancel
     QTest::newRow("information") << Shown::Info << 1;
-    QTest::newRow("question") << Shown::Question << 2;
+    QTest::newRow("question") << Shown::Question << 3; // New, Legacy, Cancel
     QTest::newRow("progress") << Shown::Progress << 1;
 }
 
@@ -280,4 +280,61 @@ void WindowTest::disabledHourBoxesLookDisabled() {
     QVERIFY(!f.Find("propMinHour")->isEnabled());
     QCOMPARE(frame->opacity(), 0.5);
     QCOMPARE(FindItem(f.Find("propVolume"), QLatin1String("outerRectangle"))->opacity(), 1.0);
+}
+
+// Added files come in selected and in view, one Ctrl+Z takes the whole batch out again, and
+// taking back "Copy volume to all" leaves the selection as it was.
+void WindowTest::addingIsSelectedAndUndoable() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 30; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i), -5.0f));
+    }
+    QList<QUrl> files;
+    for (const char* name : {"new one.wem", "new two.wem"}) {
+        const QString path = f.dir.filePath(QLatin1String(name));
+        const std::vector<std::uint8_t> header = testsupport::WemHeader(testsupport::kWemHeaderSize + 24000);
+        QByteArray bytes(reinterpret_cast<const char*>(header.data()), qsizetype(header.size()));
+        bytes.resize(qsizetype(testsupport::kWemHeaderSize + 24000), 'x');
+        QVERIFY(testsupport::WriteFile(path, bytes));
+        files << QUrl::fromLocalFile(path);
+    }
+    f.window->listView1_DragDrop(true, files);
+    QTRY_COMPARE(f.window->StationList().count(), 32);
+    QCOMPARE(f.window->selection()->selectedRows().size(), 2);
+    QCOMPARE(f.window->SelectedIndex(), 30);
+    QTRY_VERIFY(f.Find("mainListRow31") && f.Find("mainListRow31")->isVisible());
+    QQuickItem* list = f.Find("mainList");
+    QQuickItem* added = f.Find("mainListRow30");
+    QVERIFY(added->y() >= list->property("contentY").toReal());
+
+    f.window->UndoListChange();
+    QCOMPARE(f.window->StationList().count(), 30);
+
+    f.window->SelectTrack(3, Qt::NoModifier);
+    f.window->StationList().StoreAt(3, Track("t3", -2.0f));
+    f.window->copyVolumeToAllMusicFilesToolStripMenuItem_Click();
+    QCOMPARE(f.window->StationList().at(10).Volume, -2.0f);
+    f.window->UndoListChange();
+    QCOMPARE(f.window->StationList().at(10).Volume, -5.0f);
+    QCOMPARE(f.window->selection()->selectedRows().size(), 1);
+    QCOMPARE(f.window->SelectedIndex(), 3);
+}
+
+// The game buttons have the keyboard from the start; the arrows move between them, and Ctrl+Q
+// closes the window as its close button does.
+void WindowTest::gameButtonsTakeTheKeyboardAndCtrlQQuits() {
+    Fixture f;
+    QTRY_VERIFY(f.Find("buttonFC5")->hasActiveFocus());
+    QTest::keyClick(f.Window(), Qt::Key_Down);
+    QVERIFY(f.Find("buttonFCND")->hasActiveFocus());
+    QTest::keyClick(f.Window(), Qt::Key_Down);
+    QTest::keyClick(f.Window(), Qt::Key_Down);
+    QVERIFY(f.Find("buttonFC5")->hasActiveFocus());
+    QTest::keyClick(f.Window(), Qt::Key_Up);
+    QVERIFY(f.Find("buttonFC6")->hasActiveFocus());
+    QTest::keyClick(f.Window(), Qt::Key_Return);
+    QTRY_COMPARE(f.window->gameCode(), 8);
+    QTest::keyClick(f.Window(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!f.Window()->isVisible());
 }

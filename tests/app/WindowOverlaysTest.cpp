@@ -143,3 +143,33 @@ void WindowTest::overlayFadingOutStillBlocksBeneath() {
     f.Click("buttonFC6");
     QCOMPARE(f.window->gameCode(), 8);
 }
+
+// "Package type" has a Cancel button, and a click beside its box cancels as Escape does;
+// a yes/no question has neither.
+void WindowTest::packageTypeQuestionCancels() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    QQuickItem* cancel = f.Find("dialogAskBtnCancel");
+    for (bool byBackdrop : {false, true}) {
+        f.window->button1_Click();
+        f.SettleOpacity("gridDialogAsk", 1.0);
+        QVERIFY(cancel->isVisible());
+        if (byBackdrop) {
+            QTest::mouseClick(f.Window(), Qt::LeftButton, {}, QPoint(20, f.Window()->height() - 20));
+        } else {
+            f.Click("dialogAskBtnCancel");
+        }
+        QTRY_VERIFY(!f.window->GridDialogAsk().visible());
+        QVERIFY(!f.window->packageController()->busy());
+    }
+    bool answered = false;
+    f.window->OpenAskDialog(
+        QStringLiteral("Q"), QStringLiteral("Sure?"), QStringLiteral("Yes"), QStringLiteral("No"),
+        [&answered] { answered = true; }, [&answered] { answered = true; });
+    f.SettleOpacity("gridDialogAsk", 1.0);
+    QVERIFY(!cancel->isVisible());
+    QTest::mouseClick(f.Window(), Qt::LeftButton, {}, QPoint(20, f.Window()->height() - 20));
+    QTest::qWait(50);
+    QVERIFY(f.window->GridDialogAsk().visible());
+    QVERIFY(!answered);
+}

@@ -17,9 +17,11 @@ void WindowTest::propertyBoxesKeepRangesAndWholeNumbers() {
     auto setVolume = [](TrackPropertiesEditor& editor, double v) { editor.setVolume(v); };
     setVolume(properties, -35.0);
     QCOMPARE(f.window->properties()->volume(), -20.0);
-    QCOMPARE(PropertyText(f.Find("propVolume"), "displayText"), QStringLiteral("-20"));
+    QCOMPARE(PropertyText(f.Find("propVolume"), "displayText"), QStringLiteral("-20.0"));
     setVolume(properties, -7.6);
-    QCOMPARE(PropertyText(f.Find("propVolume"), "displayText"), QStringLiteral("-8"));
+    QCOMPARE(PropertyText(f.Find("propVolume"), "displayText"), QStringLiteral("-7.6"));
+    setVolume(properties, -7.64);
+    QCOMPARE(PropertyText(f.Find("propVolume"), "displayText"), QStringLiteral("-7.6"));
     const Case cases[] = {
         {"propLength", &TrackPropertiesEditor::setLength, 1500, 1500},
         {"propLength", &TrackPropertiesEditor::setLength, 20000, 10000},

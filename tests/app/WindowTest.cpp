@@ -3,6 +3,10 @@
 // WindowTrackListTest.cpp, WindowPropertiesTest.cpp).
 #include "tests/app/WindowTest.h"
 
+#include "app/shell/WindowPlacement.h"
+
+#include <QScreen>
+
 using namespace window_test;
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -17,8 +21,10 @@ void WindowTest::startUp() {
     QCOMPARE(f.window->gameCode(), -1);
     QCOMPARE(f.window->BaseDirectory(), f.dir.path());
 
-    QCOMPARE(f.Window()->size(), QSize(570, 750));
-    QCOMPARE(f.Window()->minimumSize(), f.Window()->maximumSize());
+    // The first size, as much of it as the screen has room for, in the middle of the screen.
+    const QRect screen = f.Window()->screen()->availableGeometry();
+    QCOMPARE(f.Window()->geometry(), WindowPlacement::Centred(screen, WindowPlacement::MinimumOn(screen)));
+    QCOMPARE(f.Window()->size(), WindowPlacement::kDefaultSize.boundedTo(screen.size()));
     QVERIFY(f.Window()->flags() & Qt::FramelessWindowHint);
 
     QVERIFY(f.Find("selGameGrid")->isVisible());

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace window_test {
@@ -33,13 +34,18 @@ inline ListEntry Track(const std::string& name, float volume = -8.0f) {
     return testsupport::MadeUpTrack(name, volume, 180, "0-23", name + "\nChannels: 1");
 }
 
-// A shown window whose base folder is a fresh temporary folder.
+// A shown window whose base folder is a fresh temporary folder, with a settings file of its
+// own in a folder there (`prepare` may write it before the window opens).
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<MainWindow> window;
 
-    Fixture() {
+    explicit Fixture(const std::function<void(const QString& settingsFile)>& prepare = {}) {
         window = std::make_unique<MainWindow>(dir.path());
+        window->SetSettingsFile(dir.filePath(QStringLiteral("settings/Settings.ini")));
+        if (prepare) {
+            prepare(window->SettingsFile());
+        }
         window->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Window()));
     }
@@ -148,6 +154,7 @@ private slots:
     void askOverlayActionMayAskAgain();
     void overlayBlocksEverythingBeneathButTheTitleBar();
     void overlayFadingOutStillBlocksBeneath();
+    void packageTypeQuestionCancels();
 
     void fadeTiming();
     void fadeReshownWithinHideDelayStaysVisible();
@@ -155,15 +162,25 @@ private slots:
 
     void closingOnFirstScreenLeavesListFile();
     void titleBarMovesWindow();
-    void titleBarDoubleClickNeitherMovesNorMaximises();
+    void titleBarDoubleClickMaximisesAndRestores();
+    void windowPlacement_data();
+    void windowPlacement();
+    void windowOpensWhollyOnScreen_data();
+    void windowOpensWhollyOnScreen();
+    void windowRemembersSizeAndPlace();
+    void windowLayoutFitsEverySize_data();
+    void windowLayoutFitsEverySize();
+    void windowEdgesResize();
     void titleBarMinimises();
     void helpLinkOpensAddress();
     void helpLinkWithoutOpenerSaysSo();
 
     void trackListSelection_data();
     void trackListSelection();
-    void trackListHeaderScrollsWithRows();
+    void trackListHeaderStaysAndColumnsFit();
     void trackListContextMenu();
+    void trackListContextMenuFromKeyboard_data();
+    void trackListContextMenuFromKeyboard();
     void trackListSelectionFollowsRemovedRows();
     void trackListTakesOnlyFileDrops();
     void trackRowTooltipAndSelectedLook();
@@ -187,4 +204,6 @@ private slots:
     void listKeysAndShortcuts();
     void emptyHintAndFileDragHighlight();
     void disabledHourBoxesLookDisabled();
+    void addingIsSelectedAndUndoable();
+    void gameButtonsTakeTheKeyboardAndCtrlQQuits();
 };

@@ -50,29 +50,57 @@ void WindowTest::trackListSelection() {
     QCOMPARE(f.window->SelectedIndex(), selectedIndex);
 }
 
-void WindowTest::trackListHeaderScrollsWithRows() {
+// The four columns fit the list's width (no sideways scrolling), the play condition's
+// column holds its longest text, and the header stays at the top while the rows scroll.
+void WindowTest::trackListHeaderStaysAndColumnsFit() {
     Fixture f;
     f.ChooseGame(QStringLiteral("0"));
-    f.window->StationList().Append(Track("first"));
+    for (int i = 0; i < 40; ++i) {
+        f.window->StationList().Append(
+            Track("A track with a name far too long for its column " + std::to_string(i)));
+    }
+    ListEntry night = Track("night");
+    night.Condition = "night";
+    night.ConditionR = TextCond(night.Condition);
+    f.window->StationList().Append(night);
     QQuickItem* list = f.Find("mainList");
     QQuickItem* header = f.Find("mainListHeader");
     QTRY_VERIFY(f.Find("rowCells"));
-    QQuickItem* cells = f.Find("rowCells");
-    QVERIFY(list->property("contentWidth").toReal() > list->width());
-    QVERIFY(f.Find("mainListHBar")->isVisible());
-    for (qreal x : {0.0, 120.0}) {
-        list->setProperty("contentX", x);
-        QCOMPARE(header->mapToScene(QPointF(0, 0)).x() + 2, cells->mapToScene(QPointF(0, 0)).x());
-        QCOMPARE(cells->mapToScene(QPointF(0, 0)).x(), list->mapToScene(QPointF(2 - x, 0)).x());
-    }
-    const QList<QQuickItem*> columns = header->childItems();
+    QCOMPARE(list->property("contentWidth").toReal() <= list->width() ||
+                 list->property("contentWidth").toReal() < 0,
+             true);
+    QVERIFY(!f.Find("mainListHBar"));
     QList<qreal> widths;
-    for (QQuickItem* column : columns) {
+    for (QQuickItem* column : header->childItems().first()->childItems()) {
         if (column->inherits("QQuickText")) {
             widths << column->width();
         }
     }
-    QCOMPARE(widths, (QList<qreal>{300, 160, 170, 130}));
+    QCOMPARE(widths.size(), 4);
+    QVERIFY(widths[0] + widths[1] + widths[2] + widths[3] <= list->width());
+    QVERIFY(widths[0] >= 60);
+
+    const qreal headerTop = header->mapToScene(QPointF(0, 0)).y();
+    list->setProperty("contentY", 300.0);
+    QTRY_COMPARE(header->mapToScene(QPointF(0, 0)).y(), headerTop);
+    // The night track's condition shows whole.
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QQuickItem* last = nullptr;
+    QTRY_VERIFY((last = f.Find("mainListRow40")));
+    QQuickItem* row = FindItem(last, QStringLiteral("rowCells"));
+    QList<QQuickItem*> cells = row->childItems().first()->childItems();
+    QCOMPARE(PropertyText(cells[3]), QStringLiteral("Only during night time"));
+    QVERIFY(!cells[3]->property("truncated").toBool());
+    QVERIFY(cells[0]->property("truncated").toBool() || PropertyText(cells[0]) == QStringLiteral("night"));
+    QQuickItem* first = nullptr;
+    list->setProperty("contentY", list->property("originY"));
+    QTRY_VERIFY((first = f.Find("mainListRow0")));
+    QVERIFY(FindItem(first, QStringLiteral("rowCells"))
+                ->childItems()
+                .first()
+                ->childItems()[0]
+                ->property("truncated")
+                .toBool());
 }
 
 void WindowTest::trackListContextMenu() {
@@ -156,7 +184,7 @@ void WindowTest::trackRowTooltipAndSelectedLook() {
     QQuickItem* row = f.Find("mainListRow0");
     const QPoint onRow = row->mapToScene(QPointF(40, row->height() / 2)).toPoint();
     QTest::mouseMove(f.Window(), onRow);
-    // The tooltip appears 100 ms after the pointer arrives.
+    // The tooltip appears after the desktop's usual pause, not at every move over the rows.
     QObject* tip = nullptr;
     for (QObject* child : row->findChildren<QObject*>()) {
         if (child->inherits("QQuickToolTip")) {
@@ -164,7 +192,7 @@ void WindowTest::trackRowTooltipAndSelectedLook() {
         }
     }
     QVERIFY(tip);
-    QCOMPARE(tip->property("delay").toInt(), 100);
+    QCOMPARE(tip->property("delay").toInt(), 700);
     QTRY_VERIFY_WITH_TIMEOUT(tip->property("opened").toBool(), 2000);
     QCOMPARE(tip->property("text").toString(), QStringLiteral("night drive\nChannels: 1"));
 
@@ -175,4 +203,53 @@ void WindowTest::trackRowTooltipAndSelectedLook() {
             QCOMPARE(text->property("color").value<QColor>(), QColor(Qt::white));
         }
     }
+}
+
+// The Menu key and Shift+F10 open the context menu beside the current row, and the menu's
+// two commands have shortcuts the menu shows.
+void WindowTest::trackListContextMenuFromKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+}
+
+void WindowTest::trackListContextMenuFromKeyboard() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i), -3.0f - float(i)));
+    }
+    QTRY_VERIFY(f.Find("mainListRow2"));
+    QObject* menu = f.Window()->findChild<QObject*>(QStringLiteral("mainListMenu"));
+    f.Find("mainList")->forceActiveFocus();
+    f.window->NavigateTrack(1, Qt::NoModifier);
+    QTest::keyClick(f.Window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(menu->property("opened").toBool());
+    // Beside the current row: the menu's top is at the row's bottom.
+    QQuickItem* row = f.Find("mainListRow1");
+    QQuickItem* list = f.Find("mainList");
+    QCOMPARE(menu->property("parent").value<QQuickItem*>(), list);
+    const qreal rowBottom = row->mapToItem(list, QPointF(0, row->height())).y();
+    QVERIFY2(qAbs(menu->property("y").toReal() - rowBottom) < 4,
+             qPrintable(QStringLiteral("%1 %2").arg(menu->property("y").toReal()).arg(rowBottom)));
+    // The keyboard goes on inside the menu: Return runs the first entry on the selected row.
+    QTest::keyClick(f.Window(), Qt::Key_Return);
+    QTRY_VERIFY(!menu->property("opened").toBool());
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(f.window->StationList().at(i).Volume, -4.0f);
+    }
+
+    QObject* copy =
+        f.Window()->findChild<QObject*>(QStringLiteral("copyVolumeToAllMusicFilesToolStripMenuItem"));
+    QCOMPARE(copy->property("shortcutText").toString(), QStringLiteral("Ctrl+Shift+V"));
+    QObject* evenOut = f.Window()->findChild<QObject*>(QStringLiteral("evenOutLoudnessMenuItem"));
+    QCOMPARE(evenOut->property("shortcutText").toString(), QStringLiteral("Ctrl+L"));
+    f.window->UndoListChange();
+    QCOMPARE(f.window->StationList().at(2).Volume, -5.0f);
+    f.window->NavigateTrack(0, Qt::NoModifier);
+    QTest::keyClick(f.Window(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(f.window->StationList().at(2).Volume, -3.0f);
 }

@@ -126,7 +126,11 @@ TEST_P(WemLayout, FieldsSeekTableAndPacketsFollowTheirRules) {
     EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(U32(b, 16), 0x42U);
     EXPECT_EQ(std::string(b.begin() + 86, b.begin() + 90), "data");
-    EXPECT_EQ(wem.dataStart + wem.dataSize, b.size()); // nothing after data, no pad byte
+    // After `data`, without a pad byte, only the converter's mark: LIST INFO ISFT "Wavelore".
+    const std::size_t markAt = wem.dataStart + wem.dataSize;
+    const std::string mark("LIST\x16\0\0\0INFOISFT\x09\0\0\0Wavelore\0\0", 30);
+    ASSERT_EQ(b.size(), markAt + mark.size());
+    EXPECT_EQ(std::string(b.begin() + static_cast<std::ptrdiff_t>(markAt), b.end()), mark);
 
     const std::uint32_t setupSize = static_cast<std::uint32_t>(wem.setup.size());
     const std::uint32_t vorbisSize = wem.dataSize - wem.seekSize;

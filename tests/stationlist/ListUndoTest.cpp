@@ -97,6 +97,32 @@ private slots:
         QVERIFY(undo.Undo().isEmpty());
         QVERIFY(!undo.Remove({7}));
     }
+    // Added tracks go again, after every later step is taken back; a settings change is
+    // told apart from the steps that move tracks.
+    void addingIsTakenBack() {
+        StationListModel list;
+        Fill(list, 2);
+        ListUndo undo(list);
+        Fill(list, 3); // three more, as a batch of added files
+        QCOMPARE(Names(list), QStringLiteral("ababc"));
+        const QString afterAdding = Names(list);
+        undo.Added(2, 3);
+        QVERIFY(undo.canUndo());
+        QVERIFY(!undo.NewestChangesSettings());
+        QVERIFY(undo.Remove({3}));
+        ListEntry quiet = list.at(0);
+        quiet.Volume = -19.0f;
+        QVERIFY(undo.Change({{0, quiet}}));
+        QVERIFY(undo.NewestChangesSettings());
+        undo.Undo();
+        undo.Undo();
+        QCOMPARE(Names(list), afterAdding);
+        undo.Undo();
+        QCOMPARE(list.count(), 2);
+        QVERIFY(!undo.canUndo());
+        undo.Added(1, 5); // past the end: nothing to record
+        QVERIFY(!undo.canUndo());
+    }
 };
 
 QTEST_GUILESS_MAIN(ListUndoTest)

@@ -201,19 +201,17 @@ private slots:
                  qPrintable(refusal));
         QVERIFY(refusal.contains(QStringLiteral("deleted (") + missing + QStringLiteral(")\n\nMake")));
 
-        // One message for the whole load: a stereo warning for the plain WEM only (a track
-        // Wavelore converted is stereo by choice), the vanished file, then the file's own
-        // problem last.
+        // One message for the whole load: no stereo warning (it was given when the track was
+        // added), the vanished file, then the file's own problem last.
         QCOMPARE(overlay.shown.size(), 1);
         const QStringList parts = overlay.shown[0].second.split(QStringLiteral("\n\n"));
-        QCOMPARE(parts.size(), 4);
-        QCOMPARE(parts[0], QStringLiteral("3 files need your attention:"));
-        QVERIFY(parts[1].contains(QStringLiteral("contains more than 1 channel")));
-        QCOMPARE(parts[2],
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts[0], QStringLiteral("2 files need your attention:"));
+        QCOMPARE(parts[1],
                  "File " + missing +
                      " doesn't exist. The track stays in the list, dimmed, until its file can be used "
                      "again.");
-        QCOMPARE(parts[3], "Track 4 (" + Corpus("large.wem") +
+        QCOMPARE(parts[2], "Track 4 (" + Corpus("large.wem") +
                                ") of the station list can't be used: its Volume \"loud\" is not a number. It "
                                "stays in the list, dimmed, and in the file as it is.");
     }

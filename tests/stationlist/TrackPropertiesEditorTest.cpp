@@ -27,7 +27,7 @@ private slots:
         QTest::addColumn<float>("volume");
         QTest::addColumn<int>("duration");
         QTest::addColumn<QString>("condition");
-        QTest::addColumn<int>("shownVolume");
+        QTest::addColumn<double>("shownVolume");
         QTest::addColumn<int>("shownLength");
         QTest::addColumn<int>("minHour");
         QTest::addColumn<int>("maxHour");
@@ -36,29 +36,32 @@ private slots:
         QTest::addColumn<QString>("savedCondition");
         QTest::addColumn<QString>("savedConditionR");
 
-        QTest::newRow("range 7-12") << -8.0f << 184 << "7-12" << -8 << 184 << 7 << 12 << -8.0f << 184
+        QTest::newRow("range 7-12") << -8.0f << 184 << "7-12" << -8.0 << 184 << 7 << 12 << -8.0f << 184
                                     << "7-12"
                                     << "From 7h to 12h";
-        QTest::newRow("fraction kept, shown rounded")
-            << -6.5f << 30 << "0-23" << -7 << 30 << 0 << 23 << -6.5f << 30 << "0-23"
+        QTest::newRow("tenth shown as it is")
+            << -4.3f << 30 << "0-23" << -4.3 << 30 << 0 << 23 << -4.3f << 30 << "0-23"
+            << "From 0h to 23h";
+        QTest::newRow("finer than a tenth kept, shown rounded")
+            << -6.27f << 30 << "0-23" << -6.3 << 30 << 0 << 23 << -6.27f << 30 << "0-23"
             << "From 0h to 23h";
         QTest::newRow("blanks and signs in hours")
-            << 0.0f << 30 << " +7 - 12 " << 0 << 30 << 7 << 12 << 0.0f << 30 << "7-12"
+            << 0.0f << 30 << " +7 - 12 " << 0.0 << 30 << 7 << 12 << 0.0f << 30 << "7-12"
             << "From 7h to 12h";
         QTest::newRow("too quiet, too long, late hours")
-            << -30.0f << 20000 << "25-30" << -20 << 10000 << 23 << 23 << -20.0f << 10000 << "23-23"
+            << -30.0f << 20000 << "25-30" << -20.0 << 10000 << 23 << 23 << -20.0f << 10000 << "23-23"
             << "From 23h to 23h";
         QTest::newRow("too loud, no length")
-            << 25.0f << 0 << "3-4" << 20 << 1 << 3 << 4 << 20.0f << 1 << "3-4"
+            << 25.0f << 0 << "3-4" << 20.0 << 1 << 3 << 4 << 20.0f << 1 << "3-4"
             << "From 3h to 4h";
-        QTest::newRow("no dash") << -8.0f << 60 << "Night" << -8 << 60 << 0 << 23 << -8.0f << 60 << "0-23"
+        QTest::newRow("no dash") << -8.0f << 60 << "Night" << -8.0 << 60 << 0 << 23 << -8.0f << 60 << "0-23"
                                  << "From 0h to 23h";
-        QTest::newRow("one hour only") << -8.0f << 60 << "7" << -8 << 60 << 7 << 23 << -8.0f << 60 << "7-23"
+        QTest::newRow("one hour only") << -8.0f << 60 << "7" << -8.0 << 60 << 7 << 23 << -8.0f << 60 << "7-23"
                                        << "From 7h to 23h";
         QTest::newRow("empty last piece")
-            << -8.0f << 60 << "5-" << -8 << 60 << 5 << 23 << -8.0f << 60 << "5-23"
+            << -8.0f << 60 << "5-" << -8.0 << 60 << 5 << 23 << -8.0f << 60 << "5-23"
             << "From 5h to 23h";
-        QTest::newRow("words") << -8.0f << 60 << "dawn-dusk" << -8 << 60 << 0 << 23 << -8.0f << 60 << "0-23"
+        QTest::newRow("words") << -8.0f << 60 << "dawn-dusk" << -8.0 << 60 << 0 << 23 << -8.0f << 60 << "0-23"
                                << "From 0h to 23h";
     }
     void openAndSaveUnchanged() {

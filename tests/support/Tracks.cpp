@@ -25,7 +25,9 @@ ListEntry MadeUpTrack(const std::string& name, float volume, std::int32_t durati
 }
 
 TrackRequest PickedFile(const std::string& path) {
-    return {path, std::nullopt, std::nullopt, -1, kDefaultVolume};
+    TrackRequest request(path, std::nullopt, std::nullopt, -1, kDefaultVolume);
+    request.NewlyAdded = true;
+    return request;
 }
 
 TrackRequest ListedFile(const std::string& path, std::string name, float volume, std::int32_t duration,

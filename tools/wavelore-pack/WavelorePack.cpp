@@ -164,11 +164,15 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // Adds one track as the window would; false when it was refused. A track this program
 // converted itself is `converted`: its only message when accepted, the recommendation of
-// mono WEM files, does not apply to a file made stereo on purpose.
+// mono WEM files, does not apply to a file made stereo on purpose. That recommendation is
+// given for files named on the command line (`newlyAdded`), as the window gives it for a
+// file the user adds, not for the tracks of a list file.
 bool AddTrack(std::vector<ListEntry>& tracks, const std::string& path, const std::optional<std::string>& name,
               const std::optional<std::string>& condition, std::int32_t duration, float volume,
-              std::ostream& err, bool converted = false) {
-    CheckedTrack prepared = CheckTrack({path, name, condition, duration, volume});
+              std::ostream& err, bool converted, bool newlyAdded) {
+    TrackRequest request(path, name, condition, duration, volume);
+    request.NewlyAdded = newlyAdded;
+    CheckedTrack prepared = CheckTrack(request);
     if (!(converted && prepared.entry)) {
         for (const std::string& message : prepared.messages) {
             err << message << "\n";
@@ -379,7 +383,7 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
         const TrackRequest& track = requests[k];
         ++requested;
         if (failedAudio[k] || !AddTrack(tracks, track.FileName, track.Name, track.Condition, track.Duration,
-                                        track.Volume, err, isAudio[k])) {
+                                        track.Volume, err, isAudio[k], !options.list)) {
             ++refused;
         }
     }
@@ -488,7 +492,9 @@ int Info(std::span<const std::string> arguments, std::ostream& out, std::ostream
             }
             continue;
         }
-        const CheckedTrack prepared = CheckTrack({file, std::nullopt, std::nullopt, -1, kDefaultVolume});
+        TrackRequest request(file, std::nullopt, std::nullopt, -1, kDefaultVolume);
+        request.NewlyAdded = true;
+        const CheckedTrack prepared = CheckTrack(request);
         for (const std::string& message : prepared.messages) {
             err << message << "\n";
         }
