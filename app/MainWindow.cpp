@@ -2,6 +2,7 @@
 
 #include "app/HeaderPictures.h"
 #include "package/Games.h"
+#include "stationlist/core/ConvertedFolder.h"
 #include "stationlist/core/StationListFile.h"
 
 #include <QCloseEvent>
@@ -256,6 +257,12 @@ void MainWindow::Window_Closing() {
         SaveStationList();
     }
     packageController_.WaitAndFinish();
+    // No undo outlives the window: converted copies of removed tracks that nothing names go.
+    std::vector<std::string> inList;
+    for (int row = 0; row < stationList_.count(); ++row) {
+        inList.push_back(stationList_.at(row).FileName);
+    }
+    RemoveCopiesOfRemovedTracks(ConversionController::ConvertedFolder(), undo_.RemovedFiles(), inList);
 }
 
 std::filesystem::path MainWindow::StationListPath() const {
