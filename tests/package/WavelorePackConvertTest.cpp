@@ -70,8 +70,9 @@ TEST_F(PackAudio, ConvertWritesBesideTheInputsAndNeverOverwritesUnlessForced) {
     fs::remove(folder_ / "b.wem");
     outcome = Pack({"convert", a, b});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(outcome.err, (folder_ / "a.wem").string() +
-                               " already exists; --force replaces it.\nNothing was converted.\n");
+    EXPECT_EQ(outcome.err, "wavelore-pack: error: " + (folder_ / "a.wem").string() +
+                               ": already exists (--force replaces it)\n"
+                               "wavelore-pack: error: nothing was converted\n");
     EXPECT_FALSE(fs::exists(folder_ / "b.wem")); // refused before anything was converted
 
     outcome = Pack({"convert", "--force", "--mono", "--quality", "0.3", "--threads", "2", a, b});
@@ -86,9 +87,10 @@ TEST_F(PackAudio, ConvertRefusesTwoInputsForOneOutputBeforeConvertingAny) {
     const std::string otherA = Song("other/a.flac", -12);
     const Outcome outcome = Pack({"convert", "--out-dir", (folder_ / "out").string(), a, otherA});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(outcome.err,
-              a + " and " + otherA + " would both become " + (folder_ / "out" / "a.wem").string() +
-                  "; convert them into different folders with --out-dir.\nNothing was converted.\n");
+    EXPECT_EQ(outcome.err, "wavelore-pack: error: " + otherA + ": would become " +
+                               (folder_ / "out" / "a.wem").string() + " as " + a +
+                               " does; use different --out-dir folders\n"
+                               "wavelore-pack: error: nothing was converted\n");
     EXPECT_FALSE(fs::exists(folder_ / "out"));
     // Without --out-dir each lands beside its input.
     EXPECT_EQ(Pack({"convert", a, otherA}).status, 0);
@@ -102,10 +104,11 @@ TEST_F(PackAudio, ConvertReportsEachBadInputAndConvertsTheRest) {
         Pack({"convert", good, (folder_ / "notes.mp3").string(), (folder_ / "gone.ogg").string()});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
     EXPECT_EQ(outcome.err,
-              (folder_ / "notes.mp3").string() +
-                  " is not an audio file Wavelore can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus).\n" +
+              "wavelore-pack: error: " + (folder_ / "notes.mp3").string() +
+                  ": is not an audio file Wavelore can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus)\n"
+                  "wavelore-pack: error: " +
                   (folder_ / "gone.ogg").string() +
-                  " doesn't exist.\n2 of 3 files could not be converted.\n");
+                  ": doesn't exist\nwavelore-pack: error: 2 of 3 files could not be converted\n");
     EXPECT_EQ(Channels(folder_ / "good.wem"), 2);
     EXPECT_FALSE(fs::exists(folder_ / "notes.wem"));
 }
@@ -122,7 +125,8 @@ TEST_F(PackAudio, ConvertUsageErrors) {
         EXPECT_NE(outcome.err.find(complaint), std::string::npos) << outcome.err;
     }
     const Outcome wem = Pack({"convert", "track.wem"});
-    EXPECT_EQ(wem.err, "track.wem is a WEM file already.\nNothing was converted.\n");
+    EXPECT_EQ(wem.err, "wavelore-pack: error: track.wem: is a WEM file already\n"
+                       "wavelore-pack: error: nothing was converted\n");
 }
 
 // Audio files go through the folder of converted music, named from their tags and levelled;
@@ -134,12 +138,13 @@ TEST_F(PackAudio, BuildConvertsAudioIntoTheSharedFolderAndLevelsIt) {
     Outcome outcome =
         Pack({"build", "--game", "fc5", "--type", "new", "--out", package.string(), quiet, loud});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, ""); // no mono recommendation for tracks converted to stereo on purpose
+    // No mono recommendation for tracks converted to stereo on purpose.
+    EXPECT_EQ(outcome.err.find("warning"), std::string::npos) << outcome.err;
     // -8 dB + (-14 LUFS - measured): -20 dBFS reads -20 LUFS, -6 dBFS reads -6 LUFS.
-    EXPECT_NE(outcome.out.find("Converted: " + quiet + " (-20 LUFS, volume -2 dB)"), std::string::npos)
-        << outcome.out;
-    EXPECT_NE(outcome.out.find("Converted: " + loud + " (-6 LUFS, volume -16 dB)"), std::string::npos)
-        << outcome.out;
+    EXPECT_NE(outcome.err.find("Converted: " + quiet + " (-20 LUFS, volume -2 dB)"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("Converted: " + loud + " (-6 LUFS, volume -16 dB)"), std::string::npos)
+        << outcome.err;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(converted_)) {
         names.push_back(entry.path().extension().string());
@@ -154,8 +159,8 @@ TEST_F(PackAudio, BuildConvertsAudioIntoTheSharedFolderAndLevelsIt) {
     outcome = Pack(
         {"build", "--game", "fc5", "--type", "new", "--no-level", "--out", package.string(), quiet, loud});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("Converted before: " + quiet + " (-20 LUFS, volume -8 dB)"), std::string::npos)
-        << outcome.out;
+    EXPECT_NE(outcome.err.find("Converted before: " + quiet + " (-20 LUFS, volume -8 dB)"), std::string::npos)
+        << outcome.err;
     EXPECT_NE(
         FindEntry(ReadZip(package), "info_replace.xml")->bytes.find(R"(<Replace find="-8" replace="-8")"),
         std::string::npos);
@@ -175,7 +180,7 @@ TEST_F(PackAudio, BuildConvertsAudioNamedInAListFile) {
     const Outcome outcome = Pack(
         {"build", "--game", "fc5", "--type", "legacy", "--list", list.string(), "--out", package.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("Converted: " + song + " (-20 LUFS)"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("Converted: " + song + " (-20 LUFS)"), std::string::npos) << outcome.err;
     const ZipArchive zip = ReadZip(package);
     ASSERT_EQ(zip.entries.size(), 5u);
     EXPECT_EQ(zip.entries[0].bytes.substr(0, 4), "RIFF");
@@ -192,10 +197,10 @@ TEST_F(PackAudio, BuildWritesNothingWhenAnAudioFileCannotBeConverted) {
     const Outcome outcome = Pack({"build", "--game", "fc6", "--type", "new", "--out", package.string(), good,
                                   (folder_ / "bad.wav").string()});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_NE(outcome.err.find((folder_ / "bad.wav").string() + " is not an audio file Wavelore can read"),
+    EXPECT_NE(outcome.err.find((folder_ / "bad.wav").string() + ": is not an audio file Wavelore can read"),
               std::string::npos)
         << outcome.err;
-    EXPECT_NE(outcome.err.find("1 of 2 tracks could not be added; no package was written."),
+    EXPECT_NE(outcome.err.find("1 of 2 tracks could not be added; no package was written\n"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(package));
 }

@@ -1,5 +1,6 @@
 #include "AudioCommands.h"
 
+#include "Messages.h"
 #include "WavelorePack.h"
 #include "audio/Loudness.h"
 #include "audio/WemDecoder.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sndfile.h>
 #include <system_error>
@@ -52,6 +54,9 @@ DecodeOptions ParseDecodeOptions(std::span<const std::string> arguments) {
             options.force = true;
         } else if (argument.starts_with("-") && argument != "-") {
             throw UsageError{"Unknown option " + argument + "."};
+        } else if (argument == "-") {
+            throw UsageError{
+                "decode reads a WEM file, not standard input: name the file (./- for a file named -)."};
         } else if (haveInput) {
             throw UsageError{"Give one WEM file to decode."};
         } else {
@@ -87,35 +92,41 @@ int MoveIntoPlace(const fs::path& temporary, const fs::path& target, bool force)
 
 } // namespace
 
-int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+           const Environment& environment) {
     const DecodeOptions options = ParseDecodeOptions(arguments);
     const fs::path input = options.input;
-    const fs::path output =
-        options.output ? fs::path(*options.output) : fs::path(input).replace_extension(".wav");
+    // "-o -": the WAV goes to stdout. A WAV header holds the sizes, which are known only at
+    // the end, so it is written to a temporary file first and copied out from there.
+    const bool toStdout = options.output == "-";
+    const fs::path output = toStdout         ? fs::temp_directory_path() / "wavelore-pack-decode.wav"
+                            : options.output ? fs::path(*options.output)
+                                             : fs::path(input).replace_extension(".wav");
 
     std::error_code error;
     if (!fs::exists(input, error)) {
-        err << "File " << input.string() << " doesn't exist.\n";
+        PrintError(err, AboutFile(input.string(), "no such file"));
         return kExitFailure;
     }
     if (fs::equivalent(input, output, error)) {
-        err << output.string() << " can't be written over its input file.\n";
+        PrintError(err, AboutFile(output.string(), "can't be written over its input file"));
         return kExitFailure;
     }
-    if (!options.force && fs::exists(output, error)) {
-        err << output.string() << " already exists; add --force to replace it.\n";
+    if (!toStdout && !options.force && fs::exists(output, error)) {
+        PrintError(err, AboutFile(output.string(), "already exists (--force replaces it)"));
         return kExitFailure;
     }
 
     WemDecoder decoder = DecodeWem(input.string());
     if (!decoder.Ok()) {
-        err << input.string() << " cannot be decoded: " << decoder.Error() << ".\n";
+        PrintError(err, AboutFile(input.string(), "cannot be decoded: " + decoder.Error()));
         return kExitFailure;
     }
 
     const TemporaryBeside temporary = CreateTemporaryBeside(output);
     if (temporary.fd < 0) {
-        err << output.string() << " cannot be written: " << std::strerror(temporary.error) << ".\n";
+        PrintError(err, AboutFile(output.string(),
+                                  std::string("cannot be written: ") + std::strerror(temporary.error)));
         return kExitFailure;
     }
     SF_INFO format{};
@@ -145,17 +156,31 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
     }
     if (!decoder.Ok()) {
         fs::remove(temporary.path, error);
-        err << input.string() << " cannot be decoded: " << decoder.Error() << ".\n";
+        PrintError(err, AboutFile(input.string(), "cannot be decoded: " + decoder.Error()));
         return kExitFailure;
+    }
+    if (failure.empty() && toStdout) {
+        std::ifstream wav(temporary.path, std::ios::binary);
+        out << wav.rdbuf();
+        out.flush();
+        fs::remove(temporary.path, error);
+        if (!wav || !out) {
+            PrintError(err, "standard output: the WAV could not be written");
+            return kExitFailure;
+        }
+        if (!environment.quiet) {
+            err << "Wrote " << decoder.TotalFrames() << " frames to standard output.\n";
+        }
+        return kExitSuccess;
     }
     if (failure.empty()) {
         if (const int moved = MoveIntoPlace(temporary.path, output, options.force); moved != 0) {
-            failure = moved == EEXIST ? "it already exists; add --force to replace it" : std::strerror(moved);
+            failure = moved == EEXIST ? "it already exists (--force replaces it)" : std::strerror(moved);
         }
     }
     if (!failure.empty()) {
         fs::remove(temporary.path, error);
-        err << output.string() << " cannot be written: " << failure << ".\n";
+        PrintError(err, AboutFile(output.string(), "cannot be written: " + failure));
         return kExitFailure;
     }
     SyncFolderOf(output);
@@ -165,8 +190,7 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
     return kExitSuccess;
 }
 
-std::string AudioInfoLines(const std::string& path, const NumberSymbols& symbols) {
-    const WemLoudness loudness = MeasureWemLoudness(path);
+std::string AudioInfoLines(const WemLoudness& loudness, const NumberSymbols& symbols) {
     if (!loudness.error.empty()) {
         return "Decodable: no, " + loudness.error + "\n";
     }

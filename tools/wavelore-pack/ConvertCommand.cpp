@@ -1,7 +1,9 @@
 #include "ConvertCommand.h"
 
 #include "CommandLine.h"
+#include "Messages.h"
 #include "ProgressLine.h"
+#include "stationlist/core/NameText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -60,6 +62,12 @@ ConvertOptions ParseConvert(std::span<const std::string> arguments) {
     if (options.inputs.empty()) {
         throw UsageError{"Give one or more audio files to convert."};
     }
+    for (const fs::path& input : options.inputs) {
+        RefuseStandardInput({input.string()}, "an audio file to convert");
+    }
+    if (options.outDir == fs::path("-")) {
+        throw UsageError{"--out-dir - would be a folder named -: name the folder (./- for that)."};
+    }
     return options;
 }
 
@@ -109,7 +117,7 @@ ConvertAll(const std::vector<fs::path>& inputs,
     std::string current;
     ProgressLine bar(out, environment.terminalColumns);
     const auto show = [&]() { // with the mutex held
-        if (environment.progress != ProgressStyle::Bar) {
+        if (environment.quiet || environment.progress != ProgressStyle::Bar) {
             return;
         }
         std::uint64_t done = 0;
@@ -136,8 +144,9 @@ ConvertAll(const std::vector<fs::path>& inputs,
                 const std::lock_guard lock(mutex);
                 ++started;
                 current = inputs[index].filename().string();
-                if (environment.progress == ProgressStyle::Lines) {
-                    out << "[" << started << "/" << inputs.size() << "] " << inputs[index].string() << "\n";
+                if (!environment.quiet && environment.progress == ProgressStyle::Lines) {
+                    out << "[" << started << "/" << inputs.size() << "] "
+                        << EscapedBytes(inputs[index].string()) << "\n";
                     out.flush();
                 }
                 show();
@@ -181,35 +190,35 @@ int Convert(std::span<const std::string> arguments, std::ostream& out, std::ostr
     for (std::size_t k = 0; k < options.inputs.size(); ++k) {
         const fs::path& input = options.inputs[k];
         if (IsWemName(input)) {
-            problems.push_back(input.string() + " is a WEM file already.");
+            problems.push_back(AboutFile(input.string(), "is a WEM file already"));
         }
         fs::path target = (options.outDir ? *options.outDir : input.parent_path()) / input.stem();
         target += ".wem";
         const auto [previous, fresh] = claimed.emplace(Canonical(target), k);
         if (!fresh) {
-            problems.push_back(options.inputs[previous->second].string() + " and " + input.string() +
-                               " would both become " + target.string() +
-                               "; convert them into different folders with --out-dir.");
+            problems.push_back(AboutFile(input.string(), "would become " + target.string() + " as " +
+                                                             options.inputs[previous->second].string() +
+                                                             " does; use different --out-dir folders"));
         }
         std::error_code error;
         if (!options.force && fs::exists(target, error)) {
-            problems.push_back(target.string() + " already exists; --force replaces it.");
+            problems.push_back(AboutFile(target.string(), "already exists (--force replaces it)"));
         }
         targets.push_back(std::move(target));
     }
     if (!problems.empty()) {
         for (const std::string& problem : problems) {
-            err << problem << "\n";
+            PrintError(err, problem);
         }
-        err << "Nothing was converted.\n";
+        PrintError(err, "nothing was converted");
         return kExitFailure;
     }
     if (options.outDir) {
         std::error_code error;
         fs::create_directories(*options.outDir, error);
         if (error) {
-            err << "The folder " << options.outDir->string() << " can't be made: " << error.message()
-                << ".\n";
+            PrintError(err,
+                       AboutFile(options.outDir->string(), "the folder can't be made: " + error.message()));
             return kExitFailure;
         }
     }
@@ -224,7 +233,7 @@ int Convert(std::span<const std::string> arguments, std::ostream& out, std::ostr
             track.wemPath = targets[index];
             return track;
         },
-        options.threads.value_or(0), out, environment);
+        options.threads.value_or(0), err, environment);
 
     std::size_t failed = 0;
     bool cancelled = false;
@@ -232,25 +241,26 @@ int Convert(std::span<const std::string> arguments, std::ostream& out, std::ostr
         const ConversionResult& result = results[k].result;
         switch (result.outcome) {
         case ConversionOutcome::Converted:
-            out << "Converted " << options.inputs[k].string() << " to " << targets[k].string() << " ("
-                << (result.channels == 1 ? "mono" : "stereo") << ", " << result.sampleRate << " Hz, "
-                << LoudnessText(result.loudness) << ").\n";
+            out << "Converted " << EscapedBytes(options.inputs[k].string()) << " to "
+                << EscapedBytes(targets[k].string()) << " (" << (result.channels == 1 ? "mono" : "stereo")
+                << ", " << result.sampleRate << " Hz, " << LoudnessText(result.loudness) << ").\n";
             break;
         case ConversionOutcome::Cancelled:
             cancelled = true;
             break;
         case ConversionOutcome::Failed:
             ++failed;
-            err << options.inputs[k].string() << " " << result.message << ".\n";
+            PrintError(err, AboutFile(options.inputs[k].string(), result.message));
             break;
         }
     }
     if (cancelled) {
-        err << "Converting was interrupted; the files not yet converted were left out.\n";
+        PrintError(err, "converting was interrupted; the files not yet converted were left out");
         return kExitCancelled;
     }
     if (failed > 0) {
-        err << failed << " of " << results.size() << " files could not be converted.\n";
+        PrintError(err, std::to_string(failed) + " of " + std::to_string(results.size()) +
+                            " files could not be converted");
         return kExitFailure;
     }
     return kExitSuccess;
