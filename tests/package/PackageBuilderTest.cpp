@@ -184,7 +184,7 @@ TEST(PackageEntries, AreTheSameInEveryTimeZoneAndWithSourceDateEpochByteForByte)
     }
     // Info-ZIP's extended timestamp: the exact time, for unzip to show in local time. Once
     // in each entry's local header and once in the central directory.
-    std::string stamp = "UT\x05\x00\x01";
+    std::string stamp("UT\x05\x00\x01", 5);
     for (int k = 0; k < 4; ++k) {
         stamp += static_cast<char>((kEpoch >> (8 * k)) & 0xFF);
     }
