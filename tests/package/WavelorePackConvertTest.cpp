@@ -7,6 +7,7 @@
 #include "wem/WEMFile.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -79,6 +80,51 @@ TEST_F(PackAudio, ConvertWritesBesideTheInputsAndNeverOverwritesUnlessForced) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(Channels(folder_ / "a.wem"), 1);
     EXPECT_NE(ReadFile(folder_ / "a.wem"), before);
+}
+
+// --skip-existing keeps what this converter made from the same file with the same
+// settings and converts the rest; a file of another source, other settings or changed
+// since is refused as before.
+TEST_F(PackAudio, ConvertSkipsItsOwnEarlierConversionsOnly) {
+    const std::string a = Song("a.wav", -12);
+    const std::string b = Song("b.wav", -14);
+    ASSERT_EQ(Pack({"convert", a}).status, 0);
+    const fs::path aWem = folder_ / "a.wem";
+    const auto madeAt = fs::last_write_time(aWem);
+
+    Outcome outcome = Pack({"convert", "--skip-existing", a, b});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(fs::last_write_time(aWem), madeAt); // not converted again
+    EXPECT_EQ(outcome.out.rfind("Kept " + aWem.string() + ", converted from " + a + " before.\n", 0), 0u)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("Converted " + b + " to "), std::string::npos) << outcome.out;
+
+    struct Case {
+        const char* label;
+        std::function<void()> change;
+        std::vector<std::string> extra;
+    };
+    for (const Case& c :
+         {Case{"other settings", [] {}, {"--mono"}},
+          Case{"another source", [&] { fs::copy_file(b, a, fs::copy_options::overwrite_existing); }, {}},
+          Case{"changed since", [&] { testsupport::WriteFile(aWem, "mine now"); }, {}},
+          Case{"made elsewhere",
+               [&] {
+                   fs::remove(aWem);
+                   testsupport::WriteFile(aWem, "RIFF");
+               },
+               {}}}) {
+        ASSERT_EQ(Pack({"convert", "--force", Song("a.wav", -12)}).status, 0) << c.label;
+        c.change();
+        std::vector<std::string> arguments{"convert", "--skip-existing", a};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        outcome = Pack(arguments);
+        EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure) << c.label;
+        EXPECT_NE(outcome.err.find(aWem.string() + ": already exists and is no conversion of " + a),
+                  std::string::npos)
+            << c.label << ": " << outcome.err;
+    }
+    EXPECT_EQ(Pack({"convert", "--skip-existing", "--force", a}).status, wavelore_pack::kExitUsage);
 }
 
 TEST_F(PackAudio, ConvertRefusesTwoInputsForOneOutputBeforeConvertingAny) {

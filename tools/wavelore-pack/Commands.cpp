@@ -59,13 +59,16 @@ Options:
   --mono            mix down to one channel
   --threads N       convert on N threads (default: one per core)
   --force           replace existing WEM files
+  --skip-existing   keep an existing WEM file that this program converted from the same
+                    file with the same settings (and that is unchanged since), convert
+                    the rest
   -q, --quiet       show no progress and no warnings; errors are still shown
   -h, --help        show this text
 
 Standard output gets one line per converted file.
 
 Example:
-  wavelore-pack convert --out-dir wem/ music/*.flac
+  wavelore-pack convert --skip-existing --out-dir wem/ music/*.flac
 )";
 
 constexpr std::string_view kInfoUsage = R"(Usage: wavelore-pack info [OPTION]... FILE.wem...
