@@ -15,18 +15,19 @@ namespace wavelore_pack {
 const char* const kCacheUsage = R"(Usage: wavelore-pack cache [--list]
        wavelore-pack cache --clean [--all]
 
-Shows or cleans the folder of converted music that the window and 'build' share:
-$XDG_DATA_HOME/Wavelore/converted, by default ~/.local/share/Wavelore/converted. Each
-file there is a copy made from an audio file, made again when it is needed again.
-Station lists are the *.xml files in the data folder beside it (the installed window's
-Wavelore.xml); a list kept anywhere else is not looked at.
+Shows or cleans the folder of converted music that the window and 'build'
+share: $XDG_DATA_HOME/Wavelore/converted, by default
+~/.local/share/Wavelore/converted. Each file there is a copy made from an audio
+file, made again when it is needed again. Station lists are the *.xml files in
+the data folder beside it (the installed window's Wavelore.xml); a list kept
+anywhere else is not looked at.
 
 Options:
-  --list            list the converted files, one line each: size in bytes, last
-                    change (UTC), "used" or "unused" by a station list, the file
-                    (the default)
-  --clean           remove the converted files that no station list uses and that are
-                    older than a week
+  --list            list the converted files, one line each: size in bytes,
+                    last change (UTC), "used" or "unused" by a station list,
+                    the file (the default)
+  --clean           remove the converted files that no station list uses and
+                    that are older than a week
   --all             with --clean: remove every converted file
   -q, --quiet       show no summary; errors are still shown
   -h, --help        show this text

@@ -12,35 +12,38 @@ namespace wavelore_pack {
 namespace {
 
 constexpr std::string_view kBuildUsage =
-    R"(Usage: wavelore-pack build --game GAME --type TYPE --out FILE.qpk [OPTION]... FILE...
-       wavelore-pack build --game GAME --type TYPE --out FILE.qpk [OPTION]... --list FILE.xml
+    R"(Usage: wavelore-pack build --game GAME --type TYPE --out FILE.qpk [OPTION]...
+                           (FILE... | --list FILE.xml)
 
-Writes a radio station package. The tracks come from a station list file (the format
-the window keeps) or from the files named, which get the defaults of a picked file:
-their file name as name, -8 dB, their own length, every hour of the day. Every track
-is checked as the window checks it; if one is refused, nothing is written. Audio files
-(.wav .flac .mp3 .ogg .opus .aif .aiff) are converted to WEM first, into the folder of
-converted music the window uses, where a song converted before is found again; they
-are named from their tags and get a volume that makes them play as loud as each other
-(-8 dB for a track of -14 LUFS). An earlier file at --out is replaced only once the
-new package is complete; the input files are never written.
+Writes a radio station package. The tracks come from a station list file (the
+format the window keeps) or from the files named, which get the defaults of a
+picked file: their file name as name, -8 dB, their own length, every hour of
+the day. Every track is checked as the window checks it; if one is refused,
+nothing is written. Audio files (.wav .flac .mp3 .ogg .opus .aif .aiff) are
+converted to WEM first, into the folder of converted music the window uses,
+where a song converted before is found again; they are named from their tags
+and get a volume that makes them play as loud as each other (-8 dB for a track
+of -14 LUFS). An earlier file at --out is replaced only once the new package is
+complete; the input files are never written.
 
 Options:
   --game GAME       fc5 (Far Cry 5), fcnd (Far Cry New Dawn) or fc6 (Far Cry 6)
-  --type TYPE       new: up to 900 tracks, 30 stations, not for co-op;
-                    legacy: up to 90 tracks, 10 stations, co-op when both players pick
+  --type TYPE       new: up to 900 tracks, 30 stations, not for co-op; legacy:
+                    up to 90 tracks, 10 stations, co-op when both players pick
                     the same station
   --out FILE.qpk    the package to write
-  --list FILE.xml   take the tracks from a station list file; - reads it from standard
-                    input (relative paths in it are then taken from the current folder)
-  --threads N       compress and convert on N threads (default: one per core); the
-                    package is the same for every N
-  --no-level        give converted audio files -8 dB instead of a levelled volume
+  --list FILE.xml   take the tracks from a station list file; - reads it from
+                    standard input (relative paths in it are then taken from
+                    the current folder)
+  --threads N       compress and convert on N threads (default: one per core);
+                    the package is the same for every N
+  --no-level        give converted audio files -8 dB instead of a levelled
+                    volume
   -q, --quiet       show no progress and no warnings; errors are still shown
   -h, --help        show this text
 
-When it is done, standard output gets one line: the package, its number of tracks and
-its size in bytes.
+When it is done, standard output gets one line: the package, its number of
+tracks and its size in bytes.
 
 Example:
   wavelore-pack build --game fc5 --type new --out MyStation.qpk music/*.flac
@@ -48,20 +51,22 @@ Example:
 
 constexpr std::string_view kConvertUsage = R"(Usage: wavelore-pack convert [OPTION]... FILE...
 
-Converts audio files (WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus) to WEM files of the same
-names beside them, or in --out-dir. Stereo stays stereo and more channels are mixed
-down to it; 44.1 and 48 kHz are kept, other rates become 48 kHz. Two inputs that would
-get the same output name are refused before anything is converted.
+Converts audio files (WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus) to WEM files of
+the same names beside them, or in --out-dir. Stereo stays stereo and more
+channels are mixed down to it; 44.1 and 48 kHz are kept, other rates become 48
+kHz. Two inputs that would get the same output name are refused before anything
+is converted.
 
 Options:
   --out-dir DIR     write the WEM files into DIR (made if missing)
-  --quality Q       Vorbis quality, 0.0 to 1.0 (default 0.6 for stereo, 0.9 for mono)
+  --quality Q       Vorbis quality, 0.0 to 1.0 (default 0.6 for stereo, 0.9 for
+                    mono)
   --mono            mix down to one channel
   --threads N       convert on N threads (default: one per core)
   --force           replace existing WEM files
-  --skip-existing   keep an existing WEM file that this program converted from the same
-                    file with the same settings (and that is unchanged since), convert
-                    the rest
+  --skip-existing   keep an existing WEM file that this program converted from
+                    the same file with the same settings (and that is unchanged
+                    since), convert the rest
   -q, --quiet       show no progress and no warnings; errors are still shown
   -h, --help        show this text
 
@@ -73,14 +78,16 @@ Example:
 
 constexpr std::string_view kInfoUsage = R"(Usage: wavelore-pack info [OPTION]... FILE.wem...
 
-Prints what the window's tooltip says about each WEM file, or why it is refused, then
-whether the file can be decoded and its loudness (EBU R128), measured on every core.
+Prints what the window's tooltip says about each WEM file, or why it is
+refused, then whether the file can be decoded and its loudness (EBU R128),
+measured on every core.
 
 Options:
   --no-loudness     read the headers only: no decoding, no loudness
-  --json            print one JSON object whose keys are the files' full paths; each
-                    value holds the fields above (numbers as JSON numbers), or "error"
-                    with the reason for a file that is refused
+  --json            print one JSON object whose keys are the files' full paths;
+                    each value holds the fields above (numbers as JSON
+                    numbers), or "error" with the reason for a file that is
+                    refused
   -q, --quiet       show no warnings; errors are still shown
   -h, --help        show this text
 
@@ -90,11 +97,12 @@ Example:
 
 constexpr std::string_view kDecodeUsage = R"(Usage: wavelore-pack decode [OPTION]... FILE.wem
 
-Writes the audio of a WEM file as a WAV file: 16-bit, or 32-bit float with --float.
+Writes the audio of a WEM file as a WAV file: 16-bit, or 32-bit float with
+--float.
 
 Options:
-  -o, --out FILE    the WAV file to write (default: the WEM's name with .wav); -
-                    writes it to standard output
+  -o, --out FILE    the WAV file to write (default: the WEM's name with .wav);
+                    - writes it to standard output
   --float           write 32-bit float samples
   --force           replace an existing file
   -q, --quiet       show no warnings; errors are still shown
@@ -166,8 +174,8 @@ std::string Overview() {
     std::string text = R"(Usage: wavelore-pack COMMAND [OPTION]... [FILE]...
        wavelore-pack help COMMAND | --help | --version
 
-Builds radio station packages (.qpk) for Far Cry 5, Far Cry New Dawn and Far Cry 6 from
-WEM and audio files, with the same checks as the Wavelore window.
+Builds radio station packages (.qpk) for Far Cry 5, Far Cry New Dawn and Far
+Cry 6 from WEM and audio files, with the same checks as the Wavelore window.
 
 Commands:
 )";
@@ -182,17 +190,19 @@ Options:
   -h, --help        show this text, or after a command its usage
   -V, --version     print the version
 
-Audio files are converted into the folder of converted music that the window uses
-too: $XDG_DATA_HOME/Wavelore/converted, by default ~/.local/share/Wavelore/converted.
-Numbers in list files and in the package are read and written in the locale of the
-environment (LC_ALL, LC_NUMERIC, LANG), as the window does. Progress and messages go
-to standard error, results to standard output.
+Audio files are converted into the folder of converted music that the window
+uses too: $XDG_DATA_HOME/Wavelore/converted, by default
+~/.local/share/Wavelore/converted. Numbers in list files and in the package are
+read and written in the locale of the environment (LC_ALL, LC_NUMERIC, LANG),
+as the window does. Progress and messages go to standard error, results to
+standard output.
 
-Exit status: 0 on success, 1 when a check or the work fails, 2 for a wrong command
-line, 130 when interrupted (Ctrl+C), 143 when terminated (SIGTERM); an interrupted
-build leaves no file behind.
+Exit status: 0 on success, 1 when a check or the work fails, 2 for a wrong
+command line, 130 when interrupted (Ctrl+C), 143 when terminated (SIGTERM); an
+interrupted build leaves no file behind.
 
-Run 'wavelore-pack help COMMAND' for a command's options; 'man wavelore-pack' has more.
+Run 'wavelore-pack help COMMAND' for a command's options; 'man wavelore-pack'
+has more.
 )";
     return text;
 }
