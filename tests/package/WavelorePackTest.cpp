@@ -234,7 +234,7 @@ TEST_P(ListProblems, AreReportedAndTheFileIsLeftAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ListProblems,
     testing::Values(
-        ListProblemCase{"Missing", "", 0, "doesn't exist"},
+        ListProblemCase{"Missing", "", 0, "list.xml: no such station list file"},
         ListProblemCase{"NotXml", "<Files><Music", 0, "is not well-formed XML"},
         ListProblemCase{"WrongRoot", "<List><Music FileName=\"/a.wem\" Volume=\"1\" Duration=\"1\"/></List>",
                         0, "not <Files>"},

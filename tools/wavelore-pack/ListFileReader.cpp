@@ -13,7 +13,7 @@ StationListContents ReadListFile(const std::filesystem::path& path, const Number
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         StationListContents contents;
-        contents.problems.push_back("List file " + path.string() + " doesn't exist.");
+        contents.problems.push_back(path.string() + ": no such station list file");
         return contents;
     }
     return ReadStationList(path, symbols, UnusableListFile::LeaveInPlace);
