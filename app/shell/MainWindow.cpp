@@ -138,6 +138,7 @@ void MainWindow::SetUpClosing() {
     closing_.Set(Step::Clean, [this](bool) {
         // Once the list is written: converted copies of removed tracks that nothing names go.
         std::vector<std::string> inList;
+        inList.reserve(static_cast<std::size_t>(stationList_.count()));
         for (int row = 0; row < stationList_.count(); ++row) {
             inList.push_back(stationList_.at(row).FileName);
         }

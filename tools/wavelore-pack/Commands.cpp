@@ -180,8 +180,8 @@ std::span<const Command> Commands() {
 }
 
 const Command* FindCommand(std::string_view name) {
-    const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                    [&](const Command& c) { return c.name == name; });
+    const auto* const found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                           [&](const Command& c) { return c.name == name; });
     return found == std::end(kCommands) ? nullptr : found;
 }
 

@@ -140,7 +140,7 @@ std::string LoudnessOrNone(const std::optional<double>& lufs, const NumberSymbol
 std::vector<ConvertedTrack>
 ConvertAll(const std::vector<fs::path>& inputs,
            const std::function<ConvertedTrack(std::size_t, const ConversionControl&)>& convertOne,
-           unsigned threads, std::ostream& out, const Environment& environment) {
+           unsigned threads, std::ostream& progress, const Environment& environment) {
     std::vector<ConvertedTrack> results(inputs.size());
     if (inputs.empty()) {
         return results;
@@ -155,7 +155,7 @@ ConvertAll(const std::vector<fs::path>& inputs,
     std::vector<std::uint64_t> permille(inputs.size(), 0);
     std::size_t started = 0;
     std::string current;
-    ProgressLine bar(out, environment.terminalColumns);
+    ProgressLine bar(progress, environment.terminalColumns);
     const auto show = [&]() { // with the mutex held
         if (environment.quiet || environment.progress != ProgressStyle::Bar) {
             return;
@@ -188,9 +188,9 @@ ConvertAll(const std::vector<fs::path>& inputs,
                 ++started;
                 current = inputs[index].filename().string();
                 if (!environment.quiet && environment.progress == ProgressStyle::Lines) {
-                    out << "[" << started << "/" << inputs.size() << "] "
-                        << EscapedBytes(inputs[index].string()) << "\n";
-                    out.flush();
+                    progress << "[" << started << "/" << inputs.size() << "] "
+                             << EscapedBytes(inputs[index].string()) << "\n";
+                    progress.flush();
                 }
                 show();
             }
