@@ -12,10 +12,13 @@
 #include "package/TemplateFiles.h"
 #include "package/XmlDocuments.h"
 #include "package/ZipWriter.h"
+#include "stationlist/core/NameText.h"
 #include "stationlist/core/TrackCheck.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -239,7 +242,8 @@ private:
 // must be exactly the bytes it had when it was opened: a file re-exported, cut short or
 // still being written during the build fails it instead of leaving a broken track.
 void AddTrackFile(ZipWriter& zip, const ListEntry& track, std::size_t trackNumber,
-                  const std::string& entryName, std::uint64_t& bytesBefore, ProgressState& state) {
+                  const std::string& entryName, std::uint64_t& bytesBefore, ProgressState& state,
+                  std::optional<std::time_t> fixedTime) {
     const int fd = ::open(track.FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int cause = errno;
@@ -263,7 +267,7 @@ void AddTrackFile(ZipWriter& zip, const ListEntry& track, std::size_t trackNumbe
     file.seekg(0);
 
     ZipEntryInfo info;
-    info.modified = status.st_mtime;
+    info.modified = fixedTime.value_or(status.st_mtime);
     info.unixMode = S_IFREG | (status.st_mode & 07777);
     info.expectedSize = size;
 
@@ -311,7 +315,8 @@ void Build(const PackageRequest& request, const BuildControl& control) {
     CheckTargetIsNoFolder(request);
     CheckTargetIsNotATrack(request);
     const GameTemplates resources = TemplatesFor(request.gameCode, request.type);
-    const std::time_t buildTime = std::time(nullptr);
+    const std::optional<std::time_t> fixedTime = SourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
+    const std::time_t buildTime = fixedTime.value_or(std::time(nullptr));
 
     // The documents are prepared before the disk is touched: a broken template then
     // costs nothing.
@@ -347,7 +352,7 @@ void Build(const PackageRequest& request, const BuildControl& control) {
             replace.AddTrack(track, ids, *tables, request.symbols);
             const std::string& entryName = entryNames[index];
             description.AddTrack(entryName, ids);
-            AddTrackFile(zip, track, index + 1, entryName, bytesRead, state);
+            AddTrackFile(zip, track, index + 1, entryName, bytesRead, state, fixedTime);
         }
         ThrowIfCancelled(control);
 
@@ -400,4 +405,18 @@ BuildResult BuildPackage(const PackageRequest& request, const BuildControl& cont
         // a failed build, not a crash.
         return {BuildOutcome::Failed, error.what()};
     }
+}
+
+std::optional<std::time_t> SourceDateEpoch(const char* value) {
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    const std::string_view text(value);
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || seconds < 0) {
+        throw PackageError("SOURCE_DATE_EPOCH is " + EscapedBytes(text) +
+                           ", not a whole number of seconds since 1970; unset it or correct it.");
+    }
+    return static_cast<std::time_t>(seconds);
 }

@@ -7,12 +7,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-// Everything one build needs; nothing else is read.
+// Everything one build needs; nothing else is read but SOURCE_DATE_EPOCH (below).
 struct PackageRequest {
     int gameCode = 0; // 6, 7 or 8
     PackageType type = PackageType::New;
@@ -57,3 +59,9 @@ struct BuildResult {
 // only once complete, so a failed or cancelled build leaves no partial file and keeps
 // whatever was at the target before. Never throws for a failure the user can cause.
 BuildResult BuildPackage(const PackageRequest& request, const BuildControl& control = {});
+
+// The time every entry of a package carries when the environment variable
+// SOURCE_DATE_EPOCH is set (seconds since 1970 UTC, as reproducible builds use it): the
+// same files then make the same package byte for byte, whenever and wherever it is
+// built. Nothing when `value` is unset or empty; PackageError when it is no such number.
+std::optional<std::time_t> SourceDateEpoch(const char* value);

@@ -51,21 +51,35 @@ bool NeedsZip64(std::uint64_t size) {
     return size + size / 1024 + 65536 >= kMax32;
 }
 
+// The DOS time field holds no time zone. It gets UTC, so that the same file makes the same
+// archive wherever and under whatever TZ it is packed; the extended timestamp beside it
+// tells unzip the exact moment, which it shows and restores in the local time.
 std::uint32_t DosDateTime(std::time_t when) {
-    std::tm local{};
-    if (localtime_r(&when, &local) == nullptr || local.tm_year < 80 || local.tm_year > 207) {
+    std::tm utc{};
+    if (gmtime_r(&when, &utc) == nullptr || utc.tm_year < 80 || utc.tm_year > 207) {
         return (1u << 21) | (1u << 16); // 1980-01-01 00:00
     }
-    return (static_cast<std::uint32_t>(local.tm_year - 80) << 25) |
-           (static_cast<std::uint32_t>(local.tm_mon + 1) << 21) |
-           (static_cast<std::uint32_t>(local.tm_mday) << 16) |
-           (static_cast<std::uint32_t>(local.tm_hour) << 11) |
-           (static_cast<std::uint32_t>(local.tm_min) << 5) | (static_cast<std::uint32_t>(local.tm_sec) / 2);
+    return (static_cast<std::uint32_t>(utc.tm_year - 80) << 25) |
+           (static_cast<std::uint32_t>(utc.tm_mon + 1) << 21) |
+           (static_cast<std::uint32_t>(utc.tm_mday) << 16) | (static_cast<std::uint32_t>(utc.tm_hour) << 11) |
+           (static_cast<std::uint32_t>(utc.tm_min) << 5) | (static_cast<std::uint32_t>(utc.tm_sec) / 2);
+}
+
+// Info-ZIP's extended timestamp ("UT"): flags, then the modification time as signed 32-bit
+// seconds since 1970 UTC; the same 9 bytes in the local and the central header when only
+// that time is given. Times it can't hold get none.
+constexpr std::uint16_t kExtendedTimestampId = 0x5455;
+constexpr std::uint16_t kExtendedTimestampSize = 5;
+constexpr std::uint8_t kModificationTimeFlag = 1;
+
+bool FitsExtendedTimestamp(std::time_t when) {
+    return when >= 0 && when <= 0x7FFFFFFF;
 }
 
 // Little-endian fields, as every number in a zip is stored.
 class Fields {
 public:
+    Fields& Byte(std::uint8_t value) { return Put(value, 1); }
     Fields& U16(std::uint16_t value) { return Put(value, 2); }
     Fields& U32(std::uint32_t value) { return Put(value, 4); }
     Fields& U64(std::uint64_t value) { return Put(value, 8); }
@@ -192,6 +206,8 @@ struct ZipWriter::Archive {
     struct Record {
         std::string name;
         std::uint32_t dosTime = 0;
+        bool hasUnixTime = false; // an extended timestamp follows the name
+        std::uint32_t unixTime = 0;
         std::uint32_t unixMode = 0;
         std::uint32_t crc = 0;
         std::uint64_t compressedSize = 0;
@@ -310,6 +326,9 @@ void ZipWriter::WriteOldest() {
         record = {};
         record.name = entry.name;
         record.dosTime = DosDateTime(entry.info.modified);
+        record.hasUnixTime = FitsExtendedTimestamp(entry.info.modified);
+        record.unixTime = record.hasUnixTime ? static_cast<std::uint32_t>(entry.info.modified) : 0;
+        const std::uint16_t timeExtraSize = record.hasUnixTime ? 4 + kExtendedTimestampSize : 0;
         record.unixMode = entry.info.unixMode;
         record.headerOffset = archive.position;
         record.localZip64 = NeedsZip64(entry.info.expectedSize);
@@ -324,10 +343,14 @@ void ZipWriter::WriteOldest() {
             .U32(record.localZip64 ? kMax32 : 0)
             .U32(record.localZip64 ? kMax32 : 0)
             .U16(static_cast<std::uint16_t>(record.name.size()))
-            .U16(record.localZip64 ? 20 : 0)
+            .U16(static_cast<std::uint16_t>((record.localZip64 ? 20 : 0) + timeExtraSize))
             .Text(record.name);
         if (record.localZip64) {
             header.U16(kZip64ExtraId).U16(16).U64(0).U64(0);
+        }
+        if (record.hasUnixTime) {
+            header.U16(kExtendedTimestampId).U16(kExtendedTimestampSize);
+            header.Byte(kModificationTimeFlag).U32(record.unixTime);
         }
         Write(header.Data(), header.Size());
     }
@@ -473,7 +496,8 @@ void ZipWriter::Close() {
             .U32(Clamp32(record.compressedSize))
             .U32(Clamp32(record.size))
             .U16(static_cast<std::uint16_t>(record.name.size()))
-            .U16(static_cast<std::uint16_t>(zip64.Size() > 0 ? 4 + zip64.Size() : 0))
+            .U16(static_cast<std::uint16_t>((zip64.Size() > 0 ? 4 + zip64.Size() : 0) +
+                                            (record.hasUnixTime ? 4 + kExtendedTimestampSize : 0)))
             .U16(0) // comment
             .U16(0) // disk
             .U16(0) // internal attributes
@@ -482,6 +506,10 @@ void ZipWriter::Close() {
             .Text(record.name);
         if (zip64.Size() > 0) {
             directory.U16(kZip64ExtraId).U16(static_cast<std::uint16_t>(zip64.Size())).Append(zip64);
+        }
+        if (record.hasUnixTime) {
+            directory.U16(kExtendedTimestampId).U16(kExtendedTimestampSize);
+            directory.Byte(kModificationTimeFlag).U32(record.unixTime);
         }
     }
     const std::uint64_t directorySize = directory.Size();

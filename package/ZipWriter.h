@@ -10,7 +10,9 @@
 
 // What a zip entry records about where its bytes came from.
 struct ZipEntryInfo {
-    std::time_t modified = 0;         // stored as local DOS time; outside 1980..2107 as 1 January 1980
+    // Stored as DOS time in UTC (outside 1980..2107 as 1 January 1980) and, from 1970 to
+    // 2038, as an extended timestamp too.
+    std::time_t modified = 0;
     std::uint32_t unixMode = 0100644; // file type and permission bits, as st_mode has them
     std::uint64_t expectedSize = 0;   // what the source should hold; decides whether Zip64 fields are needed
 };
@@ -31,9 +33,9 @@ struct ZipWriterOptions {
     std::uint64_t flushStep = kDefaultFlushStep;  // at least one byte
 };
 
-// Writes one zip archive: deflated entries (level 6), UTF-8 names, Unix attributes, no
-// folder entries, no comment, Zip64 fields where sizes, offsets or the entry count need
-// them.
+// Writes one zip archive: deflated entries (level 6), UTF-8 names, Unix attributes and
+// times, no folder entries, no comment, Zip64 fields where sizes, offsets or the entry
+// count need them.
 //
 // Entries are compressed in pieces on all threads at once and written in order, each
 // a single deflate stream that every unzip reads; the archive's bytes do not depend on

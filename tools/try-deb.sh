@@ -4,15 +4,16 @@
 # purges the package again. Run it by hand, as root, on a clean Debian 12 machine: it
 # changes the system (the dependencies apt pulls in stay installed).
 #
-#   bash tools/try-deb.sh [wavelore_*.deb]
+#   bash tools/try-deb.sh [wavelore_*.deb wavelore-pack_*.deb]
 #
 # Without an argument the package is built first with CPack from build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 id=io.github.wavelore.Wavelore
 
-if [ $# -ge 1 ]; then
+if [ $# -ge 2 ]; then
   deb=$(realpath "$1")
+  pack=$(realpath "$2")
 else
   echo "== building the package"
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -20,6 +21,7 @@ else
   rm -rf build/deb
   cpack -G DEB --config build/CPackConfig.cmake -B build/deb >/dev/null
   deb=$(realpath build/deb/wavelore_*.deb)
+  pack=$(realpath build/deb/wavelore-pack_*.deb)
 fi
 echo "== $deb"
 dpkg-deb -f "$deb" Package Version Section Depends Recommends Homepage
@@ -31,7 +33,7 @@ fi
 
 echo "== apt install"
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y "$deb" 2>&1 | grep -vE '^(Reading|Building|Selecting|Preparing|\(Reading)' || true
+apt-get install -y "$pack" "$deb" 2>&1 | grep -vE '^(Reading|Building|Selecting|Preparing|\(Reading)' || true
 dpkg-query -W -f='${Package} ${Version} ${Status}\n' wavelore
 
 failures=0
@@ -98,7 +100,7 @@ check "nothing written beside the program" test "$(ls /usr/bin/ | grep -ci -e wa
 rm -rf "$home"
 
 echo "== apt-get purge"
-apt-get purge -y wavelore 2>&1 | grep -E 'Removing|Purging' || true
+apt-get purge -y wavelore wavelore-pack 2>&1 | grep -E 'Removing|Purging' || true
 check "package gone" sh -c '! dpkg-query -W -f="\${Status}" wavelore 2>/dev/null | grep -q installed'
 check "files gone" test ! -e /usr/bin/wavelore -a ! -e /usr/share/applications/$id.desktop -a ! -e /usr/share/doc/wavelore
 echo "== $failures failures"

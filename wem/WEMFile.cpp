@@ -382,6 +382,21 @@ WEMFile::VorbisLayout WEMFile::Vorbis() const {
     return layout;
 }
 
+WEMFile::Facts WEMFile::Info() const {
+    Facts facts;
+    facts.bigEndian = !riffTag_;
+    facts.channels = channels_;
+    facts.sampleRate = sampleRate_;
+    facts.bitsPerSecond = avgBytesPerSecond_ * 8U; // 32-bit like the field it comes from
+    facts.samples = sampleCount_;
+    if (loopCount_ != 0) {
+        facts.loop = std::pair{loopStart_, loopEnd_};
+    }
+    facts.packetHeaderBytes = oldPacketHeaders_ ? 8 : noGranule_ ? 2 : 6;
+    facts.fullSetup = headerTriadPresent_;
+    return facts;
+}
+
 std::string WEMFile::PrintInfo() const {
     std::string info = riffTag_ ? "RIFF WAVE" : "RIFX WAVE";
     info += " " + std::to_string(channels_) + " channel";

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // What the header of one Wwise Vorbis .wem file says. One record serves one load.
 class WEMFile {
@@ -23,6 +24,19 @@ public:
 
     // The info text shown in a track's tooltip: lines, each ended by a line feed.
     std::string PrintInfo() const;
+
+    // What that text says, as values, for a machine-readable listing.
+    struct Facts {
+        bool bigEndian = false; // RIFX
+        int channels = 0;
+        std::uint32_t sampleRate = 0;
+        std::uint32_t bitsPerSecond = 0;
+        std::uint32_t samples = 0;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> loop; // first and last sample
+        int packetHeaderBytes = 0;                                   // 8 (old), 6 or 2 (no granule)
+        bool fullSetup = false; // Vorbis header triad with inline codebooks
+    };
+    Facts Info() const;
 
     const std::optional<std::string>& ParseErrorStr() const { return parseErrorStr_; }
     void ParseErrorStr(std::string text) { parseErrorStr_ = std::move(text); }

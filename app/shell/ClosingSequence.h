@@ -12,9 +12,11 @@
 //   2. Playback  listening stops.
 //   3. Work      conversions and loudness measuring stop.
 //   4. Save      the station list is written (a failure asks where else to save it).
-//   5. Lock      the list's lock is released, so a new start is never refused by a
+//   5. Clean     converted copies of removed tracks that the list no longer names are
+//                deleted: no undo outlives the window.
+//   6. Lock      the list's lock is released, so a new start is never refused by a
 //                program that is only winding down.
-//   6. Quit      the window goes, and with it the program.
+//   7. Quit      the window goes, and with it the program.
 //
 // Each step is an action that either goes on or holds the sequence (it asked a question).
 // The answer resumes it (the held step runs again, asking nothing), continues after it (the
@@ -23,9 +25,9 @@
 // the sequence has ended.
 class ClosingSequence {
 public:
-    enum class Step { Build, Playback, Work, Save, Lock, Quit };
-    static constexpr std::array<Step, 6> kOrder{Step::Build, Step::Playback, Step::Work,
-                                                Step::Save,  Step::Lock,     Step::Quit};
+    enum class Step { Build, Playback, Work, Save, Clean, Lock, Quit };
+    static constexpr std::array<Step, 7> kOrder{Step::Build, Step::Playback, Step::Work, Step::Save,
+                                                Step::Clean, Step::Lock,     Step::Quit};
 
     enum class Next { Go, Hold };
     // `ask` is false when nobody is left to answer (the session ends, a signal, an answer

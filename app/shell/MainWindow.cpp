@@ -3,6 +3,7 @@
 #include "app/shell/HeaderPictures.h"
 #include "app/shell/WindowPlacement.h"
 #include "package/Games.h"
+#include "stationlist/core/ConvertedFolder.h"
 #include "stationlist/core/StationListFile.h"
 
 #include <QCloseEvent>
@@ -151,6 +152,16 @@ void MainWindow::SetUpClosing() {
         return Next::Go;
     });
     closing_.Set(Step::Save, [this](bool ask) { return SaveListForClosing(ask); });
+    closing_.Set(Step::Clean, [this](bool) {
+        // Once the list is written: converted copies of removed tracks that nothing names go.
+        std::vector<std::string> inList;
+        inList.reserve(static_cast<std::size_t>(stationList_.count()));
+        for (int row = 0; row < stationList_.count(); ++row) {
+            inList.push_back(stationList_.at(row).FileName);
+        }
+        RemoveCopiesOfRemovedTracks(ConversionController::ConvertedFolder(), undo_.RemovedFiles(), inList);
+        return Next::Go;
+    });
     closing_.Set(Step::Lock, [this](bool) {
         // Nothing writes the list once another start may take it.
         autosave_.Stop();

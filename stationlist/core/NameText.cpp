@@ -90,7 +90,7 @@ std::string EscapedBytes(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> FileNameProblem(std::string_view path) {
+std::string FileNameReason(std::string_view path) {
     bool invalid = false;
     bool control = false;
     for (std::size_t at = 0; at < path.size();) {
@@ -104,13 +104,22 @@ std::optional<std::string> FileNameProblem(std::string_view path) {
         at += decoded->length;
     }
     if (!invalid && !control) {
-        return std::nullopt;
+        return {};
     }
     const std::string why = invalid && control ? "is not UTF-8 text and holds control characters"
                             : invalid          ? "is not UTF-8 text"
                                                : "holds control characters";
-    return "The file name " + EscapedBytes(path) + " " + why +
-           ", which a package can't hold. Rename the file (or its folder) and add it again.";
+    return "its name " + why + ", which a package can't hold";
+}
+
+std::optional<std::string> FileNameProblem(std::string_view path) {
+    std::string reason = FileNameReason(path);
+    if (reason.empty()) {
+        return std::nullopt;
+    }
+    // "its name is ..." becomes "The file name PATH is ...".
+    return "The file name " + EscapedBytes(path) + reason.substr(std::string_view("its name").size()) +
+           ". Rename the file (or its folder) and add it again.";
 }
 
 std::string CleanTrackName(std::string_view name) {

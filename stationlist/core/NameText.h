@@ -13,6 +13,10 @@
 // shown escaped (\xff, \r), so the user can find the file. Nothing when it is fine.
 std::optional<std::string> FileNameProblem(std::string_view path);
 
+// The same problem in short, without the path or advice ("its name holds control
+// characters, which a package can't hold"); empty when the path is fine.
+std::string FileNameReason(std::string_view path);
+
 // The text with every byte that is not printable UTF-8 written as an escape: \n, \r,
 // \t, or \xNN for other control characters and bytes that are no UTF-8.
 std::string EscapedBytes(std::string_view text);

@@ -44,11 +44,14 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     const std::string& path = request.FileName;
 
     if (auto problem = UnreadableNumberProblem(request.Kept)) {
+        // Already one line; the log's reason has no closing full stop.
+        result.reasons.push_back(problem->substr(0, problem->size() - 1));
         result.messages.push_back(std::move(*problem));
         return result;
     }
     if (auto problem = FileNameProblem(path)) {
         result.messages.push_back(std::move(*problem));
+        result.reasons.push_back(FileNameReason(path));
         return result;
     }
     int error = 0;
@@ -58,13 +61,16 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
         break;
     case FileState::Missing:
         result.messages.push_back("File " + path + " doesn't exist.");
+        result.reasons.emplace_back("no such file");
         return result;
     case FileState::NotRegular:
         result.messages.push_back("File " + path + " " + kind + ", not a regular file.");
+        result.reasons.push_back(kind + ", not a regular file");
         return result;
     case FileState::Unreadable:
         // No advice about the encoding here: the bytes were never looked at.
         result.messages.push_back("File " + path + " can't be read: " + std::strerror(error) + ".");
+        result.reasons.push_back(std::string("can't be read: ") + std::strerror(error));
         return result;
     }
 
@@ -74,6 +80,7 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
                                   wem.ParseErrorStr().value_or("") +
                                   "\n\nThe error can be caused by wrong WEM encoding. Please convert WEM to "
                                   "correct encoding or select different WEM.");
+        result.reasons.push_back("not a usable WEM file: " + wem.ParseErrorStr().value_or(""));
         return result;
     }
 
@@ -83,6 +90,7 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
         result.messages.push_back("Selected WEM " + path +
                                   " contains more than 1 channel. Recommended is to use single channel audio "
                                   "for better 3D sound.");
+        result.reasons.emplace_back("more than 1 channel; single channel audio gives better 3D sound");
     }
 
     ListEntry entry;

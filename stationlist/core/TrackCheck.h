@@ -42,6 +42,9 @@ struct TrackRequest {
 struct CheckedTrack {
     std::optional<ListEntry> entry;    // the track to append; empty when it was refused
     std::vector<std::string> messages; // what to tell the user, in order (the last one wins on screen)
+    // The same, short and on one line each, for a log that names the file itself: why,
+    // without the path or advice ("is not a regular file").
+    std::vector<std::string> reasons;
 };
 
 // The default volume of a picked or dropped file, in dB, and the range a volume is kept in.

@@ -37,6 +37,7 @@ bool ListUndo::Remove(QList<int> rows) {
     Step step;
     for (int row : rows) {
         step.removed.emplace_back(row, list_.at(row));
+        removedFiles_.push_back(list_.at(row).FileName);
     }
     for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
         list_.RemoveAt(*row);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,10 @@ public:
     // touched (for the selection); empty when there was nothing to undo.
     QList<int> Undo();
 
+    // The files of every track a removal took out of the list in this session, even when an
+    // undo brought it back: what may have lost its last use once no undo is left.
+    const std::vector<std::string>& RemovedFiles() const { return removedFiles_; }
+
 signals:
     void canUndoChanged();
 
@@ -66,4 +71,5 @@ private:
 
     StationListModel& list_;
     std::vector<Step> steps_;
+    std::vector<std::string> removedFiles_;
 };

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <map>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(WavelorePlugin)
@@ -268,6 +269,44 @@ private slots:
         QCOMPARE(track.Volume, 3.0f);
         QCOMPARE(track.Source, Local(song).string());
         QVERIFY2(!window->overlays()->Info().visible(), qPrintable(window->overlays()->infoText()));
+    }
+
+    // Once the window closes no undo can bring a removed track back: its converted copy goes,
+    // while the copies of the tracks in the list stay, even one whose removal was undone.
+    void closingRemovesTheCopiesOfRemovedTracks() {
+        const QStringList songs{music_.filePath(QStringLiteral("kept.wav")),
+                                music_.filePath(QStringLiteral("gone.wav")),
+                                music_.filePath(QStringLiteral("back.wav"))};
+        WriteWav(songs[0], -10.0);
+        WriteWav(songs[1], -14.0);
+        WriteWav(songs[2], -18.0);
+        QTemporaryDir base;
+        auto window = std::make_unique<MainWindow>(base.path());
+        window->Show();
+        window->buttonSelGame_Click(QStringLiteral("0"));
+        window->conversion()->AddFiles(songs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->conversion()->busy(), 60000);
+        QCOMPARE(window->StationList().count(), 3);
+        std::map<std::string, fs::path> copies;
+        for (int row = 0; row < 3; ++row) {
+            const ListEntry& track = window->StationList().at(row);
+            copies[fs::path(track.Source).stem().string()] = track.FileName;
+        }
+        QVERIFY(window->undo()->Remove({1, 2}));
+        QCOMPARE(window->undo()->Undo().size(), 2);
+        int gone = -1;
+        for (int row = 0; row < 3; ++row) {
+            if (window->StationList().at(row).FileName == copies["gone"].string()) {
+                gone = row;
+            }
+        }
+        QVERIFY(window->undo()->Remove({gone}));
+        window->Window_Closing();
+        QVERIFY(fs::exists(copies["kept"]));
+        QVERIFY(fs::exists(copies["back"]));
+        QVERIFY(!fs::exists(copies["gone"]));
+        QVERIFY(!fs::exists(fs::path(copies["gone"]).replace_extension(".loudness")));
+        QVERIFY(fs::exists(Local(songs[1]))); // the user's own file is never touched
     }
 
     void cancelAddsNothingAndLeavesNoPartFile() {

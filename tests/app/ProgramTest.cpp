@@ -81,9 +81,10 @@ public:
         }
         QDirIterator it(Home(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
-        ::chown(QFile::encodeName(Home()).constData(), kNobody, kNobody);
+        // Best effort: what stays root's shows up as the program's own failure.
+        [[maybe_unused]] int owned = ::chown(QFile::encodeName(Home()).constData(), kNobody, kNobody);
         while (it.hasNext()) {
-            ::chown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
+            owned = ::chown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
         }
         return {setpriv, QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
                 QStringLiteral("--clear-groups"), QStringLiteral("--")};

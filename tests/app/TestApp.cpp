@@ -213,7 +213,9 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
                      const QString name = QLatin1String(song) + QLatin1String(take);
                      const QString path = music.filePath(name + QStringLiteral(".wem"));
                      if (path != first) {
-                         ::link(QFile::encodeName(first).constData(), QFile::encodeName(path).constData());
+                         // A copy that can't be linked is refused by the check below.
+                         [[maybe_unused]] const int linked = ::link(QFile::encodeName(first).constData(),
+                                                                    QFile::encodeName(path).constData());
                      }
                      CheckedTrack checked = CheckTrack({QFile::encodeName(path).toStdString(),
                                                         name.toStdString(), std::nullopt, -1, -8.0f});

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <pugixml.hpp>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -103,15 +104,14 @@ TEST(PackageEntries, KeepTheTrackFilesTimeAndPermissions) {
     const auto folder = FreshTestFolder();
     const auto dated = MakeTrackFile(folder, "dated.wem", 10, 1);
     const auto ancient = MakeTrackFile(folder, "ancient.wem", 10, 2);
-    std::tm local{};
-    local.tm_year = 2021 - 1900;
-    local.tm_mon = 5;
-    local.tm_mday = 15;
-    local.tm_hour = 10;
-    local.tm_min = 20;
-    local.tm_sec = 30;
-    local.tm_isdst = -1;
-    const std::time_t when = std::mktime(&local);
+    std::tm utc{};
+    utc.tm_year = 2021 - 1900;
+    utc.tm_mon = 5;
+    utc.tm_mday = 15;
+    utc.tm_hour = 10;
+    utc.tm_min = 20;
+    utc.tm_sec = 30;
+    const std::time_t when = ::timegm(&utc);
     const utimbuf datedTimes{when, when};
     ASSERT_EQ(::utime(dated.c_str(), &datedTimes), 0);
     const utimbuf ancientTimes{0, 0}; // 1970: before what a zip can store
@@ -130,8 +130,97 @@ TEST(PackageEntries, KeepTheTrackFilesTimeAndPermissions) {
               static_cast<unsigned>(fs::status(ancient).permissions()) & 07777);
     // Generated entries carry the build time (the year is enough to tell it from the sources).
     std::tm now{};
-    localtime_r(&before, &now);
+    gmtime_r(&before, &now);
     EXPECT_EQ(zip.entries[2].dosDate >> 25, static_cast<unsigned>(now.tm_year - 80));
+}
+
+// Sets an environment variable for one scope, as the process had it before afterwards.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
+        ::tzset();
+    }
+    ~ScopedVariable() {
+        old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_);
+        ::tzset();
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The same files make the same package: entry times never depend on the time zone, and
+// with SOURCE_DATE_EPOCH every entry carries that time, however recent the files are.
+TEST(PackageEntries, AreTheSameInEveryTimeZoneAndWithSourceDateEpochByteForByte) {
+    const auto folder = FreshTestFolder();
+    const auto track = MakeTrackFile(folder, "t.wem", 300, 1);
+    const std::vector<ListEntry> tracks{Track(track, "t")};
+    constexpr std::time_t kEpoch = 1700000000; // 2023-11-14 22:13:20 UTC
+    const std::vector<std::pair<const char*, fs::path>> builds{{"UTC", folder / "utc.qpk"},
+                                                               {"Asia/Kolkata", folder / "kolkata.qpk"},
+                                                               {"America/St_Johns", folder / "stjohns.qpk"}};
+    {
+        const ScopedVariable epoch("SOURCE_DATE_EPOCH", "1700000000");
+        for (const auto& [zone, target] : builds) {
+            const ScopedVariable timeZone("TZ", zone);
+            ::utime(track.c_str(), nullptr); // touched: now, newer than the epoch
+            ASSERT_EQ(Build(tracks, target).outcome, BuildOutcome::Saved) << zone;
+        }
+    }
+    const std::string first = ReadFile(builds[0].second);
+    for (const auto& [zone, target] : builds) {
+        EXPECT_EQ(ReadFile(target), first) << zone;
+    }
+    const ZipArchive zip = ReadZip(builds[0].second);
+    for (const ZipEntry& entry : zip.entries) {
+        EXPECT_EQ(entry.dosDate, (43u << 25) | (11u << 21) | (14u << 16) | (22u << 11) | (13u << 5) | 10u)
+            << entry.name;
+    }
+    // Info-ZIP's extended timestamp: the exact time, for unzip to show in local time. Once
+    // in each entry's local header and once in the central directory.
+    std::string stamp("UT\x05\x00\x01", 5);
+    for (int k = 0; k < 4; ++k) {
+        stamp += static_cast<char>((kEpoch >> (8 * k)) & 0xFF);
+    }
+    std::size_t stamps = 0;
+    for (std::size_t at = first.find(stamp); at != std::string::npos; at = first.find(stamp, at + 1)) {
+        ++stamps;
+    }
+    EXPECT_EQ(stamps, 2 * zip.entries.size());
+
+    // Without the variable a track keeps its own time, the same under every zone.
+    const utimbuf dated{kEpoch, kEpoch};
+    ASSERT_EQ(::utime(track.c_str(), &dated), 0);
+    std::vector<std::uint32_t> trackTimes;
+    for (const auto& [zone, target] : builds) {
+        const ScopedVariable epoch("SOURCE_DATE_EPOCH", nullptr);
+        const ScopedVariable timeZone("TZ", zone);
+        ASSERT_EQ(Build(tracks, target).outcome, BuildOutcome::Saved) << zone;
+        trackTimes.push_back(ReadZip(target).entries[0].dosDate);
+    }
+    EXPECT_EQ(trackTimes, std::vector<std::uint32_t>(builds.size(), zip.entries[0].dosDate));
+}
+
+TEST(PackageEntries, AMalformedSourceDateEpochIsRefused) {
+    for (const char* value : {"yesterday", "-5", "17e8", "1700000000 "}) {
+        const ScopedVariable epoch("SOURCE_DATE_EPOCH", value);
+        const auto folder = FreshTestFolder();
+        const BuildResult result =
+            Build({Track(MakeTrackFile(folder, "t.wem", 300, 1), "t")}, folder / "p.qpk");
+        EXPECT_EQ(result.outcome, BuildOutcome::Failed) << value;
+        EXPECT_NE(result.message.find("SOURCE_DATE_EPOCH is "), std::string::npos) << result.message;
+        EXPECT_FALSE(fs::exists(folder / "p.qpk"));
+    }
+    EXPECT_EQ(SourceDateEpoch(nullptr), std::nullopt);
+    EXPECT_EQ(SourceDateEpoch(""), std::nullopt);
+    EXPECT_EQ(SourceDateEpoch("0"), std::time_t{0});
 }
 
 TEST(PackageEntries, NamesKeepNonAsciiLetters) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
@@ -77,8 +78,9 @@ TEST_F(PackAudio, ConvertWritesBesideTheInputsAndNeverOverwritesUnlessForced) {
     fs::remove(folder_ / "b.wem");
     outcome = Pack({"convert", a, b});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(outcome.err, (folder_ / "a.wem").string() +
-                               " already exists; --force replaces it.\nNothing was converted.\n");
+    EXPECT_EQ(outcome.err, "wavelore-pack: error: " + (folder_ / "a.wem").string() +
+                               ": already exists (--force replaces it)\n"
+                               "wavelore-pack: error: nothing was converted\n");
     EXPECT_FALSE(fs::exists(folder_ / "b.wem")); // refused before anything was converted
 
     outcome = Pack({"convert", "--force", "--mono", "--quality", "0.3", "--threads", "2", a, b});
@@ -87,15 +89,61 @@ TEST_F(PackAudio, ConvertWritesBesideTheInputsAndNeverOverwritesUnlessForced) {
     EXPECT_NE(ReadFile(folder_ / "a.wem"), before);
 }
 
+// --skip-existing keeps what this converter made from the same file with the same
+// settings and converts the rest; a file of another source, other settings or changed
+// since is refused as before.
+TEST_F(PackAudio, ConvertSkipsItsOwnEarlierConversionsOnly) {
+    const std::string a = Song("a.wav", -12);
+    const std::string b = Song("b.wav", -14);
+    ASSERT_EQ(Pack({"convert", a}).status, 0);
+    const fs::path aWem = folder_ / "a.wem";
+    const auto madeAt = fs::last_write_time(aWem);
+
+    Outcome outcome = Pack({"convert", "--skip-existing", a, b});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(fs::last_write_time(aWem), madeAt); // not converted again
+    EXPECT_EQ(outcome.out.rfind("Kept " + aWem.string() + ", converted from " + a + " before.\n", 0), 0u)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("Converted " + b + " to "), std::string::npos) << outcome.out;
+
+    struct Case {
+        const char* label;
+        std::function<void()> change;
+        std::vector<std::string> extra;
+    };
+    for (const Case& c :
+         {Case{"other settings", [] {}, {"--mono"}},
+          Case{"another source", [&] { fs::copy_file(b, a, fs::copy_options::overwrite_existing); }, {}},
+          Case{"changed since", [&] { testsupport::WriteFile(aWem, "mine now"); }, {}},
+          Case{"made elsewhere",
+               [&] {
+                   fs::remove(aWem);
+                   testsupport::WriteFile(aWem, "RIFF");
+               },
+               {}}}) {
+        ASSERT_EQ(Pack({"convert", "--force", Song("a.wav", -12)}).status, 0) << c.label;
+        c.change();
+        std::vector<std::string> arguments{"convert", "--skip-existing", a};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        outcome = Pack(arguments);
+        EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure) << c.label;
+        EXPECT_NE(outcome.err.find(aWem.string() + ": already exists and is no conversion of " + a),
+                  std::string::npos)
+            << c.label << ": " << outcome.err;
+    }
+    EXPECT_EQ(Pack({"convert", "--skip-existing", "--force", a}).status, wavelore_pack::kExitUsage);
+}
+
 TEST_F(PackAudio, ConvertRefusesTwoInputsForOneOutputBeforeConvertingAny) {
     const std::string a = Song("a.wav", -12);
     fs::create_directories(folder_ / "other");
     const std::string otherA = Song("other/a.flac", -12);
     const Outcome outcome = Pack({"convert", "--out-dir", (folder_ / "out").string(), a, otherA});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(outcome.err,
-              a + " and " + otherA + " would both become " + (folder_ / "out" / "a.wem").string() +
-                  "; convert them into different folders with --out-dir.\nNothing was converted.\n");
+    EXPECT_EQ(outcome.err, "wavelore-pack: error: " + otherA + ": would become " +
+                               (folder_ / "out" / "a.wem").string() + " as " + a +
+                               " does; use different --out-dir folders\n"
+                               "wavelore-pack: error: nothing was converted\n");
     EXPECT_FALSE(fs::exists(folder_ / "out"));
     // Without --out-dir each lands beside its input.
     EXPECT_EQ(Pack({"convert", a, otherA}).status, 0);
@@ -109,10 +157,11 @@ TEST_F(PackAudio, ConvertReportsEachBadInputAndConvertsTheRest) {
         Pack({"convert", good, (folder_ / "notes.mp3").string(), (folder_ / "gone.ogg").string()});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
     EXPECT_EQ(outcome.err,
-              (folder_ / "notes.mp3").string() +
-                  " is not an audio file Wavelore can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus).\n" +
+              "wavelore-pack: error: " + (folder_ / "notes.mp3").string() +
+                  ": is not an audio file Wavelore can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus)\n"
+                  "wavelore-pack: error: " +
                   (folder_ / "gone.ogg").string() +
-                  " doesn't exist.\n2 of 3 files could not be converted.\n");
+                  ": doesn't exist\nwavelore-pack: error: 2 of 3 files could not be converted\n");
     EXPECT_EQ(Channels(folder_ / "good.wem"), 2);
     EXPECT_FALSE(fs::exists(folder_ / "notes.wem"));
 }
@@ -129,7 +178,8 @@ TEST_F(PackAudio, ConvertUsageErrors) {
         EXPECT_NE(outcome.err.find(complaint), std::string::npos) << outcome.err;
     }
     const Outcome wem = Pack({"convert", "track.wem"});
-    EXPECT_EQ(wem.err, "track.wem is a WEM file already.\nNothing was converted.\n");
+    EXPECT_EQ(wem.err, "wavelore-pack: error: track.wem: is a WEM file already\n"
+                       "wavelore-pack: error: nothing was converted\n");
 }
 
 // Audio files go through the folder of converted music, named from their tags and levelled;
@@ -141,12 +191,13 @@ TEST_F(PackAudio, BuildConvertsAudioIntoTheSharedFolderAndLevelsIt) {
     Outcome outcome =
         Pack({"build", "--game", "fc5", "--type", "new", "--out", package.string(), quiet, loud});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, ""); // no mono recommendation for tracks converted to stereo on purpose
+    // No mono recommendation for tracks converted to stereo on purpose.
+    EXPECT_EQ(outcome.err.find("warning"), std::string::npos) << outcome.err;
     // -8 dB + (-14 LUFS - measured): -20 dBFS reads -20 LUFS, -6 dBFS reads -6 LUFS.
-    EXPECT_NE(outcome.out.find("Converted: " + quiet + " (-20.0 LUFS, volume -2 dB)"), std::string::npos)
-        << outcome.out;
-    EXPECT_NE(outcome.out.find("Converted: " + loud + " (-6.0 LUFS, volume -16 dB)"), std::string::npos)
-        << outcome.out;
+    EXPECT_NE(outcome.err.find("Converted: " + quiet + " (-20.0 LUFS, volume -2 dB)"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("Converted: " + loud + " (-6.0 LUFS, volume -16 dB)"), std::string::npos)
+        << outcome.err;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(converted_)) {
         names.push_back(entry.path().extension().string());
@@ -161,9 +212,9 @@ TEST_F(PackAudio, BuildConvertsAudioIntoTheSharedFolderAndLevelsIt) {
     outcome = Pack(
         {"build", "--game", "fc5", "--type", "new", "--no-level", "--out", package.string(), quiet, loud});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("Converted before: " + quiet + " (-20.0 LUFS, volume -8 dB)"),
+    EXPECT_NE(outcome.err.find("Converted before: " + quiet + " (-20.0 LUFS, volume -8 dB)"),
               std::string::npos)
-        << outcome.out;
+        << outcome.err;
     EXPECT_NE(
         FindEntry(ReadZip(package), "info_replace.xml")->bytes.find(R"(<Replace find="-8" replace="-8")"),
         std::string::npos);
@@ -183,7 +234,7 @@ TEST_F(PackAudio, BuildConvertsAudioNamedInAListFile) {
     const Outcome outcome = Pack(
         {"build", "--game", "fc5", "--type", "legacy", "--list", list.string(), "--out", package.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("Converted: " + song + " (-20.0 LUFS)"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("Converted: " + song + " (-20.0 LUFS)"), std::string::npos) << outcome.err;
     const ZipArchive zip = ReadZip(package);
     ASSERT_EQ(zip.entries.size(), 5u);
     EXPECT_EQ(zip.entries[0].bytes.substr(0, 4), "RIFF");
@@ -200,10 +251,10 @@ TEST_F(PackAudio, BuildWritesNothingWhenAnAudioFileCannotBeConverted) {
     const Outcome outcome = Pack({"build", "--game", "fc6", "--type", "new", "--out", package.string(), good,
                                   (folder_ / "bad.wav").string()});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_NE(outcome.err.find((folder_ / "bad.wav").string() + " is a WAV file Wavelore can't read"),
+    EXPECT_NE(outcome.err.find((folder_ / "bad.wav").string() + ": is a WAV file Wavelore can't read"),
               std::string::npos)
         << outcome.err;
-    EXPECT_NE(outcome.err.find("1 of 2 tracks could not be added; no package was written."),
+    EXPECT_NE(outcome.err.find("1 of 2 tracks could not be added; no package was written\n"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(package));
 }
@@ -228,8 +279,9 @@ TEST_F(PackAudio, BuildNeverPacksACachedCopyThatWasReplaced) {
     const Outcome outcome =
         Pack({"build", "--game", "fc5", "--type", "new", "--out", package.string(), song});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_NE(outcome.out.find("Converted: " + song), std::string::npos) << outcome.out;
+    // Progress only: no warning, no error.
+    EXPECT_EQ(outcome.err.find("wavelore-pack: "), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("Converted: " + song), std::string::npos) << outcome.err;
     EXPECT_EQ(ReadZip(package).entries.at(0).bytes, made);
 }
 
@@ -248,7 +300,7 @@ TEST_F(PackAudio, BuildConvertsAgainFromTheSourceOfAListedTrackWhoseCopyIsGone) 
     const Outcome outcome = Pack(
         {"build", "--game", "fc5", "--type", "legacy", "--list", list.string(), "--out", package.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("Converted: " + song), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("Converted: " + song), std::string::npos) << outcome.err;
     const ZipArchive zip = ReadZip(package);
     ASSERT_EQ(zip.entries.size(), 5u);
     EXPECT_NE(FindEntry(zip, "info.xml")->bytes.find("Listed"), std::string::npos);
@@ -265,19 +317,22 @@ TEST_F(PackAudio, BuildNamesTheInputsThatAreTheSameMusic) {
         std::string message;
     } cases[] = {
         {{song, song},
-         "The music file " + song +
-             " is listed 2 times, and a package holds each file once. Remove the extra tracks.\n"},
+         "wavelore-pack: error: " + song +
+             ": is listed 2 times, and a package holds each file once; remove the extra tracks\n"},
         {{song, copy},
-         "The music files " + song + " and " + copy +
-             " hold the same music, and a package holds each file once. Remove the extra tracks.\n"},
+         "wavelore-pack: error: the music files " + song + " and " + copy +
+             " hold the same music, and a package holds each file once; remove the extra tracks\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"build", "--game", "fc5",           "--type",
                                               "new",   "--out",  package.string()};
         arguments.insert(arguments.end(), c.inputs.begin(), c.inputs.end());
+        arguments.insert(arguments.begin(), "-q"); // the errors alone, without the progress
         const Outcome outcome = Pack(arguments);
         EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-        EXPECT_EQ(outcome.err, c.message + "1 of 2 tracks could not be added; no package was written.\n");
+        EXPECT_EQ(outcome.err,
+                  c.message +
+                      "wavelore-pack: error: 1 of 2 tracks could not be added; no package was written\n");
         EXPECT_FALSE(fs::exists(package));
     }
 }
@@ -315,16 +370,22 @@ TEST_F(PackAudio, ConvertRefusesACutSourceAndWarnsOfClipping) {
     fs::resize_file(cut, header + (31 * 44100 + 100) * 4); // half the song and a little
     Outcome outcome = Pack({"convert", cut.string()});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(outcome.err, cut.string() +
-                               " ends early: only 0:31 of 1:02 could be read. The file may be damaged or not "
-                               "fully downloaded.\n1 of 1 files could not be converted.\n");
+    EXPECT_EQ(outcome.err,
+              "wavelore-pack: error: " + cut.string() +
+                  ": ends early: only 0:31 of 1:02 could be read. The file may be damaged or not "
+                  "fully downloaded\nwavelore-pack: error: 1 of 1 files could not be converted\n");
     EXPECT_FALSE(fs::exists(folder_ / "cut.wem"));
 
     const fs::path loud = folder_ / "loud.wav";
     ASSERT_TRUE(WriteAudio(loud, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 44100, Sine(3.5, 440, 44100)));
     outcome = Pack({"convert", loud.string()});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, loud.string() + " goes beyond full scale: its loudest parts were clipped.\n");
+    EXPECT_EQ(outcome.err, "wavelore-pack: warning: " + loud.string() +
+                               ": goes beyond full scale: its loudest parts were clipped\n");
+    // -q drops the warning, not the conversion.
+    outcome = Pack({"-q", "convert", "--force", loud.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
 }
 
 // decode --float writes the fmt chunk of a non-PCM WAV file: 18 bytes, format 3, cbSize 0;
@@ -361,7 +422,7 @@ TEST_F(PackAudio, DecodeWritesFloatWavFilesInTheirFullFormAndNamesLinkLoops) {
     fs::create_symlink("loop-a.wem", folder_ / "loop-b.wem");
     const std::string loop = (folder_ / "loop-a.wem").string();
     EXPECT_EQ(Pack({"decode", loop}).err,
-              "File " + loop + " can't be opened: too many levels of symbolic links.\n");
+              "wavelore-pack: error: " + loop + ": can't be opened: too many levels of symbolic links\n");
 }
 
 // A conversion that throws (out of memory, say), whichever thread runs it: the failure reaches

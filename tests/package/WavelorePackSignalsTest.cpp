@@ -117,12 +117,12 @@ struct PipeCase {
     const char* label;
     const char* pipeName;
     std::vector<std::string> arguments; // "@" stands for the pipe, "%" for the folder
-    const char* said;                   // what follows the pipe's path in the message
+    const char* said;                   // what follows the pipe's path in the error line
 };
 
-constexpr const char* kNamedPipe = " is a named pipe, not a regular file; it was not opened.";
+constexpr const char* kNamedPipe = ": is a named pipe, not a regular file; it was not opened\n";
 // A WEM file goes through the window's track check, which says it its own way.
-constexpr const char* kNotRegular = " is a named pipe (FIFO), not a regular file.";
+constexpr const char* kNotRegular = ": is a named pipe (FIFO), not a regular file\n";
 
 class NamedPipeInput : public testing::TestWithParam<PipeCase> {};
 
@@ -147,7 +147,7 @@ TEST_P(NamedPipeInput, IsRefusedWithoutWaiting) {
     ASSERT_TRUE(packer.Ended(std::chrono::seconds(20))) << "wavelore-pack waits on the named pipe";
     EXPECT_EQ(packer.ExitStatus(), 1);
     const std::string err = packer.Err();
-    EXPECT_NE(err.find(pipe.string() + row.said), std::string::npos) << err;
+    EXPECT_NE(err.find("wavelore-pack: error: " + pipe.string() + row.said), std::string::npos) << err;
     const std::vector<std::string> left = FolderNames(folder);
     EXPECT_TRUE(left == std::vector<std::string>{row.pipeName} ||
                 left == (std::vector<std::string>{"data", row.pipeName}))

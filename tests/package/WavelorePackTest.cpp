@@ -146,7 +146,8 @@ TEST(WavelorePack, NeverWritesOverItsInputs) {
     for (const auto& attempt : attempts) {
         const Outcome outcome = Pack(attempt);
         EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-        EXPECT_NE(outcome.err.find("can't be written over its input file"), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("can't be written over its own input file"), std::string::npos)
+            << outcome.err;
     }
     EXPECT_EQ(ReadFile(wem), wemBefore);
     EXPECT_EQ(ReadFile(list), listBefore);
@@ -161,13 +162,16 @@ TEST(WavelorePack, RefusedTrackMeansNoPackage) {
     const Outcome outcome = Pack({"build", "--game", "fc6", "--type", "legacy", "--out", out.string(),
                                   missing.string(), notWem.string()});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_NE(outcome.err.find("File " + missing.string() + " doesn't exist.\n"), std::string::npos)
-        << outcome.err;
-    EXPECT_NE(outcome.err.find("Error occurred during loading WEM file:" + notWem.string() + "\n"),
+    EXPECT_NE(outcome.err.find("wavelore-pack: error: " + missing.string() + ": no such file\n"),
               std::string::npos)
         << outcome.err;
-    EXPECT_NE(outcome.err.find("2 of 2 tracks could not be added; no package was written."),
-              std::string::npos);
+    EXPECT_NE(outcome.err.find("wavelore-pack: error: " + notWem.string() + ": not a usable WEM file: "),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(
+        outcome.err.find("wavelore-pack: error: 2 of 2 tracks could not be added; no package was written\n"),
+        std::string::npos);
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 3) << outcome.err;
     EXPECT_FALSE(fs::exists(out));
 }
 
@@ -176,7 +180,7 @@ TEST(WavelorePack, InfoSaysWhyAFileIsRefused) {
     const fs::path missing = folder / "gone.wem";
     const Outcome outcome = Pack({"info", missing.string()});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(outcome.err, "File " + missing.string() + " doesn't exist.\n");
+    EXPECT_EQ(outcome.err, "wavelore-pack: error: " + missing.string() + ": no such file\n");
     EXPECT_EQ(outcome.out, "");
 }
 
@@ -234,7 +238,7 @@ TEST_P(ListProblems, AreReportedAndTheFileIsLeftAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ListProblems,
     testing::Values(
-        ListProblemCase{"Missing", "", 0, "doesn't exist"},
+        ListProblemCase{"Missing", "", 0, "list.xml: no such station list file"},
         ListProblemCase{"NotXml", "<Files><Music", 0, "is not well-formed XML"},
         ListProblemCase{"WrongRoot", "<List><Music FileName=\"/a.wem\" Volume=\"1\" Duration=\"1\"/></List>",
                         0, "not <Files>"},
@@ -290,16 +294,18 @@ TEST_P(Names, NeverBreakThePackage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tracks, Names,
-    testing::Values(
-        NameCase{"FileNameNotUtf8", "bad\xff\xfe.wem", "", "bad\\xff\\xfe.wem is not UTF-8 text", ""},
-        NameCase{"FileNameWithControlCharacter", "bell\x07.wem", "", "bell\\x07.wem holds control characters",
-                 ""},
-        NameCase{"FileNameWithCarriageReturn", "cr\r.wem", "", "cr\\r.wem holds control characters", ""},
-        NameCase{"FileNameWithLineFeed", "lf\n.wem", "", "lf\\n.wem holds control characters", ""},
-        NameCase{"NameWithCharacterReference", "a.wem", "one&#1;two", "", "onetwo"},
-        NameCase{"NameWithCarriageReturn", "a.wem", "one&#13;two&#9;three", "", "onetwothree"},
-        NameCase{"NameNotUtf8", "a.wem", "caf\xe9", "", "caf\xef\xbf\xbd"},
-        NameCase{"NameWithLetters", "Ünï ♪.wem", "Rock &amp; Roll ♪", "", "Rock &amp; Roll ♪"}),
+    testing::Values(NameCase{"FileNameNotUtf8", "bad\xff\xfe.wem", "",
+                             "bad\\xff\\xfe.wem: its name is not UTF-8 text", ""},
+                    NameCase{"FileNameWithControlCharacter", "bell\x07.wem", "",
+                             "bell\\x07.wem: its name holds control characters", ""},
+                    NameCase{"FileNameWithCarriageReturn", "cr\r.wem", "",
+                             "cr\\r.wem: its name holds control characters", ""},
+                    NameCase{"FileNameWithLineFeed", "lf\n.wem", "",
+                             "lf\\n.wem: its name holds control characters", ""},
+                    NameCase{"NameWithCharacterReference", "a.wem", "one&#1;two", "", "onetwo"},
+                    NameCase{"NameWithCarriageReturn", "a.wem", "one&#13;two&#9;three", "", "onetwothree"},
+                    NameCase{"NameNotUtf8", "a.wem", "caf\xe9", "", "caf\xef\xbf\xbd"},
+                    NameCase{"NameWithLetters", "Ünï ♪.wem", "Rock &amp; Roll ♪", "", "Rock &amp; Roll ♪"}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 TEST(Names, NotUtf8FileNameIsShownEscaped) {
@@ -307,9 +313,9 @@ TEST(Names, NotUtf8FileNameIsShownEscaped) {
     const fs::path wem = MakeTrackFile(folder, "bad\xff\xfe.wem", 300, 1);
     const Outcome outcome = Pack({"info", wem.string()});
     EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(outcome.err, "The file name " + folder.string() +
-                               "/bad\\xff\\xfe.wem is not UTF-8 text, which a package can't hold. Rename the "
-                               "file (or its folder) and add it again.\n");
+    EXPECT_EQ(outcome.err,
+              "wavelore-pack: error: " + folder.string() +
+                  "/bad\\xff\\xfe.wem: its name is not UTF-8 text, which a package can't hold\n");
 }
 
 // The executable stopped by a signal halfway through a build: the shell's status for
@@ -326,7 +332,7 @@ TEST_P(StoppedBySignal, ExitsWithTheSignalsStatusAndLeavesNothing) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::dup2(lines[1], STDOUT_FILENO);
+        ::dup2(lines[1], STDERR_FILENO); // where the progress goes
         ::close(lines[0]);
         ::execl(WAVELORE_PACK_EXECUTABLE, "wavelore-pack", "build", "--game", "fc5", "--type", "new",
                 "--threads", "1", "--out", out.c_str(), wem.c_str(), static_cast<char*>(nullptr));
@@ -400,11 +406,10 @@ TEST_F(WithWemReader, BuildsFromWemFilesWithProgressAndTheStereoWarning) {
         {"build", "--game", "fc5", "--type", "new", "--out", out.string(), small_.string(), large_.string()},
         kPoint, wavelore_pack::ProgressStyle::Lines);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "[1/2] small\n[2/2] large\nSuccessfuly saved!\n");
-    EXPECT_EQ(outcome.err,
-              "Selected WEM " + large_.string() +
-                  " contains more than 1 channel. Recommended is to use single channel audio for better "
-                  "3D sound.\n");
+    EXPECT_EQ(outcome.out, out.string() + ": 2 tracks, " + std::to_string(fs::file_size(out)) + " bytes\n");
+    EXPECT_EQ(outcome.err, "wavelore-pack: warning: " + large_.string() +
+                               ": more than 1 channel; single channel audio gives better 3D sound\n"
+                               "[1/2] small\n[2/2] large\n");
     const ZipArchive zip = ReadZip(out);
     ASSERT_EQ(zip.entries.size(), 6u);
     EXPECT_EQ(zip.entries[0].bytes, ReadFile(small_));
@@ -424,11 +429,12 @@ TEST_F(WithWemReader, OnATerminalRedrawsOneLineWithABar) {
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     // Every redraw returns to the line's start and clears what a longer one left; the
     // line fits the 60 columns; the saved message starts on a line of its own.
-    const std::string& text = outcome.out;
-    ASSERT_EQ(text.rfind("\r[1/2] small ", 0), 0u) << text;
+    const std::string& text = outcome.err;
+    ASSERT_EQ(text.rfind("wavelore-pack: warning: ", 0), 0u) << text;
+    ASSERT_NE(text.find("\n\r[1/2] small "), std::string::npos) << text;
     EXPECT_NE(text.find("\r[2/2] large "), std::string::npos) << text;
-    EXPECT_NE(text.find("[####################] 100%\x1b[K\nSuccessfuly saved!\n"), std::string::npos)
-        << text;
+    EXPECT_TRUE(text.ends_with("[####################] 100%\x1b[K\n")) << text;
+    EXPECT_EQ(outcome.out, out.string() + ": 2 tracks, " + std::to_string(fs::file_size(out)) + " bytes\n");
     for (std::size_t start = 0; (start = text.find('\r', start)) != std::string::npos; ++start) {
         EXPECT_LE(text.find("\x1b[K", start) - start, 60u) << text; // \r and at most 59 characters
     }
@@ -445,7 +451,7 @@ TEST_F(WithWemReader, BuildsFromAListFileInTheUsersLocale) {
         Pack({"build", "--game", "fcnd", "--type", "legacy", "--list", list.string(), "--out", out.string()},
              kComma);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "Successfuly saved!\n");
+    EXPECT_EQ(outcome.out, out.string() + ": 1 track, " + std::to_string(fs::file_size(out)) + " bytes\n");
     const ZipArchive zip = ReadZip(out);
     const std::string info = FindEntry(zip, "info.xml")->bytes;
     EXPECT_NE(info.find("<Game>FCND</Game>"), std::string::npos);
@@ -472,9 +478,9 @@ TEST_F(WithWemReader, TrackLimitsAreTheWindows) {
     const Outcome legacy =
         Pack({"build", "--game", "fc6", "--type", "legacy", "--list", list.string(), "--out", out.string()});
     EXPECT_EQ(legacy.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(
-        legacy.err,
-        "You have too much music files, remove some of them. Maximum count of musics per station is 90.\n");
+    EXPECT_EQ(legacy.err,
+              "wavelore-pack: error: You have too much music files, remove some of them. Maximum count of "
+              "musics per station is 90.\n");
     EXPECT_FALSE(fs::exists(out));
     const Outcome fresh =
         Pack({"build", "--game", "fc6", "--type", "new", "--list", list.string(), "--out", out.string()});
@@ -485,7 +491,7 @@ TEST_F(WithWemReader, TrackLimitsAreTheWindows) {
     const Outcome empty = Pack({"build", "--game", "fc6", "--type", "new", "--list", list.string(), "--out",
                                 (folder_ / "e.qpk").string()});
     EXPECT_EQ(empty.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(empty.err, "There are no music files, can't create package!\n");
+    EXPECT_EQ(empty.err, "wavelore-pack: error: There are no music files, can't create package!\n");
 }
 
 TEST_F(WithWemReader, InfoPrintsTheTooltipOfEachFile) {
@@ -497,7 +503,8 @@ TEST_F(WithWemReader, InfoPrintsTheTooltipOfEachFile) {
     // Each tooltip, then whether the file decodes and its loudness.
     EXPECT_EQ(outcome.out, small.entry->Tooltip + "Decodable: yes\nLoudness: -30.9 LUFS\n\n" +
                                large.entry->Tooltip + "Decodable: yes\nLoudness: -14.3 LUFS\n");
-    EXPECT_NE(outcome.err.find("contains more than 1 channel"), std::string::npos);
+    EXPECT_EQ(outcome.err, "wavelore-pack: warning: " + large_.string() +
+                               ": more than 1 channel; single channel audio gives better 3D sound\n");
 }
 
 TEST_F(WithWemReader, InfoSaysWhyAnAcceptedFileCannotBeDecoded) {
@@ -571,7 +578,8 @@ TEST_F(WithWemReader, DecodeNeverReplacesAFileUnasked) {
     WriteFile(target, "mine");
     const Outcome refused = Pack({"decode", small_.string(), "-o", target.string()});
     EXPECT_EQ(refused.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(refused.err, target.string() + " already exists; add --force to replace it.\n");
+    EXPECT_EQ(refused.err,
+              "wavelore-pack: error: " + target.string() + ": already exists (--force replaces it)\n");
     EXPECT_EQ(ReadFile(target), "mine");
 
     const Outcome forced = Pack({"decode", small_.string(), "-o", target.string(), "--force"});
@@ -591,20 +599,22 @@ TEST_F(WithWemReader, DecodeRefusesWhatItCannotDecodeAndWritesNothing) {
         const char* reason;
     };
     for (const Case& c :
-         {Case{"194325527.wem", "made by Wwise 2011\u20132012, whose codebooks Wavelore does not have.\n"},
+         {Case{"194325527.wem", "made by Wwise 2011\u20132012, whose codebooks Wavelore does not have\n"},
           Case{"474329706.wem", "it holds Opus audio (codec 0x3041), not Wwise Vorbis"},
           Case{"919474616.wem", "its header cannot be read (RIFF truncated)"}}) {
         const fs::path input = folder / c.corpusFile;
         fs::copy_file(kCorpus / c.corpusFile, input);
         const Outcome outcome = Pack({"decode", input.string()});
         EXPECT_EQ(outcome.status, wavelore_pack::kExitFailure);
-        EXPECT_EQ(outcome.err.rfind(input.string() + " cannot be decoded: " + c.reason, 0), 0u)
+        EXPECT_EQ(outcome.err.rfind(
+                      "wavelore-pack: error: " + input.string() + ": cannot be decoded: " + c.reason, 0),
+                  0u)
             << outcome.err;
         EXPECT_FALSE(fs::exists(fs::path(input).replace_extension(".wav")));
     }
     EXPECT_EQ(FilesIn(folder), 3u);
     const Outcome missing = Pack({"decode", (folder / "gone.wem").string()});
-    EXPECT_EQ(missing.err, "File " + (folder / "gone.wem").string() + " doesn't exist.\n");
+    EXPECT_EQ(missing.err, "wavelore-pack: error: " + (folder / "gone.wem").string() + ": no such file\n");
 }
 
 // A Far Cry 5 station taken apart and built again for Far Cry 6, in a locale that writes
@@ -633,6 +643,15 @@ TEST(WavelorePackUnpack, MovesAStationToAnotherGame) {
                                        "  1  -3,25 dB    3:04  Only during night time  Song & Dance\n"
                                        "  2      4 dB    1:01  From 7h to 12h          Song\n"
                                        "  3  -12,5 dB    0:05  From 0h to 23h           Other \n");
+    // The JSON fields are a WEM file's: a package among the files is refused before any
+    // output, whatever else is named.
+    const Outcome json = Pack({"info", "--json", first.string(), fc5.string()}, kComma);
+    EXPECT_EQ(json.status, wavelore_pack::kExitUsage);
+    EXPECT_EQ(json.out, "");
+    EXPECT_NE(json.err.find("wavelore-pack: error: --json describes WEM files only, and " + fc5.string() +
+                            " is a package"),
+              std::string::npos)
+        << json.err;
 
     const fs::path out = folder / "unpacked";
     const Outcome unpacked = Pack({"unpack", fc5.string(), "--out-dir", out.string()}, kComma);
@@ -669,8 +688,8 @@ TEST(WavelorePackUnpack, MovesAStationToAnotherGame) {
     const std::string listBefore = ReadFile(out / "Wavelore.xml");
     const Outcome again = Pack({"unpack", fc5.string(), "--out-dir", out.string()}, kComma);
     EXPECT_EQ(again.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(again.err, "wavelore-pack: " + (out / "Wavelore.xml").string() +
-                             " already exists; add --force to replace it, or give another --out-dir.\n");
+    EXPECT_EQ(again.err, "wavelore-pack: error: " + (out / "Wavelore.xml").string() +
+                             ": already exists (--force replaces it, or give another --out-dir)\n");
     const Outcome forced = Pack({"unpack", fc5.string(), "--out-dir", out.string(), "--force"}, kComma);
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(testsupport::FolderListing(out),
@@ -685,11 +704,11 @@ TEST(WavelorePackUnpack, RefusesWhatIsNoPackageAndWritesNothing) {
     const fs::path out = folder / "out";
     const Outcome unpacked = Pack({"unpack", notes.string(), "--out-dir", out.string()});
     EXPECT_EQ(unpacked.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(unpacked.err, "wavelore-pack: " + notes.string() + " is not a Wavelore package.\n");
+    EXPECT_EQ(unpacked.err, "wavelore-pack: error: " + notes.string() + " is not a Wavelore package.\n");
     EXPECT_EQ(unpacked.out, "");
     const Outcome info = Pack({"info", notes.string()});
     EXPECT_EQ(info.status, wavelore_pack::kExitFailure);
-    EXPECT_EQ(info.err, notes.string() + " is not a Wavelore package.\n");
+    EXPECT_EQ(info.err, "wavelore-pack: error: " + notes.string() + " is not a Wavelore package.\n");
     EXPECT_EQ(testsupport::FolderListing(folder), (std::vector<std::string>{"notes.QPK"}));
 }
 

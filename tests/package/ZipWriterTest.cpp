@@ -226,11 +226,12 @@ TEST(ZipFormat, LocalZip64SizesAreFilledInAtTheEntrysEnd) {
         EXPECT_EQ(Little(bytes, 4, 2), 45u);          // version needed: Zip64
         EXPECT_EQ(Little(bytes, 18, 4), 0xFFFFFFFFu); // sizes: see the extra field
         EXPECT_EQ(Little(bytes, 22, 4), 0xFFFFFFFFu);
-        EXPECT_EQ(Little(bytes, 28, 2), 20u);
+        EXPECT_EQ(Little(bytes, 28, 2), 20u + 9u); // Zip64 sizes, then the extended timestamp
         EXPECT_EQ(Little(bytes, 33, 2), 0x0001u);
         EXPECT_EQ(Little(bytes, 37, 8), big.size());
         const std::uint64_t compressed = Little(bytes, 45, 8);
-        EXPECT_EQ(Little(bytes, 53 + compressed, 4), 0x04034b50u) << "the next entry follows the data";
+        EXPECT_EQ(Little(bytes, 53, 2), 0x5455u);
+        EXPECT_EQ(Little(bytes, 62 + compressed, 4), 0x04034b50u) << "the next entry follows the data";
         // Two entries need no Zip64 end record: the end record is all there is.
         EXPECT_EQ(Little(bytes, bytes.size() - 22, 4), 0x06054b50u);
         EXPECT_NE(Little(bytes, bytes.size() - 42, 4), 0x07064b50u);

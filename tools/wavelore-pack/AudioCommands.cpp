@@ -1,6 +1,7 @@
 #include "AudioCommands.h"
 
 #include "InputFiles.h"
+#include "Messages.h"
 #include "WavelorePack.h"
 #include "audio/Loudness.h"
 #include "audio/WemDecoder.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -55,6 +57,9 @@ DecodeOptions ParseDecodeOptions(std::span<const std::string> arguments) {
             options.force = true;
         } else if (argument.starts_with("-") && argument != "-") {
             throw UsageError{"Unknown option " + argument + "."};
+        } else if (argument == "-") {
+            throw UsageError{
+                "decode reads a WEM file, not standard input: name the file (./- for a file named -)."};
         } else if (haveInput) {
             throw UsageError{"Give one WEM file to decode."};
         } else {
@@ -169,18 +174,34 @@ std::string WriteFloatWav(int fd, WemDecoder& decoder) {
     return {};
 }
 
-// Puts the finished temporary file in place (or removes it after a failure) and reports.
-int FinishOutput(std::string failure, const fs::path& temporary, const fs::path& output, bool force,
-                 const WemDecoder& decoder, bool floatSamples, std::ostream& out, std::ostream& err) {
+// Puts the finished temporary file in place, or copies it to `out` for "-o -" (or removes
+// it after a failure), and reports.
+int FinishOutput(std::string failure, const fs::path& temporary, const fs::path& output, bool toStdout,
+                 bool force, const WemDecoder& decoder, bool floatSamples, std::ostream& out,
+                 std::ostream& err, const Environment& environment) {
+    std::error_code error;
+    if (failure.empty() && toStdout) {
+        std::ifstream wav(temporary, std::ios::binary);
+        out << wav.rdbuf();
+        out.flush();
+        fs::remove(temporary, error);
+        if (!wav || !out) {
+            PrintError(err, "standard output: the WAV could not be written");
+            return kExitFailure;
+        }
+        if (!environment.quiet) {
+            err << "Wrote " << decoder.TotalFrames() << " frames to standard output.\n";
+        }
+        return kExitSuccess;
+    }
     if (failure.empty()) {
         if (const int moved = MoveIntoPlace(temporary, output, force); moved != 0) {
-            failure = moved == EEXIST ? "it already exists; add --force to replace it" : std::strerror(moved);
+            failure = moved == EEXIST ? "it already exists (--force replaces it)" : std::strerror(moved);
         }
     }
     if (!failure.empty()) {
-        std::error_code error;
         fs::remove(temporary, error);
-        err << output.string() << " cannot be written: " << failure << ".\n";
+        PrintError(err, AboutFile(output.string(), "cannot be written: " + failure));
         return kExitFailure;
     }
     SyncFolderOf(output);
@@ -193,44 +214,51 @@ int FinishOutput(std::string failure, const fs::path& temporary, const fs::path&
 } // namespace
 
 int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
-           const std::atomic<bool>* cancel) {
+           const Environment& environment) {
     const DecodeOptions options = ParseDecodeOptions(arguments);
     const fs::path input = options.input;
-    const fs::path output =
-        options.output ? fs::path(*options.output) : fs::path(input).replace_extension(".wav");
+    // "-o -": the WAV goes to stdout. A WAV header holds the sizes, which are known only at
+    // the end, so it is written to a temporary file first and copied out from there.
+    const bool toStdout = options.output == "-";
+    const fs::path output = toStdout         ? fs::temp_directory_path() / "wavelore-pack-decode.wav"
+                            : options.output ? fs::path(*options.output)
+                                             : fs::path(input).replace_extension(".wav");
 
     std::error_code error;
     if (struct stat status{}; ::stat(input.c_str(), &status) != 0) {
         if (errno == ENOENT) {
-            err << "File " << input.string() << " doesn't exist.\n";
+            PrintError(err, AboutFile(input.string(), "no such file"));
         } else {
-            err << "File " << input.string() << " can't be opened: "
-                << (errno == ELOOP ? "too many levels of symbolic links" : std::strerror(errno)) << ".\n";
+            PrintError(err,
+                       AboutFile(input.string(), std::string("can't be opened: ") +
+                                                     (errno == ELOOP ? "too many levels of symbolic links"
+                                                                     : std::strerror(errno))));
         }
         return kExitFailure;
     }
     if (const auto problem = SpecialFileProblem(input.string())) {
-        err << *problem << "\n";
+        PrintError(err, *problem);
         return kExitFailure;
     }
     if (fs::equivalent(input, output, error)) {
-        err << output.string() << " can't be written over its input file.\n";
+        PrintError(err, AboutFile(output.string(), "can't be written over its input file"));
         return kExitFailure;
     }
-    if (!options.force && fs::exists(output, error)) {
-        err << output.string() << " already exists; add --force to replace it.\n";
+    if (!toStdout && !options.force && fs::exists(output, error)) {
+        PrintError(err, AboutFile(output.string(), "already exists (--force replaces it)"));
         return kExitFailure;
     }
 
     WemDecoder decoder = DecodeWem(input.string());
     if (!decoder.Ok()) {
-        err << input.string() << " cannot be decoded: " << decoder.Error() << ".\n";
+        PrintError(err, AboutFile(input.string(), "cannot be decoded: " + decoder.Error()));
         return kExitFailure;
     }
 
     const TemporaryBeside temporary = CreateTemporaryBeside(output);
     if (temporary.fd < 0) {
-        err << output.string() << " cannot be written: " << std::strerror(temporary.error) << ".\n";
+        PrintError(err, AboutFile(output.string(),
+                                  std::string("cannot be written: ") + std::strerror(temporary.error)));
         return kExitFailure;
     }
     if (options.floatSamples) {
@@ -238,10 +266,11 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
         ::close(temporary.fd);
         if (!decoder.Ok()) {
             fs::remove(temporary.path, error);
-            err << input.string() << " cannot be decoded: " << decoder.Error() << ".\n";
+            PrintError(err, AboutFile(input.string(), "cannot be decoded: " + decoder.Error()));
             return kExitFailure;
         }
-        return FinishOutput(failure, temporary.path, output, options.force, decoder, true, out, err);
+        return FinishOutput(failure, temporary.path, output, toStdout, options.force, decoder, true, out, err,
+                            environment);
     }
     SF_INFO format{};
     format.channels = decoder.Channels();
@@ -258,7 +287,7 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
         sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
         std::vector<float> block(kBlockFrames * static_cast<std::size_t>(decoder.Channels()));
         while (const std::size_t frames = decoder.Read(block.data(), kBlockFrames)) {
-            if (cancel != nullptr && cancel->load()) {
+            if (environment.cancel != nullptr && environment.cancel->load()) {
                 stopped = true;
                 break;
             }
@@ -275,23 +304,20 @@ int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostre
     }
     if (stopped) {
         fs::remove(temporary.path, error);
-        err << "Decoding was interrupted; " << output.string() << " was not written.\n";
+        PrintError(err, "decoding was interrupted; " + (toStdout ? std::string("nothing was written")
+                                                                 : output.string() + " was not written"));
         return kExitCancelled;
     }
     if (!decoder.Ok()) {
         fs::remove(temporary.path, error);
-        err << input.string() << " cannot be decoded: " << decoder.Error() << ".\n";
+        PrintError(err, AboutFile(input.string(), "cannot be decoded: " + decoder.Error()));
         return kExitFailure;
     }
-    return FinishOutput(failure, temporary.path, output, options.force, decoder, false, out, err);
+    return FinishOutput(failure, temporary.path, output, toStdout, options.force, decoder, false, out, err,
+                        environment);
 }
 
-std::optional<std::string> AudioInfoLines(const std::string& path, const NumberSymbols& symbols,
-                                          const std::atomic<bool>* cancel) {
-    const WemLoudness loudness = MeasureWemLoudness(path, cancel);
-    if (loudness.stopped) {
-        return std::nullopt;
-    }
+std::string AudioInfoLines(const WemLoudness& loudness, const NumberSymbols& symbols) {
     if (!loudness.error.empty()) {
         return "Decodable: no, " + loudness.error + "\n";
     }

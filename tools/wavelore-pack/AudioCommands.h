@@ -1,9 +1,9 @@
 #pragma once
 
+#include "WavelorePack.h"
+#include "audio/Loudness.h"
 #include "stationlist/core/NumberText.h"
 
-#include <atomic>
-#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -11,14 +11,12 @@
 namespace wavelore_pack {
 
 // `decode IN.wem [-o OUT.wav] [--float] [--force]`: writes the decoded audio as a WAV file,
-// 16-bit by default. Throws UsageError for a wrong command line. Setting `cancel` stops it
-// at the next block, with nothing written.
+// 16-bit by default; "-o -" writes it to `out`. Throws UsageError for a wrong command line.
 int Decode(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
-           const std::atomic<bool>* cancel = nullptr);
+           const Environment& environment);
 
-// The lines `info` adds after a file's tooltip: its loudness and whether it can be decoded,
-// each ended by a line feed. Nothing when `cancel` was set before the measuring ended.
-std::optional<std::string> AudioInfoLines(const std::string& path, const NumberSymbols& symbols,
-                                          const std::atomic<bool>* cancel = nullptr);
+// The lines `info` adds after a file's tooltip: whether it can be decoded and its loudness,
+// as measured, each ended by a line feed.
+std::string AudioInfoLines(const WemLoudness& loudness, const NumberSymbols& symbols);
 
 } // namespace wavelore_pack

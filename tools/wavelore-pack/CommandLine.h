@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace wavelore_pack {
 
@@ -80,6 +81,16 @@ inline void WalkArguments(std::span<const std::string> arguments,
         }
         Option option(std::move(name), std::move(value), arguments, k);
         onOption(option);
+    }
+}
+
+// "-" names standard input to many programs; where a command needs a real file it is
+// refused rather than read as a file named "-" (which "./-" still names).
+inline void RefuseStandardInput(const std::vector<std::string>& files, const std::string& what) {
+    for (const std::string& file : files) {
+        if (file == "-") {
+            throw UsageError{"- can't be " + what + ": name the file (./- for a file named -)."};
+        }
     }
 }
 

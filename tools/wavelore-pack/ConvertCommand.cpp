@@ -2,8 +2,10 @@
 
 #include "CommandLine.h"
 #include "InputFiles.h"
+#include "Messages.h"
 #include "ProgressLine.h"
 #include "stationlist/core/ListEntry.h"
+#include "stationlist/core/NameText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <system_error>
 #include <thread>
 
@@ -28,8 +32,42 @@ struct ConvertOptions {
     std::optional<float> quality;
     bool mono = false;
     bool force = false;
+    bool skipExisting = false;
     std::optional<unsigned> threads;
 };
+
+// What marks a WEM file as this converter's work from one source with one set of settings:
+// an extended attribute holding the name the converted folder would give that conversion
+// (a hash of the source's bytes, the settings and the converter's version), with the WEM's
+// size and time when it was made, so that a file changed since no longer counts. A file
+// system without extended attributes marks nothing, and its files are converted again.
+constexpr const char* kConversionAttribute = "user.wavelore.conversion";
+
+std::optional<std::string> MarkOf(const fs::path& wem, const std::string& conversion) {
+    struct stat status {};
+    if (::stat(wem.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return conversion + " " + std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) +
+           "." + std::to_string(status.st_mtim.tv_nsec);
+}
+
+void MarkConversion(const fs::path& wem, const std::string& conversion) {
+    if (const auto mark = MarkOf(wem, conversion)) {
+        ::setxattr(wem.c_str(), kConversionAttribute, mark->data(), mark->size(), 0);
+    }
+}
+
+bool IsOwnConversion(const fs::path& wem, const std::string& conversion) {
+    const auto expected = MarkOf(wem, conversion);
+    if (!expected) {
+        return false;
+    }
+    std::string found(expected->size() + 1, '\0');
+    const ssize_t size = ::getxattr(wem.c_str(), kConversionAttribute, found.data(), found.size());
+    return size == static_cast<ssize_t>(expected->size()) &&
+           found.compare(0, expected->size(), *expected) == 0;
+}
 
 float Quality(const std::string& text) {
     float value = -1.0f;
@@ -56,12 +94,23 @@ ConvertOptions ParseConvert(std::span<const std::string> arguments) {
                 option.Flag(options.mono);
             } else if (name == "--force") {
                 option.Flag(options.force);
+            } else if (name == "--skip-existing") {
+                option.Flag(options.skipExisting);
             } else {
                 option.Unknown();
             }
         });
     if (options.inputs.empty()) {
         throw UsageError{"Give one or more audio files to convert."};
+    }
+    for (const fs::path& input : options.inputs) {
+        RefuseStandardInput({input.string()}, "an audio file to convert");
+    }
+    if (options.force && options.skipExisting) {
+        throw UsageError{"Give either --force or --skip-existing, not both."};
+    }
+    if (options.outDir == fs::path("-")) {
+        throw UsageError{"--out-dir - would be a folder named -: name the folder (./- for that)."};
     }
     return options;
 }
@@ -91,7 +140,7 @@ std::string LoudnessOrNone(const std::optional<double>& lufs, const NumberSymbol
 std::vector<ConvertedTrack>
 ConvertAll(const std::vector<fs::path>& inputs,
            const std::function<ConvertedTrack(std::size_t, const ConversionControl&)>& convertOne,
-           unsigned threads, std::ostream& out, const Environment& environment) {
+           unsigned threads, std::ostream& progress, const Environment& environment) {
     std::vector<ConvertedTrack> results(inputs.size());
     if (inputs.empty()) {
         return results;
@@ -106,9 +155,9 @@ ConvertAll(const std::vector<fs::path>& inputs,
     std::vector<std::uint64_t> permille(inputs.size(), 0);
     std::size_t started = 0;
     std::string current;
-    ProgressLine bar(out, environment.terminalColumns);
+    ProgressLine bar(progress, environment.terminalColumns);
     const auto show = [&]() { // with the mutex held
-        if (environment.progress != ProgressStyle::Bar) {
+        if (environment.quiet || environment.progress != ProgressStyle::Bar) {
             return;
         }
         std::uint64_t done = 0;
@@ -138,9 +187,10 @@ ConvertAll(const std::vector<fs::path>& inputs,
                 const std::lock_guard lock(mutex);
                 ++started;
                 current = inputs[index].filename().string();
-                if (environment.progress == ProgressStyle::Lines) {
-                    out << "[" << started << "/" << inputs.size() << "] " << inputs[index].string() << "\n";
-                    out.flush();
+                if (!environment.quiet && environment.progress == ProgressStyle::Lines) {
+                    progress << "[" << started << "/" << inputs.size() << "] "
+                             << EscapedBytes(inputs[index].string()) << "\n";
+                    progress.flush();
                 }
                 show();
             }
@@ -200,12 +250,13 @@ int Convert(std::span<const std::string> arguments, std::ostream& out, std::ostr
 
     // Every output is known, and checked, before anything is converted.
     std::vector<fs::path> targets;
+    std::vector<bool> kept; // --skip-existing found this input's conversion in place
     std::vector<std::string> problems;
     std::map<fs::path, std::size_t> claimed;
     for (std::size_t k = 0; k < options.inputs.size(); ++k) {
         const fs::path& input = options.inputs[k];
         if (IsWemName(input)) {
-            problems.push_back(input.string() + " is a WEM file already.");
+            problems.push_back(AboutFile(input.string(), "is a WEM file already"));
         }
         if (auto problem = SpecialFileProblem(input.string())) {
             problems.push_back(std::move(*problem));
@@ -214,56 +265,86 @@ int Convert(std::span<const std::string> arguments, std::ostream& out, std::ostr
         target += ".wem";
         const auto [previous, fresh] = claimed.emplace(Canonical(target), k);
         if (!fresh) {
-            problems.push_back(options.inputs[previous->second].string() + " and " + input.string() +
-                               " would both become " + target.string() +
-                               "; convert them into different folders with --out-dir.");
+            problems.push_back(AboutFile(input.string(), "would become " + target.string() + " as " +
+                                                             options.inputs[previous->second].string() +
+                                                             " does; use different --out-dir folders"));
         }
         std::error_code error;
+        bool keep = false;
         if (!options.force && fs::exists(target, error)) {
-            problems.push_back(target.string() + " already exists; --force replaces it.");
+            const std::optional<std::string> conversion =
+                options.skipExisting ? ConvertedFileName(input, settings) : std::nullopt;
+            keep = conversion && IsOwnConversion(target, *conversion);
+            if (!keep) {
+                problems.push_back(AboutFile(
+                    target.string(), options.skipExisting
+                                         ? "already exists and is no conversion of " + input.string() +
+                                               " with these settings (--force replaces it)"
+                                         : "already exists (--force replaces it)"));
+            }
         }
+        kept.push_back(keep);
         targets.push_back(std::move(target));
     }
     if (!problems.empty()) {
         for (const std::string& problem : problems) {
-            err << problem << "\n";
+            PrintError(err, problem);
         }
-        err << "Nothing was converted.\n";
+        PrintError(err, "nothing was converted");
         return kExitFailure;
     }
     if (options.outDir) {
         std::error_code error;
         fs::create_directories(*options.outDir, error);
         if (error) {
-            err << "The folder " << options.outDir->string() << " can't be made: " << error.message()
-                << ".\n";
+            PrintError(err,
+                       AboutFile(options.outDir->string(), "the folder can't be made: " + error.message()));
             return kExitFailure;
         }
     }
 
+    std::vector<fs::path> inputs;
+    std::vector<std::size_t> converting; // positions in options.inputs
+    for (std::size_t k = 0; k < options.inputs.size(); ++k) {
+        if (kept[k]) {
+            out << "Kept " << EscapedBytes(targets[k].string()) << ", converted from "
+                << EscapedBytes(options.inputs[k].string()) << " before.\n";
+        } else {
+            inputs.push_back(options.inputs[k]);
+            converting.push_back(k);
+        }
+    }
     const std::vector<ConvertedTrack> results = ConvertAll(
-        options.inputs,
+        inputs,
         [&](std::size_t index, const ConversionControl& control) {
+            const std::size_t k = converting[index];
             ConversionControl replacing = control;
             replacing.replace = options.force;
             ConvertedTrack track;
-            track.result = ConvertToWem(options.inputs[index], targets[index], settings, replacing);
-            track.wemPath = targets[index];
+            track.result = ConvertToWem(options.inputs[k], targets[k], settings, replacing);
+            track.wemPath = targets[k];
+            if (track.result.outcome == ConversionOutcome::Converted) {
+                if (const auto conversion = ConvertedFileName(options.inputs[k], settings)) {
+                    MarkConversion(targets[k], *conversion);
+                }
+            }
             return track;
         },
-        options.threads.value_or(0), out, environment);
+        options.threads.value_or(0), err, environment);
 
     std::size_t failed = 0;
     bool cancelled = false;
-    for (std::size_t k = 0; k < results.size(); ++k) {
-        const ConversionResult& result = results[k].result;
+    for (std::size_t index = 0; index < results.size(); ++index) {
+        const std::size_t k = converting[index];
+        const ConversionResult& result = results[index].result;
         switch (result.outcome) {
         case ConversionOutcome::Converted:
-            out << "Converted " << options.inputs[k].string() << " to " << targets[k].string() << " ("
-                << (result.channels == 1 ? "mono" : "stereo") << ", " << result.sampleRate << " Hz, "
+            out << "Converted " << EscapedBytes(options.inputs[k].string()) << " to "
+                << EscapedBytes(targets[k].string()) << " (" << (result.channels == 1 ? "mono" : "stereo")
+                << ", " << result.sampleRate << " Hz, "
                 << LoudnessOrNone(result.loudness, environment.symbols) << ").\n";
             if (!result.warning.empty()) {
-                err << options.inputs[k].string() << " " << result.warning << ".\n";
+                PrintWarning(err, environment, AboutFile(options.inputs[k].string(), result.warning));
             }
             break;
         case ConversionOutcome::Cancelled:
@@ -271,16 +352,17 @@ int Convert(std::span<const std::string> arguments, std::ostream& out, std::ostr
             break;
         case ConversionOutcome::Failed:
             ++failed;
-            err << options.inputs[k].string() << " " << result.message << ".\n";
+            PrintError(err, AboutFile(options.inputs[k].string(), result.message));
             break;
         }
     }
     if (cancelled) {
-        err << "Converting was interrupted; the files not yet converted were left out.\n";
+        PrintError(err, "converting was interrupted; the files not yet converted were left out");
         return kExitCancelled;
     }
     if (failed > 0) {
-        err << failed << " of " << results.size() << " files could not be converted.\n";
+        PrintError(err, std::to_string(failed) + " of " + std::to_string(options.inputs.size()) +
+                            " files could not be converted");
         return kExitFailure;
     }
     return kExitSuccess;

@@ -1,5 +1,7 @@
 #include "InputFiles.h"
 
+#include "Messages.h"
+
 #include <sys/stat.h>
 
 namespace wavelore_pack {
@@ -19,7 +21,7 @@ std::optional<std::string> SpecialFileProblem(const std::string& path) {
     } else {
         return std::nullopt;
     }
-    return path + " is " + kind + ", not a regular file; it was not opened.";
+    return AboutFile(path, std::string("is ") + kind + ", not a regular file; it was not opened");
 }
 
 } // namespace wavelore_pack

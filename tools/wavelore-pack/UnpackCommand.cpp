@@ -1,6 +1,7 @@
 #include "UnpackCommand.h"
 
 #include "CommandLine.h"
+#include "Messages.h"
 #include "package/Games.h"
 #include "package/PackageError.h"
 #include "package/PackageReader.h"
@@ -16,20 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace wavelore_pack {
-
-const char* const kUnpackUsage =
-    R"(  wavelore-pack unpack FILE.qpk [--out-dir DIR] [--force]
-
-unpack  Takes a package Wavelore wrote apart again: its music files and a station list
-        file Wavelore.xml with each track's name, volume, length and play hours, in
-        the package's order. Build it again with build --list DIR/Wavelore.xml, for
-        the same game or another one. DIR defaults to a folder named after the package
-        in the current folder. A music file already there with the same bytes is used
-        as it is; a different one is never replaced (the track's file gets a number
-        instead, "track01 (2).wem"). An existing Wavelore.xml is replaced only with
-        --force. A file that is no Wavelore package, or one whose entries would land
-        outside DIR, is refused and nothing is written.
-)";
 
 namespace {
 
@@ -61,6 +48,7 @@ UnpackOptions ParseUnpack(std::span<const std::string> arguments) {
     if (!options.package) {
         throw UsageError{"Give the package to unpack: wavelore-pack unpack FILE.qpk."};
     }
+    RefuseStandardInput({*options.package}, "a package");
     return options;
 }
 
@@ -96,15 +84,16 @@ std::string PaddedRight(const std::string& text, std::size_t width) {
 
 } // namespace
 
-int Unpack(std::span<const std::string> arguments, std::ostream& out, const Environment& environment) {
+int Unpack(std::span<const std::string> arguments, std::ostream& out, std::ostream& /*err*/,
+           const Environment& environment) {
     const UnpackOptions options = ParseUnpack(arguments);
     const PackageReader reader(*options.package);
     const fs::path folder = options.outDir ? fs::path(*options.outDir) : fs::path(*options.package).stem();
     const fs::path listFile = folder / kStationListFileName;
     std::error_code error;
     if (!options.force && fs::exists(fs::symlink_status(listFile, error))) {
-        throw PackageError(listFile.string() + " already exists; add --force to replace it, or give another "
-                                               "--out-dir.");
+        throw PackageError(
+            AboutFile(listFile.string(), "already exists (--force replaces it, or give another --out-dir)"));
     }
     std::vector<fs::path> files = reader.ExtractTracks(folder);
     std::vector<ListEntry> tracks;

@@ -8,13 +8,11 @@
 
 namespace wavelore_pack {
 
-// The usage text of `unpack`, for the help.
-extern const char* const kUnpackUsage;
-
 // wavelore-pack unpack PKG [--out-dir DIR] [--force]: writes the package's music files and
 // the list file Wavelore.xml that `build --list` and the window read. Throws UsageError for
 // a wrong command line and PackageError when the package can't be read or unpacked.
-int Unpack(std::span<const std::string> arguments, std::ostream& out, const Environment& environment);
+int Unpack(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+           const Environment& environment);
 
 // Whether `info` should describe the file as a package: a .qpk name, or a zip's first bytes.
 bool LooksLikePackage(const std::string& path);

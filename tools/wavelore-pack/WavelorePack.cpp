@@ -2,9 +2,11 @@
 
 #include "AudioCommands.h"
 #include "CommandLine.h"
+#include "Commands.h"
 #include "ConvertCommand.h"
 #include "InputFiles.h"
 #include "ListFileReader.h"
+#include "Messages.h"
 #include "ProgressLine.h"
 #include "UnpackCommand.h"
 #include "audio/Loudness.h"
@@ -12,6 +14,7 @@
 #include "package/PackageBuilder.h"
 #include "package/PackageError.h"
 #include "package/PackageType.h"
+#include "stationlist/core/NameText.h"
 #include "stationlist/core/TrackCheck.h"
 
 #include <algorithm>
@@ -27,60 +30,6 @@ namespace fs = std::filesystem;
 namespace wavelore_pack {
 
 namespace {
-
-// The unpack command's usage line and paragraph come from its own file.
-std::string HelpText() {
-    const std::string_view unpack = kUnpackUsage;
-    const std::size_t paragraph = unpack.find("\n\n");
-    return std::string(R"(Usage:
-  wavelore-pack build --game fc5|fcnd|fc6 --type new|legacy --out FILE.qpk [--threads N]
-                      [--no-level] (--list FILE.xml | FILE ...)
-  wavelore-pack convert FILE ... [--out-dir DIR] [--quality Q] [--mono] [--threads N] [--force]
-  wavelore-pack info FILE.wem|FILE.qpk ...
-  wavelore-pack decode FILE.wem [-o OUT.wav] [--float] [--force]
-)") + std::string(unpack.substr(0, paragraph + 1)) +
-           R"(  wavelore-pack --help
-
-build   Writes a radio station package. The tracks come from a station list file
-        (--list, the format the window keeps beside the program) or from WEM files,
-        which get the defaults of a picked file: their file name as name, -8 dB,
-        their own length, every hour of the day. Every track is checked as the window
-        checks it; if one is refused, nothing is written.
-        Audio files (.wav .flac .mp3 .ogg .opus .aif .aiff) are converted to WEM
-        first, into the same folder of converted music the window uses, where a
-        song converted before is found again. They are named from their tags and
-        get a volume that makes them play as loud as each other (-8 dB for a track
-        of -14 LUFS); --no-level gives them -8 dB instead.
-        New packages hold up to 900 tracks (30 stations, not for co-op), Legacy
-        packages up to 90 (10 stations, co-op works when both players pick the same
-        station). An earlier file at --out is replaced only once the new package is
-        complete; the input files are never written.
-        --threads N compresses and converts on N threads (default: one per core);
-        the package is the same for every N.
-convert Converts audio files (WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus) to WEM files of
-        the same names beside them, or in --out-dir. Stereo stays stereo and more
-        channels are mixed down to it (--mono mixes to one); 44.1 and 48 kHz are
-        kept, other rates become 48 kHz. --quality is the Vorbis quality, 0.0 to
-        1.0 (default 0.6 for stereo, 0.9 for mono). Existing files are replaced only
-        with --force, and two inputs that would get the same output name are
-        refused before anything is converted.
-info    Prints what the window's tooltip says about each WEM file, or why it is refused,
-        then whether the file can be decoded and its loudness (EBU R128). For a
-        package (.qpk) it prints the game, the type and each track's volume, length,
-        play hours and name.
-)" + std::string(unpack.substr(paragraph + 2)) +
-           R"(decode  Writes the audio of a WEM file as a WAV file: 16-bit, or 32-bit float with
-        --float. -o names the WAV file (default: the WEM's name with .wav); an existing
-        file is replaced only with --force.
-
-Numbers in list files and in the package are read and written in the locale of the
-environment (LC_ALL, LC_NUMERIC, LANG), as the window does.
-
-Exit status: 0 on success, 1 when a check or the build fails, 2 for a wrong command
-line, 130 when interrupted (Ctrl+C), 143 when terminated (SIGTERM); an interrupted
-build leaves no file behind.
-)";
-}
 
 struct BuildOptions {
     std::optional<int> gameCode;
@@ -148,6 +97,13 @@ BuildOptions ParseBuild(std::span<const std::string> arguments) {
     if (!options.list && options.wemFiles.empty()) {
         throw UsageError{"Give the tracks: --list FILE.xml or one or more WEM or audio files."};
     }
+    // A zip is written with seeks back to its headers, so a package never goes to a pipe;
+    // and a track is a file the package names.
+    if (options.out == "-") {
+        throw UsageError{
+            "A package can't be written to standard output: name the file (./- for a file named -)."};
+    }
+    RefuseStandardInput(options.wemFiles, "a track");
     return options;
 }
 
@@ -169,17 +125,20 @@ bool SameFile(const std::string& a, const std::string& b) {
 // file the user adds, not for the tracks of a list file.
 bool AddTrack(std::vector<ListEntry>& tracks, const std::string& path, const std::optional<std::string>& name,
               const std::optional<std::string>& condition, std::int32_t duration, float volume,
-              std::ostream& err, bool converted, bool newlyAdded) {
+              std::ostream& err, const Environment& environment, bool converted, bool newlyAdded) {
     TrackRequest request(path, name, condition, duration, volume);
     request.NewlyAdded = newlyAdded;
     CheckedTrack prepared = CheckTrack(request);
-    if (!(converted && prepared.entry)) {
-        for (const std::string& message : prepared.messages) {
-            err << message << "\n";
-        }
-    }
     if (!prepared.entry) {
+        for (const std::string& reason : prepared.reasons) {
+            PrintError(err, AboutFile(path, reason));
+        }
         return false;
+    }
+    if (!converted) {
+        for (const std::string& reason : prepared.reasons) {
+            PrintWarning(err, environment, AboutFile(path, reason));
+        }
     }
     tracks.push_back(std::move(*prepared.entry));
     return true;
@@ -220,15 +179,18 @@ void RefuseSameMusic(const std::vector<ConvertedTrack>& results, const std::vect
             }
         }
         if (names.size() == 1) {
-            err << "The music file " << names.front() << " is listed " << same.size()
-                << " times, and a package holds each file once. Remove the extra tracks.\n";
+            PrintError(err, AboutFile(names.front(), "is listed " + std::to_string(same.size()) +
+                                                         " times, and a package holds each file once; "
+                                                         "remove the extra tracks"));
         } else {
+            // About several files at once: no one path leads the line.
             std::string list;
             for (std::size_t k = 0; k < names.size(); ++k) {
                 list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
             }
-            err << "The music files " << list
-                << " hold the same music, and a package holds each file once. Remove the extra tracks.\n";
+            PrintError(err, "the music files " + list +
+                                " hold the same music, and a package holds each file once; "
+                                "remove the extra tracks");
         }
         for (std::size_t k = 1; k < same.size(); ++k) {
             converted.failed[audio[same[k]]] = true;
@@ -242,11 +204,11 @@ void RefuseSameMusic(const std::vector<ConvertedTrack>& results, const std::vect
 // tracks keep what the list says.
 ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
                                     const std::vector<std::size_t>& audio, const BuildOptions& options,
-                                    std::ostream& out, std::ostream& err, const Environment& environment) {
+                                    std::ostream& err, const Environment& environment) {
     ConvertedAudio converted;
     converted.failed.assign(requests.size(), false);
     if (environment.convertedFolder.empty()) {
-        err << "There is no folder for converted music: set HOME or XDG_DATA_HOME.\n";
+        PrintError(err, "there is no folder for converted music: set HOME or XDG_DATA_HOME");
         for (const std::size_t k : audio) {
             converted.failed[k] = true;
         }
@@ -258,7 +220,7 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
     for (const std::size_t k : audio) {
         // Reading a named pipe or a device could wait for ever.
         if (const auto problem = SpecialFileProblem(requests[k].FileName)) {
-            err << *problem << "\n";
+            PrintError(err, *problem);
             converted.failed[k] = true;
             continue;
         }
@@ -270,7 +232,7 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
         [&](std::size_t index, const ConversionControl& control) {
             return ConvertToFolder(sources[index], environment.convertedFolder, {}, control);
         },
-        options.threads.value_or(0), out, environment);
+        options.threads.value_or(0), err, environment);
     for (std::size_t i = 0; i < readable.size(); ++i) {
         TrackRequest& request = requests[readable[i]];
         const ConvertedTrack& track = results[i];
@@ -279,7 +241,7 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
             converted.cancelled = true;
             continue;
         case ConversionOutcome::Failed:
-            err << request.FileName << " " << track.result.message << ".\n";
+            PrintError(err, AboutFile(request.FileName, track.result.message));
             converted.failed[readable[i]] = true;
             continue;
         case ConversionOutcome::Converted:
@@ -290,22 +252,28 @@ ConvertedAudio ConvertAudioRequests(std::vector<TrackRequest>& requests,
             loudness = LoudnessText(*track.result.loudness, environment.symbols);
         }
         if (!track.result.warning.empty()) {
-            err << request.FileName << " " << track.result.warning << ".\n";
+            PrintWarning(err, environment, AboutFile(request.FileName, track.result.warning));
         }
-        out << (track.reused ? "Converted before: " : "Converted: ") << request.FileName << " (" << loudness;
+        std::string line =
+            (track.reused ? "Converted before: " : "Converted: ") + request.FileName + " (" + loudness;
         if (!options.list) {
             const TrackRequest fresh = ConvertedTrackRequest(request.FileName, track, !options.noLevel);
             request.Name = fresh.Name;
             request.Duration = fresh.Duration;
             request.Volume = fresh.Volume;
-            out << ", volume " << FormatFloat(request.Volume, environment.symbols) << " dB";
+            line += ", volume " + FormatFloat(request.Volume, environment.symbols) + " dB";
         }
         request.FileName = track.wemPath.string();
-        out << ")\n";
+        // Progress, like the lines of the conversion itself: the result is the package.
+        if (!environment.quiet) {
+            err << EscapedBytes(line) << ")\n";
+        }
     }
     RefuseSameMusic(results, sources, readable, converted, err);
     return converted;
 }
+
+} // namespace
 
 int Build(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
           const Environment& environment) {
@@ -314,12 +282,12 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     // The package goes to a temporary file and is renamed over --out at the end: that
     // must never land on one of the inputs.
     std::vector<std::string> inputs = options.wemFiles;
-    if (options.list) {
+    if (options.list && *options.list != "-") {
         inputs.push_back(*options.list);
     }
     for (const std::string& input : inputs) {
         if (SameFile(*options.out, input)) {
-            err << "The package can't be written over its input file " << input << ".\n";
+            PrintError(err, AboutFile(input, "the package can't be written over its own input file"));
             return kExitFailure;
         }
     }
@@ -328,15 +296,18 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     std::size_t refused = 0;
     std::size_t requested = 0;
     if (options.list) {
-        StationListContents contents = ReadListFile(*options.list, environment.symbols);
+        StationListContents contents = *options.list == "-"
+                                           ? ReadListFromStream(environment.in, environment.symbols)
+                                           : ReadListFile(*options.list, environment.symbols);
         for (const std::string& problem : contents.problems) {
-            err << problem << "\n";
+            PrintError(err, problem);
         }
         refused += contents.problems.size();
         requested += contents.problems.size();
         for (const TrackRequest& track : contents.tracks) {
             if (SameFile(*options.out, track.FileName)) {
-                err << "The package can't be written over its input file " << track.FileName << ".\n";
+                PrintError(err,
+                           AboutFile(track.FileName, "the package can't be written over its own input file"));
                 return kExitFailure;
             }
         }
@@ -369,10 +340,9 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     }
     std::vector<bool> failedAudio(requests.size(), false);
     if (!audio.empty()) {
-        const ConvertedAudio converted =
-            ConvertAudioRequests(requests, audio, options, out, err, environment);
+        const ConvertedAudio converted = ConvertAudioRequests(requests, audio, options, err, environment);
         if (converted.cancelled) {
-            err << "Building was interrupted while converting; no package was written.\n";
+            PrintError(err, "building was interrupted while converting; no package was written");
             return kExitCancelled;
         }
         failedAudio = converted.failed;
@@ -383,18 +353,19 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
         const TrackRequest& track = requests[k];
         ++requested;
         if (failedAudio[k] || !AddTrack(tracks, track.FileName, track.Name, track.Condition, track.Duration,
-                                        track.Volume, err, isAudio[k], !options.list)) {
+                                        track.Volume, err, environment, isAudio[k], !options.list)) {
             ++refused;
         }
     }
     // The window leaves a refused track out of its list; a package built here without
     // it would look complete, so nothing is written instead.
     if (refused > 0) {
-        err << refused << " of " << requested << " tracks could not be added; no package was written.\n";
+        PrintError(err, std::to_string(refused) + " of " + std::to_string(requested) +
+                            " tracks could not be added; no package was written");
         return kExitFailure;
     }
     if (const auto refusal = CheckStationList(tracks.size(), *options.type)) {
-        err << *refusal << "\n";
+        PrintError(err, *refusal);
         return kExitFailure;
     }
 
@@ -407,17 +378,17 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     BuildControl control;
     control.cancel = environment.cancel;
     control.threads = options.threads.value_or(0);
-    ProgressLine bar(out, environment.terminalColumns);
-    switch (environment.progress) {
+    ProgressLine bar(err, environment.terminalColumns);
+    switch (environment.quiet ? ProgressStyle::None : environment.progress) {
     case ProgressStyle::None:
         break;
     case ProgressStyle::Lines:
-        control.progress = [&out, last = std::size_t{0}](const BuildProgress& progress) mutable {
+        control.progress = [&err, last = std::size_t{0}](const BuildProgress& progress) mutable {
             if (progress.track != last) {
                 last = progress.track;
-                out << "[" << progress.track << "/" << progress.trackCount << "] " << progress.trackName
-                    << "\n";
-                out.flush();
+                err << "[" << progress.track << "/" << progress.trackCount << "] "
+                    << EscapedBytes(progress.trackName) << "\n";
+                err.flush();
             }
         };
         break;
@@ -428,99 +399,23 @@ int Build(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     const BuildResult result = BuildPackage(request, control);
     bar.Finish();
     switch (result.outcome) {
-    case BuildOutcome::Saved:
-        out << result.message << "\n";
+    case BuildOutcome::Saved: {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(*options.out, error);
+        out << EscapedBytes(*options.out) << ": " << tracks.size()
+            << (tracks.size() == 1 ? " track, " : " tracks, ") << (error ? 0 : size) << " bytes\n";
         return kExitSuccess;
+    }
     case BuildOutcome::Cancelled:
-        err << result.message << "\n";
+        PrintError(err, result.message);
         return kExitCancelled;
     case BuildOutcome::Refused:
     case BuildOutcome::Failed:
         break;
     }
-    err << result.message << "\n";
+    PrintError(err, result.message);
     return kExitFailure;
 }
-
-// The arguments that name files: "--" ends the options, so "-x.wem" can follow it.
-std::vector<std::string> InfoFiles(std::span<const std::string> arguments) {
-    std::vector<std::string> files;
-    bool onlyFiles = false;
-    for (const std::string& argument : arguments) {
-        if (!onlyFiles && argument == "--") {
-            onlyFiles = true;
-        } else if (!onlyFiles && argument.size() > 1 && argument[0] == '-') {
-            throw UsageError{"Unknown option " + argument + "."};
-        } else {
-            files.push_back(argument);
-        }
-    }
-    if (files.empty()) {
-        throw UsageError{"Give one or more WEM files or packages."};
-    }
-    return files;
-}
-
-bool AsksForHelp(std::span<const std::string> arguments) {
-    for (const std::string& argument : arguments) {
-        if (argument == "--") {
-            return false;
-        }
-        if (argument == "--help" || argument == "-h") {
-            return true;
-        }
-    }
-    return false;
-}
-
-int Info(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
-         const NumberSymbols& symbols, const std::atomic<bool>* cancel) {
-    const std::vector<std::string> files = InfoFiles(arguments);
-    int status = kExitSuccess;
-    bool first = true;
-    for (const std::string& file : files) {
-        if (LooksLikePackage(file)) {
-            if (!first) {
-                out << "\n";
-            }
-            first = false;
-            try {
-                DescribePackage(file, out, symbols);
-            } catch (const PackageError& error) {
-                err << error.what() << "\n";
-                status = kExitFailure;
-            }
-            continue;
-        }
-        TrackRequest request(file, std::nullopt, std::nullopt, -1, kDefaultVolume);
-        request.NewlyAdded = true;
-        const CheckedTrack prepared = CheckTrack(request);
-        for (const std::string& message : prepared.messages) {
-            err << message << "\n";
-        }
-        if (!prepared.entry) {
-            status = kExitFailure;
-            continue;
-        }
-        if (!first) {
-            out << "\n";
-        }
-        first = false;
-        out << prepared.entry->Tooltip;
-        if (!prepared.entry->Tooltip.empty() && prepared.entry->Tooltip.back() != '\n') {
-            out << "\n";
-        }
-        const auto lines = AudioInfoLines(file, symbols, cancel);
-        if (!lines) {
-            err << "Interrupted; the files after " << file << " were not looked at.\n";
-            return kExitCancelled;
-        }
-        out << *lines;
-    }
-    return status;
-}
-
-} // namespace
 
 fs::path ConvertedFolderOf(const char* xdgDataHome, const char* home) {
     // Qt's data location: the XDG variable when it holds an absolute path, else the home's
@@ -536,43 +431,69 @@ fs::path ConvertedFolderOf(const char* xdgDataHome, const char* home) {
     return data / "Wavelore" / "converted";
 }
 
+ProgressStyle ProgressStyleFor(bool stderrIsTerminal, const char* term) {
+    if (!stderrIsTerminal || term == nullptr || *term == '\0' || std::string_view(term) == "dumb") {
+        return ProgressStyle::Lines;
+    }
+    return ProgressStyle::Bar;
+}
+
 int Run(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
         const Environment& environment) {
+    Environment settings = environment;
+    std::string commandName;
     try {
-        if (arguments.empty()) {
-            throw UsageError{"Say what to do: build, convert, unpack, info, decode or --help."};
+        // Options before the command.
+        std::size_t k = 0;
+        for (; k < arguments.size(); ++k) {
+            const std::string& argument = arguments[k];
+            if (argument == "-q" || argument == "--quiet") {
+                settings.quiet = true;
+            } else if (argument == "-h" || argument == "--help") {
+                out << Overview();
+                return kExitSuccess;
+            } else if (argument == "-V" || argument == "--version") {
+                out << VersionLine() << "\n";
+                return kExitSuccess;
+            } else if (argument.starts_with('-')) {
+                throw UsageError{"Unknown option " + argument + "."};
+            } else {
+                break;
+            }
         }
-        const std::string& command = arguments[0];
-        if (command == "--help" || command == "-h" || command == "help") {
-            out << HelpText();
-            return kExitSuccess;
+        if (k == arguments.size()) {
+            throw UsageError{"Say what to do: build, convert, info, decode, unpack, cache or help."};
         }
-        if ((command == "build" || command == "info" || command == "unpack") &&
-            AsksForHelp(arguments.subspan(1))) {
-            out << HelpText();
-            return kExitSuccess;
+        const Command* command = FindCommand(arguments[k]);
+        if (command == nullptr) {
+            throw UsageError{"Unknown command " + arguments[k] + "."};
         }
-        if (command == "build") {
-            return Build(arguments.subspan(1), out, err, environment);
+        commandName = command->name;
+        // -h and -q mean the same to every command, up to a "--" after which only files follow.
+        std::vector<std::string> rest;
+        bool onlyFiles = false;
+        for (++k; k < arguments.size(); ++k) {
+            const std::string& argument = arguments[k];
+            if (!onlyFiles && (argument == "-h" || argument == "--help")) {
+                out << command->usage;
+                return kExitSuccess;
+            }
+            if (!onlyFiles && (argument == "-q" || argument == "--quiet")) {
+                settings.quiet = true;
+                continue;
+            }
+            onlyFiles = onlyFiles || argument == "--";
+            rest.push_back(argument);
         }
-        if (command == "convert") {
-            return Convert(arguments.subspan(1), out, err, environment);
-        }
-        if (command == "info") {
-            return Info(arguments.subspan(1), out, err, environment.symbols, environment.cancel);
-        }
-        if (command == "decode") {
-            return Decode(arguments.subspan(1), out, err, environment.cancel);
-        }
-        if (command == "unpack") {
-            return Unpack(arguments.subspan(1), out, environment);
-        }
-        throw UsageError{"Unknown command " + command + "."};
+        return command->run(rest, out, err, settings);
     } catch (const UsageError& usage) {
-        err << "wavelore-pack: " << usage.text << "\nTry wavelore-pack --help.\n";
+        const std::string help = commandName.empty()
+                                     ? std::string(kProgramName) + " --help"
+                                     : std::string(kProgramName) + " " + commandName + " --help";
+        PrintError(err, usage.text + " See '" + help + "'.");
         return kExitUsage;
     } catch (const std::exception& error) {
-        err << "wavelore-pack: " << error.what() << "\n";
+        PrintError(err, error.what());
         return kExitFailure;
     }
 }

@@ -41,16 +41,16 @@ NumberSymbols SymbolsOfTheEnvironment() {
 int main(int argc, char** argv) {
     wavelore_pack::Environment environment;
     environment.symbols = SymbolsOfTheEnvironment();
-    if (::isatty(STDOUT_FILENO) == 1) {
-        environment.progress = wavelore_pack::ProgressStyle::Bar;
+    // Progress goes to stderr, so it is stderr's terminal (if any) that it is drawn on.
+    environment.progress = wavelore_pack::ProgressStyleFor(::isatty(STDERR_FILENO) == 1, std::getenv("TERM"));
+    if (environment.progress == wavelore_pack::ProgressStyle::Bar) {
         winsize size{};
-        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
             environment.terminalColumns = size.ws_col;
         }
-    } else {
-        environment.progress = wavelore_pack::ProgressStyle::Lines;
     }
     environment.cancel = &interrupted;
+    environment.in = &std::cin;
     environment.convertedFolder =
         wavelore_pack::ConvertedFolderOf(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     // Without SA_RESTART: a call that waits (an open() or read() that never returns, on a
