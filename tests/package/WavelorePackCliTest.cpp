@@ -1,6 +1,7 @@
 // What the packer owes scripts and people at a terminal: usage for every command, its
 // version, one-line messages with the program's prefix, progress that leaves pipes clean.
 #include "Commands.h"
+#include "PackerChild.h"
 #include "WavelorePack.h"
 #include "ZipReading.h"
 #include "tests/support/Files.h"
@@ -53,13 +54,7 @@ Outcome PackExecutable(const std::vector<std::string>& arguments, const std::vec
         for (const std::string& variable : variables) {
             ::putenv(const_cast<char*>(variable.c_str()));
         }
-        std::vector<char*> argv{const_cast<char*>("wavelore-pack")};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(WAVELORE_PACK_EXECUTABLE, argv.data());
-        ::_exit(127);
+        ExecPacker(arguments);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

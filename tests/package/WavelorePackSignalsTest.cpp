@@ -1,6 +1,7 @@
 // The packer's executable against inputs that never end (a named pipe) and against
 // SIGINT and SIGTERM in the middle of a long command.
 #include "AudioTestFiles.h"
+#include "PackerChild.h"
 #include "ZipReading.h"
 #include "audio/AudioConverter.h"
 #include "tests/support/Files.h"
@@ -37,13 +38,7 @@ public:
             ::dup2(devNull, STDOUT_FILENO);
             ::close(lines[0]);
             ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>("wavelore-pack")};
-            for (const std::string& argument : arguments) {
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execv(WAVELORE_PACK_EXECUTABLE, argv.data());
-            ::_exit(127);
+            ExecPacker(arguments);
         }
         ::close(lines[1]);
         err_ = lines[0];
