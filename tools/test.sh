@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the sources and runs every test: first the format
 # check, then a normal build with qmllint, clang-tidy on the whole program and the tests,
-# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer. Both builds
-# treat the compiler's warnings as errors. Any formatting difference, compiler warning,
-# qmllint warning or clang-tidy finding fails the command.
+# the portable archive's checks, then the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the core's and the packer's under ThreadSanitizer. The
+# first two builds treat the compiler's warnings as errors. Any formatting difference,
+# compiler warning, qmllint warning or clang-tidy finding fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -13,7 +14,7 @@ jobs=$(nproc)
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   git ls-files -z '*.cpp' '*.h'
 else
-  find . -path ./build -prune -o -path ./build-asan -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
+  find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
 fi | xargs -0 clang-format --dry-run --Werror
 echo "clang-format: no differences"
 
@@ -41,4 +42,14 @@ if [ "${WAVELORE_SKIP_SANITIZERS:-0}" != 1 ]; then
   # why every allocation is unwound in full.
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan-qt.supp:fast_unwind_on_malloc=0" UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
+fi
+
+if [ "${WAVELORE_SKIP_SANITIZERS:-0}" != 1 ]; then
+  # The core and the packer under ThreadSanitizer: their workers, pools and stop flags. The
+  # window's tests are left out: Qt's own locking is not instrumented, so every result a
+  # worker posts to the window would be reported as a race. g++'s warnings are not errors
+  # here: the instrumentation misleads its flow analysis into false ones.
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVELORE_TSAN=ON -DWAVELORE_BUILD_APP=OFF >/dev/null
+  cmake --build build-tsan -j "$jobs"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 fi
