@@ -57,9 +57,8 @@ cp tools/portable/wavelore-add-to-menu tools/portable/wavelore-remove-from-menu 
 sed "s/@VERSION@/$version/" tools/portable/README >"$folder/README"
 for page in "$stage/share/doc/wavelore/"*.md; do cp "$page" "$folder/doc/"; done
 cp tools/portable/Qt.txt "$folder/licences/"
-for licence in OFL-Nunito.txt COPYING-libvorbis; do
-  cp "$stage/share/doc/wavelore/$licence" "$folder/licences/"
-done
+cp "$source_dir/Assets/OFL.txt" "$folder/licences/OFL-Nunito.txt"
+cp "$source_dir/audio/COPYING-libvorbis" "$folder/licences/"
 
 # Sorted entries, one owner, one time stamp, no permissions of the build machine's umask.
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 0)}

@@ -47,7 +47,7 @@ echo "ok   every library each ELF file needs is carried or on the base system li
 
 cd "$work/elsewhere"
 "${clean_env[@]}" "$folder/wavelore-pack" --help >"$work/help.txt"
-grep -q "wavelore-pack info" "$work/help.txt" || { echo "FAIL wavelore-pack --help:"; cat "$work/help.txt"; exit 1; }
+grep -q "^  info " "$work/help.txt" || { echo "FAIL wavelore-pack --help:"; cat "$work/help.txt"; exit 1; }
 "${clean_env[@]}" "$folder/wavelore-pack" info "$wem" >"$work/info.txt"
 grep -q "^Decodable: yes" "$work/info.txt" || { echo "FAIL wavelore-pack info:"; cat "$work/info.txt"; exit 1; }
 echo "ok   wavelore-pack --help and info run from the unpacked folder in an empty environment"
