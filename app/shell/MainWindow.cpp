@@ -116,6 +116,12 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
 MainWindow::~MainWindow() {
     if (window_) {
         window_->removeEventFilter(this);
+        window_->disconnect(this);
+    }
+    // The members go one by one after this, and some say goodbye with a signal (playback
+    // stops, a task is no longer busy): nothing of this object may answer them then.
+    for (QObject* member : std::initializer_list<QObject*>{&playback_, &packageController_, &conversion_}) {
+        member->disconnect(this);
     }
 }
 
