@@ -128,6 +128,8 @@ private slots:
     void processEndsSoonAfterTheWindowWithAFifoListed();
     void argumentsAreIgnored_data();
     void argumentsAreIgnored();
+    void windowFitsScaledScreens_data();
+    void windowFitsScaledScreens();
     void versionAndHelpNeedNoWindow_data();
     void versionAndHelpNeedNoWindow();
     void withoutDisplayTheStartFailsPlainly();
@@ -304,6 +306,46 @@ void ProgramTest::argumentsAreIgnored() {
     QCOMPARE(run.out, QStringLiteral("Wavelore v4.01\n"));
     QCOMPARE(ReadFile(log), QStringLiteral("old crash"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Error.txt"});
+}
+
+// The scale factor and the screen are read once, when the application starts: each case
+// runs the program in a process of its own on an offscreen screen of that size.
+void ProgramTest::windowFitsScaledScreens_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("1280×720") << QSize(1280, 720) << QStringLiteral("1");
+    QTest::newRow("1280×720 at 150 %") << QSize(1280, 720) << QStringLiteral("1.5");
+    QTest::newRow("1280×720 at 200 %") << QSize(1280, 720) << QStringLiteral("2");
+    QTest::newRow("Steam Deck 1280×800") << QSize(1280, 800) << QStringLiteral("1");
+    QTest::newRow("1280×800 at 150 %") << QSize(1280, 800) << QStringLiteral("1.5");
+    QTest::newRow("1600×1000 at 200 %") << QSize(1600, 1000) << QStringLiteral("2");
+    QTest::newRow("1920×1080 at 150 %") << QSize(1920, 1080) << QStringLiteral("1.5");
+    QTest::newRow("4K at 200 %") << QSize(3840, 2160) << QStringLiteral("2");
+}
+
+void ProgramTest::windowFitsScaledScreens() {
+    QFETCH(QSize, screen);
+    QFETCH(QString, scale);
+    QTemporaryDir dir;
+    const QString config = QDir(dir.path()).filePath(QStringLiteral("screen.json"));
+    WriteFile(config, QStringLiteral(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": %1, )"
+                                     R"("height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                          .arg(screen.width())
+                          .arg(screen.height())
+                          .toUtf8());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+    const QString base = QDir(dir.path()).filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(base));
+    const Run run = RunApp({QStringLiteral("fit"), base}, environment);
+    QVERIFY2(run.exitCode == 0 && run.out.endsWith(QStringLiteral("\nfits\n")),
+             qPrintable(run.out + run.err));
+    // The screen the program saw is the one of the case, in logical pixels.
+    const QSize logical(qRound(screen.width() / scale.toDouble()),
+                        qRound(screen.height() / scale.toDouble()));
+    QVERIFY2(run.out.contains(QStringLiteral("screen 0,0 %1x%2").arg(logical.width()).arg(logical.height())),
+             qPrintable(run.out));
 }
 
 namespace {

@@ -15,6 +15,10 @@
 //                                                            say), prints "closing" a moment
 //                                                            later and closes the window
 //   wavelore_test_app screenshots <out dir> <game tag>       saves a PNG of every screen
+//   wavelore_test_app fit <base dir>                         picks Far Cry 5, prints where the window
+//                                                            and its controls lie, "fits" when all
+//                                                            are inside the screen's usable area,
+//                                                            and closes the window
 #include "app/playback/AudioOutput.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Overlays.h"
@@ -270,6 +274,35 @@ void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& g
     (*next)(0);
 }
 
+// Prints the screen's usable area, the window's frame and minimum size in logical pixels and
+// where each named control lies; false when any of them is out of the user's reach.
+bool ReportFit(MainWindow& window, std::initializer_list<const char*> names) {
+    QQuickWindow* quick = window.Window();
+    const QRect screen = quick->screen()->availableGeometry();
+    const QRect frame = quick->geometry();
+    std::printf("screen %d,%d %dx%d at %.2f\n", screen.x(), screen.y(), screen.width(), screen.height(),
+                quick->devicePixelRatio());
+    std::printf("window %d,%d %dx%d minimum %dx%d\n", frame.x(), frame.y(), frame.width(), frame.height(),
+                quick->minimumWidth(), quick->minimumHeight());
+    bool fits = screen.contains(frame) && quick->minimumWidth() <= screen.width() &&
+                quick->minimumHeight() <= screen.height();
+    const QRectF inside(QPointF(0, 0), QSizeF(frame.size()));
+    for (const char* name : names) {
+        QQuickItem* item = FindItem(quick->contentItem(), QString::fromLatin1(name));
+        if (!item || !item->isVisible()) {
+            std::printf("%s missing\n", name);
+            fits = false;
+            continue;
+        }
+        const QRectF box = item->mapRectToScene(item->boundingRect());
+        const bool in = inside.contains(box) && box.width() > 0 && box.height() > 0;
+        std::printf("%s %.0f,%.0f %.0fx%.0f%s\n", name, box.x(), box.y(), box.width(), box.height(),
+                    in ? "" : " outside");
+        fits = fits && in;
+    }
+    return fits;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -375,6 +408,24 @@ int main(int argc, char** argv) {
                 }
                 std::fflush(stdout);
                 window.CloseWithoutAsking();
+            });
+        };
+    } else if (mode == "fit") {
+        // Run with the screen and scale factor of the case (the offscreen platform's screen
+        // configuration, QT_SCALE_FACTOR): those are read only when the application starts.
+        options.afterShow = [](MainWindow& window) {
+            // Each screen is measured once its layout has settled.
+            QTimer::singleShot(300, &window, [&window] {
+                const bool choosing = ReportFit(window, {"titleBar", "minimizeButton", "closeButton",
+                                                         "buttonFC5", "buttonFCND", "buttonFC6"});
+                window.buttonSelGame_Click(QStringLiteral("0"));
+                QTimer::singleShot(300, &window, [&window, choosing] {
+                    const bool main = ReportFit(window, {"titleBar", "closeButton", "button1", "button2",
+                                                         "button3", "mainListFrame", "helpLink"});
+                    std::printf("%s\n", choosing && main ? "fits" : "does not fit");
+                    std::fflush(stdout);
+                    window.Window()->close();
+                });
             });
         };
     } else if (mode == "screenshots") {

@@ -148,3 +148,47 @@ void WindowTest::propertyTypedNumbersAreSaved() {
     saveNow();
     QCOMPARE(f.window->StationList().at(0).Volume, -3.0f);
 }
+
+// The volume box shows and takes tenths of a dB: a value it was given comes back exactly
+// when the box is left alone, and what is typed, with either decimal mark or the
+// typographic minus, is stored as typed.
+void WindowTest::propertyVolumeBoxKeepsTenths_data() {
+    QTest::addColumn<float>("stored");
+    QTest::addColumn<QString>("typed"); // nothing: the box is not touched
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<float>("saved");
+    QTest::newRow("-4.3 untouched") << -4.3f << QString() << QStringLiteral("-4.3") << -4.3f;
+    QTest::newRow("-6.5 typed") << -8.0f << QStringLiteral("-6.5") << QStringLiteral("-8.0") << -6.5f;
+    QTest::newRow("decimal comma") << -8.0f << QStringLiteral("-6,5") << QStringLiteral("-8.0") << -6.5f;
+    QTest::newRow("typographic minus")
+        << -8.0f << QStringLiteral("\u22122.5") << QStringLiteral("-8.0") << -2.5f;
+    QTest::newRow("whole number") << -8.0f << QStringLiteral("-3") << QStringLiteral("-8.0") << -3.0f;
+}
+
+void WindowTest::propertyVolumeBoxKeepsTenths() {
+    QFETCH(float, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(float, saved);
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    f.window->StationList().Append(Track("dusk", stored));
+    f.window->SelectTrack(0, Qt::NoModifier);
+    f.window->EditCurrentTrack();
+    QTRY_VERIFY(f.window->GridDialogProps().controlsEnabled());
+    QTRY_VERIFY(Inside(f.Window()->activeFocusItem(), f.Find("propName")));
+    QTest::keyClick(f.Window(), Qt::Key_Tab); // to the volume box, as a user does
+    QVERIFY(Inside(f.Window()->activeFocusItem(), f.Find("propVolume")));
+    QCOMPARE(PropertyText(f.Find("propVolume"), "displayText"), shown);
+    if (!typed.isEmpty()) {
+        QTest::keyClick(f.Window(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : typed) { // as keys: the typographic minus has no key of its own
+            QTest::sendKeyEvent(QTest::KeyAction::Click, f.Window(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        }
+    }
+    QTest::keyClick(f.Window(), Qt::Key_Return);
+    QTRY_VERIFY(!f.window->GridDialogProps().controlsEnabled());
+    const float volume = f.window->StationList().at(0).Volume;
+    QVERIFY2(volume == saved, qPrintable(QString::number(volume, 'g', 9))); // exactly, not nearly
+}

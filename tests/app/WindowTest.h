@@ -191,6 +191,8 @@ private slots:
     void propertyNameBoxReturnSavesOneLine();
     void propertyTypedNumbersAreSaved_data();
     void propertyTypedNumbersAreSaved();
+    void propertyVolumeBoxKeepsTenths_data();
+    void propertyVolumeBoxKeepsTenths();
 
     void focusStaysInsideOverlay_data();
     void focusStaysInsideOverlay();
