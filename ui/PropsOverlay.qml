@@ -74,18 +74,20 @@ Overlay {
             y: 55
             width: parent.width
             height: parent.height - y - propsBox.buttonsHeight
-            contentWidth: width
+            // Narrower while the bar shows, so that the bar covers none of the boxes.
+            contentWidth: width - (propsScrollBar.visible ? 8 : 0)
             contentHeight: (detailsHeader.open ? detailsFrame.y + detailsFrame.height : detailsHeader.y + detailsHeader.height) + 12
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: WScrollBar {
+                id: propsScrollBar
                 objectName: "propsScrollBar"
                 policy: ScrollBar.AsNeeded
                 parent: propsScroll.parent
                 anchors.top: propsScroll.top
                 anchors.bottom: propsScroll.bottom
                 anchors.right: propsScroll.right
-                anchors.rightMargin: 2
+                anchors.rightMargin: 1
                 visible: propsScroll.contentHeight > propsScroll.height
             }
 
@@ -220,7 +222,13 @@ Overlay {
                         event.accepted = true
                     }
                 }
-                onOpenChanged: if (open) Qt.callLater(propsScroll.show, detailsFrame)
+                // Once the box has grown: what fits of the Details comes into view.
+                onOpenChanged: if (open) showDetails.restart()
+                Timer {
+                    id: showDetails
+                    interval: 0
+                    onTriggered: propsScroll.show(detailsFrame)
+                }
                 FocusOutline {
                     objectName: "focusOutline"
                     visible: detailsHeader.activeFocus && MainWindow.inputMode.keyboard
@@ -265,7 +273,7 @@ Overlay {
                 visible: detailsHeader.open
                 x: 10
                 y: detailsHeader.y + detailsHeader.height + 6
-                width: propsScroll.width - 20
+                width: propsScroll.contentWidth - 20
                 height: detailsText.contentHeight + 12
                 radius: 5
                 color: Theme.controlFill
