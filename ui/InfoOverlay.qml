@@ -4,6 +4,8 @@ import Wavelore
 
 // The information overlay: one message, a Close button and, for some messages, a second
 // button beside it. Escape and Return close it (Return presses the focused button).
+// A message may end with an address or a path to copy: read-only, selectable text with a
+// Copy button beside it.
 Overlay {
     id: gridDialogInfo
     defaultFocus: dialogInfoClose
@@ -14,7 +16,7 @@ Overlay {
         objectName: "dialogInfoBox"
         heading: MainWindow.overlays.infoHeading
         headingLabel.objectName: "dialogInfoName"
-        height: 65 + dialogInfoScroll.height + 70
+        height: 65 + dialogInfoScroll.height + (copyRow.visible ? copyRow.height + 12 : 0) + 70
 
         // A message about a whole batch of files can be long: it scrolls inside a box
         // that leaves the window's title bar and the Close button in view.
@@ -50,6 +52,72 @@ Overlay {
                 color: Theme.text
                 // A new message starts at its top.
                 onTextChanged: dialogInfoScroll.contentY = 0
+            }
+        }
+        Item {
+            id: copyRow
+            objectName: "dialogInfoCopyRow"
+            visible: MainWindow.overlays.infoCopyable.length > 0
+            x: 30
+            y: dialogInfoScroll.y + dialogInfoScroll.height + 12
+            width: parent.width - 60
+            height: Math.max(38, copyField.height)
+            Rectangle {
+                id: copyField
+                width: parent.width - copyButton.width - 10
+                height: Math.min(copyText.contentHeight, 4 * 20) + 12
+                anchors.verticalCenter: parent.verticalCenter
+                radius: 5
+                color: Theme.controlFill
+                border.width: 1
+                border.color: Theme.orange
+                FocusOutline {
+                    objectName: "focusOutline"
+                    visible: copyText.activeFocus && MainWindow.inputMode.keyboard
+                }
+                TextEdit {
+                    id: copyText
+                    objectName: "dialogInfoCopyable"
+                    x: 8
+                    y: 6
+                    width: parent.width - 16
+                    height: parent.height - 12
+                    clip: true
+                    text: MainWindow.overlays.infoCopyable
+                    readOnly: true
+                    selectByMouse: true
+                    selectByKeyboard: true
+                    activeFocusOnTab: true
+                    wrapMode: TextEdit.WrapAnywhere
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    color: Theme.text
+                    selectionColor: Theme.textSelection
+                    selectedTextColor: Theme.text
+                    HoverHandler { cursorShape: Qt.IBeamCursor }
+                    // The whole text is selected when the keyboard comes to it, ready for Ctrl+C.
+                    onActiveFocusChanged: if (activeFocus && MainWindow.inputMode.keyboard) selectAll()
+                }
+            }
+            CBtn {
+                id: copyButton
+                objectName: "dialogInfoCopy"
+                // Says so for a moment once the text is on the clipboard.
+                property bool copied: false
+                text: copied ? "Copied" : "Copy"
+                width: 100
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: {
+                    MainWindow.ButtonDialogInfoCopy_Click()
+                    copied = true
+                    copiedTimer.restart()
+                }
+                Timer {
+                    id: copiedTimer
+                    interval: 1500
+                    onTriggered: copyButton.copied = false
+                }
             }
         }
         CBtn {

@@ -245,7 +245,8 @@ Rectangle {
             required property string volume
             required property int duration
             required property string conditionR
-            required property string tooltip
+            required property string summary
+            required property string measuringSummary
             required property bool unavailable
             readonly property bool selected: MainWindow.trackSelection.rows.includes(index)
             readonly property bool current: MainWindow.trackSelection.current === index
@@ -253,6 +254,9 @@ Rectangle {
             // The revision makes the row ask again whenever the measured rows change.
             readonly property bool measuring: MainWindow.loudness.measuringRevision >= 0
                                               && MainWindow.loudness.isMeasuring(index)
+            // The track is still being looked at (its file read in the background): its
+            // tooltip says only that. Nothing sets it yet.
+            property bool checking: false
             objectName: "mainListRow" + index
             width: frame.rowWidth
             height: cells.height + 2 + 4 + (playing ? progressLine.height : 0)
@@ -363,8 +367,34 @@ Rectangle {
                 color: Theme.text
             }
             WToolTip {
-                visible: rowMouse.containsMouse && !frame.dragging && row.tooltip.length > 0
-                text: row.measuring ? row.tooltip + "\nLoudness: measuring\u2026" : row.tooltip
+                id: rowTip
+                objectName: "rowToolTip"
+                visible: rowMouse.containsMouse && !frame.dragging && text.length > 0
+                text: row.checking ? "Checking\u2026" : row.measuring ? row.measuringSummary : row.summary
+                // One line as tall as the row's texts, so that it fits on the row's own line.
+                font.pixelSize: 14
+                topPadding: 2
+                bottomPadding: 2
+                leftPadding: 6
+                rightPadding: 6
+                margins: 4
+                width: Math.min(implicitWidth, row.Window.width - 2 * margins)
+                // Beside the pointer on the row's own line, so that it hides no other row (the
+                // playing one below included). Where the window has no room for it there, or it
+                // is taller than the row, it goes above the row, or below it at the top of the
+                // window: never over the row it is about.
+                readonly property point spot: {
+                    const gap = 16
+                    const pointer = row.mapToItem(null, rowMouse.mouseX, 0)
+                    const windowWidth = row.Window.width
+                    if (pointer.x + gap + width <= windowWidth - margins && height <= row.height)
+                        return Qt.point(rowMouse.mouseX + gap, (row.height - height) / 2)
+                    const left = Math.max(margins, Math.min(pointer.x + gap, windowWidth - margins - width))
+                    const above = pointer.y - height - 2 >= margins
+                    return Qt.point(left - pointer.x + rowMouse.mouseX, above ? -height - 2 : row.height + 2)
+                }
+                x: spot.x
+                y: spot.y
             }
             // qmllint enable unqualified
         }

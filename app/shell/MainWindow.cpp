@@ -273,11 +273,12 @@ void MainWindow::SaveListElsewhere() {
 
 void MainWindow::ShowSaved(const QString& message, const QString& packagePath) {
     const QString folder = QFileInfo(packagePath).absolutePath();
-    overlays_.OpenInfoDialog(QString::fromUtf8(kCreatePackageTitle), message,
-                             QStringLiteral("Show in folder"), [folder] {
-                                 // The desktop's own opener: the path never passes through a shell.
-                                 QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-                             });
+    overlays_.OpenInfoDialog(
+        QString::fromUtf8(kCreatePackageTitle), message, QStringLiteral("Show in folder"), [this, folder] {
+            OpenOnDesktop(QUrl::fromLocalFile(folder), QStringLiteral("Show in folder"),
+                          QStringLiteral("No file manager could open the folder. Its path:"),
+                          QDir::toNativeSeparators(folder));
+        });
 }
 
 void MainWindow::ButtonDialogInfoAction_Click() {
@@ -426,6 +427,10 @@ void MainWindow::ButtonDialogInfoClose_Click() {
     overlays_.CloseInfo();
 }
 
+void MainWindow::ButtonDialogInfoCopy_Click() {
+    overlays_.CopyInfoText();
+}
+
 void MainWindow::OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,
                                const QString& noCaption, std::function<void()> yes, std::function<void()> no,
                                bool cancellable) {
@@ -487,17 +492,22 @@ void MainWindow::ButtonChrome_Click(const QString& tag) {
 
 void MainWindow::link_PointerReleased() {
     const QUrl url(helpUrl());
-    if (QDesktopServices::openUrl(url)) {
+    OpenOnDesktop(url, QStringLiteral("Help"),
+                  QStringLiteral("No browser could open the help page. Its address:"), url.toString());
+}
+
+void MainWindow::OpenOnDesktop(const QUrl& url, const QString& heading, const QString& failure,
+                               const QString& shown) {
+    const auto desktop = [](const QUrl& address) {
+        // The desktop's own opener: the address never passes through a shell. The platform
+        // may have no URL service of its own; the desktop's opener may still work.
+        return QDesktopServices::openUrl(address) ||
+               QProcess::startDetached(QStringLiteral("xdg-open"), {address.toString()});
+    };
+    if (urlOpener_ ? urlOpener_(url) : desktop(url)) {
         return;
     }
-    // The platform may have no URL service of its own; the desktop's opener may still work.
-    if (QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString()})) {
-        return;
-    }
-    OpenInfoDialog(QStringLiteral("Help"),
-                   QStringLiteral("No program to open web links was found. Please open this address in "
-                                  "your web browser:\n") +
-                       url.toString());
+    overlays_.OpenCopyableInfo(heading, failure, shown);
 }
 
 // --- Track list selection ---

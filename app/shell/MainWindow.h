@@ -162,6 +162,10 @@ public:
     // The picker "Save elsewhere…" asks for the list's new file; the desktop's save dialog
     // by default.
     void SetListSavePicker(PackageController::SavePicker picker);
+    // What opens the help page and "Show in folder"'s folder: true when a program took the
+    // address. The desktop's own opener by default.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
     ConversionController* conversion() { return &conversion_; }
 
 public slots:
@@ -184,6 +188,8 @@ public slots:
     void link_PointerReleased();
 
     void ButtonDialogInfoClose_Click();
+    // The message's Copy button: the address or path it shows goes to the clipboard.
+    void ButtonDialogInfoCopy_Click();
     void ButtonDialogAskClose_Click(const QString& tag);
 
     // Track list selection: modifiers as Qt::KeyboardModifiers (toggle with Control,
@@ -290,6 +296,10 @@ private:
     bool inCloseEvent_ = false; // the window is closing already: the last step need not close it
     std::function<void()> releaseListLock_;
     PackageController::SavePicker listSavePicker_;
+    UrlOpener urlOpener_;
+    // Opens `url` with urlOpener_ or the desktop's opener; when nothing could, says so with
+    // `failure` and shows `shown` (the address or path) to copy.
+    void OpenOnDesktop(const QUrl& url, const QString& heading, const QString& failure, const QString& shown);
 
     PackageController packageController_{stationList_, Inform()};
     PlaybackController playback_{stationList_, Inform()};

@@ -1,5 +1,7 @@
 #include "app/shell/Overlays.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <utility>
 
 Overlays::Overlays(QObject* parent) : QObject(parent) {}
@@ -14,8 +16,22 @@ void Overlays::OpenInfoDialog(const QString& heading, const QString& text, const
     infoText_ = text;
     infoActionCaption_ = action ? actionCaption : QString();
     infoAction_ = std::move(action);
+    infoCopyable_.clear();
+    ++infoSerial_;
     emit infoChanged();
     info_.Show();
+}
+
+void Overlays::OpenCopyableInfo(const QString& heading, const QString& text, const QString& copyable) {
+    OpenInfoDialog(heading, text);
+    infoCopyable_ = copyable;
+    emit infoChanged();
+}
+
+void Overlays::CopyInfoText() {
+    if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && !infoCopyable_.isEmpty()) {
+        clipboard->setText(infoCopyable_);
+    }
 }
 
 void Overlays::CloseInfo() {
@@ -26,10 +42,15 @@ void Overlays::RunInfoAction() {
     if (!info_.controlsEnabled()) {
         return;
     }
-    if (infoAction_) {
-        infoAction_();
+    // The action may show a message of its own (that it did not work): that one stays.
+    const std::function<void()> action = infoAction_;
+    const quint64 serial = infoSerial_;
+    if (action) {
+        action();
     }
-    info_.Hide();
+    if (serial == infoSerial_) {
+        info_.Hide();
+    }
 }
 
 void Overlays::OpenAskDialog(const QString& heading, const QString& question, const QString& yesCaption,

@@ -20,6 +20,9 @@ class Overlays : public QObject {
     Q_PROPERTY(QString infoText READ infoText NOTIFY infoChanged)
     // Caption of the message's second button; empty when it has none.
     Q_PROPERTY(QString infoActionCaption READ infoActionCaption NOTIFY infoChanged)
+    // An address or a path shown under the message as text to select or copy; empty when
+    // the message has none.
+    Q_PROPERTY(QString infoCopyable READ infoCopyable NOTIFY infoChanged)
     Q_PROPERTY(QString askHeading READ askHeading NOTIFY askChanged)
     Q_PROPERTY(QString askQuestion READ askQuestion NOTIFY askChanged)
     Q_PROPERTY(QString yesCaption READ yesCaption NOTIFY askChanged)
@@ -37,6 +40,10 @@ public:
     // The same with a second button beside Close that runs `action` and closes the message.
     void OpenInfoDialog(const QString& heading, const QString& text, const QString& actionCaption,
                         std::function<void()> action);
+    // The same with `copyable` (an address, a path) under the text, to select or copy.
+    void OpenCopyableInfo(const QString& heading, const QString& text, const QString& copyable);
+    // The Copy button beside that text: it goes to the clipboard.
+    void CopyInfoText();
     // The Close button.
     void CloseInfo();
     // The second button.
@@ -61,6 +68,7 @@ public:
     QString infoHeading() const { return infoHeading_; }
     QString infoText() const { return infoText_; }
     QString infoActionCaption() const { return infoActionCaption_; }
+    QString infoCopyable() const { return infoCopyable_; }
     QString askHeading() const { return askHeading_; }
     QString askQuestion() const { return askQuestion_; }
     QString yesCaption() const { return yesCaption_; }
@@ -78,6 +86,8 @@ private:
     QString infoText_ = QStringLiteral("Some description.");
     QString infoActionCaption_;
     std::function<void()> infoAction_;
+    QString infoCopyable_;
+    quint64 infoSerial_ = 0; // tells whether the second button's action showed a new message
     QString askHeading_ = QStringLiteral("--name--");
     QString askQuestion_ = QStringLiteral("--desc--");
     QString yesCaption_ = QStringLiteral("Yes");

@@ -44,6 +44,10 @@ struct ListEntry {
     // The length the WEM header gave when the track was added: a build compares it with
     // what the file says then, so a file re-exported or cut short meanwhile is noticed.
     std::int32_t AudioLength = 0;
+    // What the WEM header said about the sound when the track was added (0: not known).
+    std::int32_t Channels = 0;
+    std::uint32_t SampleRate = 0; // Hz
+    std::uint32_t Samples = 0;    // per channel
     // Why the track's file could not be used when the list was loaded (a drive not
     // mounted, a file moved); empty for a usable track. Such a track keeps what the list
     // file said, is written back unchanged, and can't go into a package until its file
@@ -70,6 +74,24 @@ std::string LoudnessText(double lufs, const NumberSymbols& symbols);
 // The row's tooltip: the Tooltip text, then "Loudness: -14.3 LUFS" on a line of its own once
 // the loudness is known.
 std::string TrackTooltip(const ListEntry& entry, const NumberSymbols& symbols);
+
+// "3:04", "47:10", "1:02:03": a length as a clock shows it.
+std::string ClockText(long long seconds);
+
+// "Mono", "Stereo", "6 channels".
+std::string ChannelsText(int channels);
+
+// "48 kHz", "44.1 kHz", "22.05 kHz": decimals only where the rate has them.
+std::string SampleRateText(std::uint32_t hertz, const NumberSymbols& symbols);
+
+// The row's tooltip, for a person reading the list: "Mono · 48 kHz · 3:04 · −14.2 LUFS".
+// The loudness is left out until it is measured; with `measuring` the end says that it is
+// being measured. A track that can't be used gives the reason instead.
+std::string TrackSummary(const ListEntry& entry, const NumberSymbols& symbols, bool measuring = false);
+
+// What the properties overlay lists under "Details": where the file is, what it was
+// converted from, what its header says and the loudness, one fact a line.
+std::string TrackDetails(const ListEntry& entry, const NumberSymbols& symbols);
 
 // Splits a condition at every "-" (empty pieces count).
 std::vector<std::string> SplitCondition(std::string_view condition);

@@ -105,6 +105,10 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     entry.Loudness = request.Loudness;
     entry.LoudnessStamp = request.LoudnessStamp;
     entry.AudioLength = wem.AudioLength();
+    const WEMFile::Facts facts = wem.Info();
+    entry.Channels = facts.channels;
+    entry.SampleRate = facts.sampleRate;
+    entry.Samples = facts.samples;
     entry.Kept = request.Kept;
     result.entry = std::move(entry);
     return result;

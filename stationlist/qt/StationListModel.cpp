@@ -28,6 +28,10 @@ QVariant StationListModel::data(const QModelIndex& index, int role) const {
     case ConditionRRole:
         return QString::fromStdString(entry.ConditionR);
     case Qt::ToolTipRole:
+    case SummaryRole:
+        return QString::fromStdString(TrackSummary(entry, SystemNumberSymbols()));
+    case MeasuringSummaryRole:
+        return QString::fromStdString(TrackSummary(entry, SystemNumberSymbols(), true));
     case TooltipRole:
         return QString::fromStdString(TrackTooltip(entry, SystemNumberSymbols()));
     case FileNameRole:
@@ -47,6 +51,7 @@ QHash<int, QByteArray> StationListModel::roleNames() const {
         {DurationRole, "duration"},   {ConditionRRole, "conditionR"},
         {TooltipRole, "tooltip"},     {FileNameRole, "fileName"},
         {ConditionRole, "condition"}, {UnavailableRole, "unavailable"},
+        {SummaryRole, "summary"},     {MeasuringSummaryRole, "measuringSummary"},
     };
 }
 
@@ -132,16 +137,7 @@ NumberSymbols SystemNumberSymbols() {
 }
 
 QString LengthText(long long seconds) {
-    const long long hours = seconds / 3600;
-    const int minutes = static_cast<int>(seconds / 60 % 60);
-    const int rest = static_cast<int>(seconds % 60);
-    if (hours > 0) {
-        return QStringLiteral("%1:%2:%3")
-            .arg(hours)
-            .arg(minutes, 2, 10, QLatin1Char('0'))
-            .arg(rest, 2, 10, QLatin1Char('0'));
-    }
-    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
+    return QString::fromStdString(ClockText(seconds));
 }
 
 QString VolumeText(float volume) {

@@ -23,10 +23,12 @@ public:
         VolumeRole,
         DurationRole,
         ConditionRRole,
-        TooltipRole,
+        TooltipRole, // the technical lines: the name it was added with, the WEM header, the loudness
         FileNameRole,
         ConditionRole,
-        UnavailableRole, // true for a track whose file could not be used (dimmed in the list)
+        UnavailableRole,      // true for a track whose file could not be used (dimmed in the list)
+        SummaryRole,          // the row's tooltip: "Mono · 48 kHz · 3:04 · −14.2 LUFS" (TrackSummary)
+        MeasuringSummaryRole, // the same while the loudness is being measured
     };
     Q_ENUM(Role)
 

@@ -116,6 +116,11 @@ bool TrackPropertiesEditor::Open(int selected) {
     // Showing the overlay enables every control in it, the hour boxes too, even when
     // the night box was just ticked; toggling the box disables them again.
     setHoursEnabled(true);
+    const QString details = QString::fromStdString(TrackDetails(track, SystemNumberSymbols()));
+    if (details_ != details) {
+        details_ = details;
+        emit detailsChanged();
+    }
     return true;
 }
 

@@ -30,6 +30,8 @@ class TrackPropertiesEditor : public QObject {
     Q_PROPERTY(int minHour READ minHour WRITE setMinHour NOTIFY minHourChanged)
     Q_PROPERTY(int maxHour READ maxHour WRITE setMaxHour NOTIFY maxHourChanged)
     Q_PROPERTY(bool hoursEnabled READ hoursEnabled NOTIFY hoursEnabledChanged)
+    // The technical facts of the track, a line each, for the overlay's "Details" (TrackDetails).
+    Q_PROPERTY(QString details READ details NOTIFY detailsChanged)
     // The boxes' ranges.
     Q_PROPERTY(int volumeFrom READ volumeFrom CONSTANT)
     Q_PROPERTY(int volumeTo READ volumeTo CONSTANT)
@@ -72,6 +74,7 @@ public:
     int maxHour() const { return maxHour_; }
     void setMaxHour(int hour);
     bool hoursEnabled() const { return hoursEnabled_; }
+    QString details() const { return details_; }
     // Showing the overlay enables all of its controls, hiding it disables them.
     void setHoursEnabled(bool enabled);
 
@@ -98,6 +101,7 @@ signals:
     void minHourChanged();
     void maxHourChanged();
     void hoursEnabledChanged();
+    void detailsChanged();
 
 private:
     bool IsTrack(int position) const;
@@ -114,4 +118,5 @@ private:
     int minHour_ = 0;
     int maxHour_ = 0;
     bool hoursEnabled_ = true;
+    QString details_;
 };

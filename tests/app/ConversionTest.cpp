@@ -133,10 +133,11 @@ private slots:
         for (const ListEntry* track : {&first, &second}) {
             QCOMPARE(fs::path(track->FileName).parent_path(), converted_);
             QVERIFY(fs::is_regular_file(track->FileName));
-            QVERIFY(
-                QString::fromStdString(
-                    list.data(list.index(track == &first ? 0 : 1), Qt::ToolTipRole).toString().toStdString())
-                    .contains(QStringLiteral("\nLoudness: -")));
+            QVERIFY(QString::fromStdString(
+                        list.data(list.index(track == &first ? 0 : 1), StationListModel::TooltipRole)
+                            .toString()
+                            .toStdString())
+                        .contains(QStringLiteral("\nLoudness: -")));
         }
         QCOMPARE(f.messages.size(), 1);
         QVERIFY2(f.messages[0].contains(bad), qPrintable(f.messages[0]));

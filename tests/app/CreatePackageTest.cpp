@@ -13,11 +13,13 @@
 #include "tests/support/QtFiles.h"
 #include "tests/support/Tracks.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -162,6 +164,7 @@ private slots:
     void cancelStopsTheBuildAndKeepsEarlierPackage_data();
     void cancelStopsTheBuildAndKeepsEarlierPackage();
     void savedMessageShowsPathAndFolder();
+    void showInFolderWithoutFileManagerGivesThePath();
     void droppedPackageIsBuiltForAnotherGame();
     void droppedFileThatIsNoPackageAddsNothing();
 
@@ -727,6 +730,44 @@ void CreatePackageTest::savedMessageShowsPathAndFolder() {
     // Other messages have Close alone.
     f.window->OpenInfoDialog(QStringLiteral("Add music"), QStringLiteral("x"));
     QVERIFY(!f.Find("dialogInfoAction")->isVisible());
+}
+
+// With nothing to open the folder, "Show in folder" says so and gives the path to copy.
+void CreatePackageTest::showInFolderWithoutFileManagerGivesThePath() {
+    Fixture f;
+    QList<QUrl> asked;
+    f.window->SetUrlOpener([&asked](const QUrl& url) {
+        asked << url;
+        return false;
+    });
+    f.AddTracks(1);
+    QSignalSpy finished(&f.Build(), &PackageController::finished);
+    f.CreatePackage("dialogAskBtnYes");
+    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE(f.Find("gridDialogInfo")->opacity(), 1.0);
+    QTRY_VERIFY(!f.window->GridDialogAsk().visible());
+    QVERIFY(!f.Find("dialogInfoCopyRow")->isVisible()); // the saved message has none
+    f.Click("dialogInfoAction");
+    QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(f.target.path())});
+
+    // The failure replaces the saved message, and stays.
+    QTRY_COMPARE(f.Find("gridDialogInfo")->opacity(), 1.0);
+    QVERIFY(f.window->GridDialogInfo().controlsEnabled());
+    QCOMPARE(Text(f.Find("dialogInfoName")), QStringLiteral("Show in folder"));
+    QCOMPARE(f.InfoText(), QStringLiteral("No file manager could open the folder. Its path:"));
+    QVERIFY(f.Find("dialogInfoCopyRow")->isVisible());
+    QVERIFY(!f.Find("dialogInfoAction")->isVisible());
+    QQuickItem* path = f.Find("dialogInfoCopyable");
+    QCOMPARE(Text(path), QDir::toNativeSeparators(f.target.path()));
+    QVERIFY(path->property("readOnly").toBool());
+    QVERIFY(path->property("selectByMouse").toBool());
+
+    QGuiApplication::clipboard()->clear();
+    f.Click("dialogInfoCopy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(f.target.path()));
+    QCOMPARE(Text(f.Find("dialogInfoCopy")), QStringLiteral("Copied"));
+    QTest::keyClick(f.Window(), Qt::Key_Escape);
+    QTRY_VERIFY(!f.window->GridDialogInfo().visible());
 }
 
 // A Far Cry 5 package dropped on the list of a Far Cry 6 window: its tracks come in with

@@ -2,6 +2,8 @@
 #include "app/shell/WindowPlacement.h"
 #include "tests/app/WindowTest.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScreen>
 
 using namespace window_test;
@@ -185,6 +187,18 @@ void WindowTest::windowLayoutFitsEverySize() {
     ShowOverlay(*f.window, Shown::Properties);
     f.SettleOpacity("gridDialogProps", 1.0);
     inside("propSave");
+    // With its Details open the box scrolls rather than growing out of the window: the
+    // buttons stay in view, and the Details come into view when the keyboard gets there.
+    f.Find("propDetailsHeader")->setProperty("open", true);
+    QTRY_VERIFY(f.Find("propDetailsFrame")->isVisible());
+    inside("propSave");
+    inside("propCancel");
+    QQuickItem* details = f.Find("propDetailsText");
+    details->forceActiveFocus(Qt::TabFocusReason);
+    QQuickItem* scroll = f.Find("propsScroll");
+    const QRectF view = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+    QTRY_VERIFY(view.contains(details->mapToScene(QPointF(0, 0))));
+    f.Find("propDetailsHeader")->setProperty("open", false);
 }
 
 void WindowTest::windowEdgesResize() {
@@ -241,7 +255,30 @@ void WindowTest::helpLinkWithoutOpenerSaysSo() {
     f.Click("helpLink");
     qputenv("PATH", oldPath);
     QVERIFY(f.window->GridDialogInfo().visible());
-    QVERIFY(PropertyText(f.Find("dialogInfoLabel")).contains(QStringLiteral(WAVELORE_HELP_URL)));
+    QCOMPARE(PropertyText(f.Find("dialogInfoName")), QStringLiteral("Help"));
+    QCOMPARE(PropertyText(f.Find("dialogInfoLabel")),
+             QStringLiteral("No browser could open the help page. Its address:"));
+    // The address as text to select, and a button that copies it.
+    QQuickItem* address = f.Find("dialogInfoCopyable");
+    QVERIFY(address && address->isVisible());
+    QCOMPARE(PropertyText(address), QStringLiteral(WAVELORE_HELP_URL));
+    QVERIFY(address->property("readOnly").toBool());
+    QTRY_VERIFY(f.window->GridDialogInfo().controlsEnabled());
+    // Tab reaches the text, which is then selected whole; Ctrl+C copies it.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(f.Window(), Qt::Key_Tab);
+    QTRY_VERIFY(address->hasActiveFocus());
+    QCOMPARE(PropertyText(address, "selectedText"), QStringLiteral(WAVELORE_HELP_URL));
+    QTest::keyClick(f.Window(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral(WAVELORE_HELP_URL));
+    QGuiApplication::clipboard()->clear();
+    f.Click("dialogInfoCopy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral(WAVELORE_HELP_URL));
+    QTest::keyClick(f.Window(), Qt::Key_Escape);
+    QTRY_VERIFY(!f.window->GridDialogInfo().visible());
+    // The next message has no address.
+    f.window->OpenInfoDialog(QStringLiteral("Add music"), QStringLiteral("x"));
+    QVERIFY(!f.Find("dialogInfoCopyRow")->isVisible());
 }
 
 void WindowTest::buttonFillFollowsPointer() {

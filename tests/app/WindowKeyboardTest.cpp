@@ -7,7 +7,7 @@ void WindowTest::focusStaysInsideOverlay_data() {
     QTest::addColumn<Shown>("which");
     QTest::addColumn<int>("controls");
     QTest::newRow("properties") << Shown::Properties
-                                << 8; // name, volume, length, night, 2 hours, Save, Cancel
+                                << 9; // name, volume, length, night, 2 hours, Details, Save, Cancel
     QTest::newRow("information") << Shown::Info << 1;
     QTest::newRow("question") << Shown::Question << 3; // New, Legacy, Cancel
     QTest::newRow("progress") << Shown::Progress << 1;

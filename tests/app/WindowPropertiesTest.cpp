@@ -1,6 +1,9 @@
 // The properties overlay's boxes in the window.
 #include "tests/app/WindowTest.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 using namespace window_test;
 
 void WindowTest::propertyBoxesKeepRangesAndWholeNumbers() {
@@ -71,6 +74,62 @@ void WindowTest::propertyNameBoxReturnSavesOneLine() {
     QTest::keyClick(f.Window(), Qt::Key_Enter);
     QCOMPARE(f.window->StationList().at(0).Name, std::string("two lines"));
     QCOMPARE(f.window->StationList().at(1).Name, std::string("other"));
+}
+
+// "Details" holds the technical facts of the track, closed until asked for: Tab reaches
+// its header, Return or Space opens and closes it, and the text can be selected and copied.
+void WindowTest::propertyDetailsOpenFromTheKeyboard() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    f.window->StationList().Append(Track("other"));
+    ListEntry entry = Track("night drive");
+    entry.FileName = "/home/player/music/night drive.wem";
+    entry.Tooltip = "night drive\nRIFF WAVE 1 channel 48000 Hz 128000 bps\n8000 samples\n";
+    entry.Loudness = -14.26;
+    f.window->StationList().Append(entry);
+    f.window->SelectTrack(1, Qt::NoModifier);
+    f.window->EditCurrentTrack();
+    f.SettleOpacity("gridDialogProps", 1.0);
+    QQuickItem* header = f.Find("propDetailsHeader");
+    QQuickItem* frame = f.Find("propDetailsFrame");
+    QQuickItem* text = f.Find("propDetailsText");
+    QVERIFY(header && frame && text);
+    QVERIFY(!frame->isVisible());
+    QCOMPARE(PropertyText(text), QStringLiteral("File: /home/player/music/night drive.wem\n"
+                                                "RIFF WAVE 1 channel 48000 Hz 128000 bps\n"
+                                                "8000 samples\n"
+                                                "Loudness: -14.3 LUFS"));
+    QVERIFY(text->property("readOnly").toBool());
+
+    for (int i = 0; i < 10 && !header->hasActiveFocus(); ++i) {
+        QTest::keyClick(f.Window(), Qt::Key_Tab);
+    }
+    QVERIFY(header->hasActiveFocus());
+    QVERIFY(FindItem(header, QLatin1String("focusOutline"))->isVisible());
+    // Return opens it, and saves nothing: the overlay stays.
+    QTest::keyClick(f.Window(), Qt::Key_Return);
+    QTRY_VERIFY(frame->isVisible());
+    QVERIFY(f.window->GridDialogProps().controlsEnabled());
+    QTest::keyClick(f.Window(), Qt::Key_Space);
+    QTRY_VERIFY(!frame->isVisible());
+    QTest::keyClick(f.Window(), Qt::Key_Space);
+    QTRY_VERIFY(frame->isVisible());
+    // The text comes next, then Save.
+    QTest::keyClick(f.Window(), Qt::Key_Tab);
+    QVERIFY(text->hasActiveFocus());
+    QTest::keyClick(f.Window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f.Window(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(
+        QGuiApplication::clipboard()->text().contains(QStringLiteral("/home/player/music/night drive.wem")));
+    QTest::keyClick(f.Window(), Qt::Key_Tab);
+    QVERIFY(f.Find("propSave")->hasActiveFocus());
+    // Escape still cancels, and the other track's Details are its own.
+    QTest::keyClick(f.Window(), Qt::Key_Escape);
+    QTRY_VERIFY(!f.window->GridDialogProps().visible());
+    f.window->SelectTrack(0, Qt::NoModifier);
+    f.window->EditCurrentTrack();
+    QTRY_VERIFY(f.window->GridDialogProps().controlsEnabled());
+    QVERIFY(PropertyText(text).startsWith(QStringLiteral("File: /music/other.wem\n")));
 }
 
 namespace {

@@ -184,11 +184,15 @@ private slots:
     void trackListSelectionFollowsRemovedRows();
     void trackListTakesOnlyFileDrops();
     void trackRowTooltipAndSelectedLook();
+    void trackRowTooltipText_data();
+    void trackRowTooltipText();
+    void trackRowTooltipBesideTheRow();
     void buttonFillFollowsPointer();
     void chromeGlyphTurnsOrangeOnHover_data();
     void chromeGlyphTurnsOrangeOnHover();
     void propertyBoxesKeepRangesAndWholeNumbers();
     void propertyNameBoxReturnSavesOneLine();
+    void propertyDetailsOpenFromTheKeyboard();
     void propertyTypedNumbersAreSaved_data();
     void propertyTypedNumbersAreSaved();
     void propertyVolumeBoxKeepsTenths_data();

@@ -1,6 +1,8 @@
 // The track list: selection, scrolling, context menu, drops, tooltips.
 #include "tests/app/WindowTest.h"
 
+#include <QElapsedTimer>
+
 using namespace window_test;
 
 void WindowTest::trackListSelection_data() {
@@ -194,7 +196,6 @@ void WindowTest::trackRowTooltipAndSelectedLook() {
     QVERIFY(tip);
     QCOMPARE(tip->property("delay").toInt(), 700);
     QTRY_VERIFY_WITH_TIMEOUT(tip->property("opened").toBool(), 2000);
-    QCOMPARE(tip->property("text").toString(), QStringLiteral("night drive\nChannels: 1"));
 
     QTest::mouseClick(f.Window(), Qt::LeftButton, {}, onRow);
     QCOMPARE(row->property("color").value<QColor>(), QColor(0xF2, 0x8C, 0x28));
@@ -203,6 +204,128 @@ void WindowTest::trackRowTooltipAndSelectedLook() {
             QCOMPARE(text->property("color").value<QColor>(), QColor(Qt::white));
         }
     }
+}
+
+namespace {
+
+// The tooltip of a row, once the pointer rests on the row at `x` (null if none).
+QObject* HoverRowTip(const Fixture& f, const char* rowName, qreal x) {
+    QQuickItem* row = f.Find(rowName);
+    QObject* tip = row ? row->findChild<QObject*>(QStringLiteral("rowToolTip")) : nullptr;
+    if (!tip) {
+        return nullptr;
+    }
+    // From elsewhere, so that the window sees the pointer arrive even when an earlier test
+    // left it at the same place.
+    QTest::mouseMove(f.Window(), QPoint(1, 1));
+    QTest::mouseMove(f.Window(), row->mapToScene(QPointF(x, row->height() / 2)).toPoint());
+    QElapsedTimer waited;
+    waited.start();
+    while (!tip->property("opened").toBool() && waited.elapsed() < 3000) {
+        QTest::qWait(20);
+    }
+    return tip->property("opened").toBool() ? tip : nullptr;
+}
+
+// Where an item or a popup lies in the window.
+QRectF SceneRect(QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+QRectF TipRect(QObject* tip) {
+    auto* background = tip->property("background").value<QQuickItem*>();
+    return SceneRect(background ? background : tip->property("contentItem").value<QQuickItem*>());
+}
+
+} // namespace
+
+// The row's tooltip says what a person wants to know of the track, in a line.
+void WindowTest::trackRowTooltipText_data() {
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<double>("loudness"); // 0: not measured
+    QTest::addColumn<QString>("unavailable");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("mono 48 kHz measured")
+        << 1 << 48000 << 184 << -14.2 << QString()
+        << QStringLiteral("Mono \u00B7 48 kHz \u00B7 3:04 \u00B7 \u221214.2 LUFS");
+    QTest::newRow("stereo 44.1 kHz not measured")
+        << 2 << 44100 << 75 << 0.0 << QString() << QStringLiteral("Stereo \u00B7 44.1 kHz \u00B7 1:15");
+    QTest::newRow("six channels past an hour")
+        << 6 << 48000 << 3723 << -20.04 << QString()
+        << QStringLiteral("6 channels \u00B7 48 kHz \u00B7 1:02:03 \u00B7 \u221220.0 LUFS");
+    QTest::newRow("unavailable") << 1 << 48000 << 184 << -14.2 << QStringLiteral("no such file")
+                                 << QStringLiteral("no such file");
+}
+
+void WindowTest::trackRowTooltipText() {
+    QFETCH(int, channels);
+    QFETCH(int, rate);
+    QFETCH(int, seconds);
+    QFETCH(double, loudness);
+    QFETCH(QString, unavailable);
+    QFETCH(QString, shown);
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    ListEntry entry = Track("night drive");
+    entry.Channels = channels;
+    entry.SampleRate = static_cast<std::uint32_t>(rate);
+    entry.Samples = static_cast<std::uint32_t>(rate * seconds);
+    if (loudness != 0.0) {
+        entry.Loudness = loudness;
+    }
+    entry.Unavailable = unavailable.toStdString();
+    f.window->StationList().Append(entry);
+    QTRY_VERIFY(f.Find("mainListRow0"));
+    QObject* tip = HoverRowTip(f, "mainListRow0", 40);
+    QVERIFY(tip);
+    QCOMPARE(tip->property("text").toString(), shown);
+}
+
+// The tooltip stands beside the pointer on the row's own line, so that it hides no other row;
+// where the window has no room on the right, it goes above the row, never over it.
+void WindowTest::trackRowTooltipBesideTheRow() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 6; ++i) {
+        ListEntry entry = Track("track " + std::to_string(i));
+        entry.Channels = 2;
+        entry.SampleRate = 44100;
+        entry.Samples = 44100 * 184;
+        entry.Loudness = -14.2;
+        f.window->StationList().Append(entry);
+    }
+    QTRY_VERIFY(f.Find("mainListRow5"));
+    const QRectF window(0, 0, f.Window()->width(), f.Window()->height());
+    const QRectF row = SceneRect(f.Find("mainListRow2"));
+    const QRectF below = SceneRect(f.Find("mainListRow3"));
+    const QRectF above = SceneRect(f.Find("mainListRow1"));
+
+    QObject* tip = HoverRowTip(f, "mainListRow2", 40);
+    QVERIFY(tip);
+    QRectF at = TipRect(tip);
+    const QString where = QStringLiteral("tip %1,%2 %3x%4, row %5..%6")
+                              .arg(at.x())
+                              .arg(at.y())
+                              .arg(at.width())
+                              .arg(at.height())
+                              .arg(row.top())
+                              .arg(row.bottom());
+    QVERIFY2(at.left() > row.left() + 40, qPrintable(where));
+    QVERIFY2(at.top() >= row.top() && at.bottom() <= row.bottom(), qPrintable(where));
+    QVERIFY2(!at.intersects(below) && !at.intersects(above), qPrintable(where));
+    QVERIFY2(window.contains(at), qPrintable(where));
+
+    // Near the right edge: above the row, inside the window.
+    QTest::mouseMove(f.Window(), QPoint(5, int(window.bottom()) - 5));
+    QTRY_VERIFY(!tip->property("visible").toBool());
+    tip = HoverRowTip(f, "mainListRow2", row.width() - 30);
+    QVERIFY(tip);
+    at = TipRect(tip);
+    QVERIFY2(at.bottom() <= row.top() && !at.intersects(below),
+             qPrintable(QStringLiteral("%1 %2").arg(at.bottom()).arg(row.top())));
+    QVERIFY2(window.contains(at),
+             qPrintable(QStringLiteral("%1 %2 %3").arg(at.left()).arg(at.right()).arg(window.right())));
 }
 
 // The Menu key and Shift+F10 open the context menu beside the current row, and the menu's

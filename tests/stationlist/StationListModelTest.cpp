@@ -123,7 +123,21 @@ private slots:
         QCOMPARE(model.data(row, StationListModel::ConditionRRole).toString(),
                  QStringLiteral("Only during night time"));
         QCOMPARE(model.data(row, StationListModel::TooltipRole).toString(), QStringLiteral("a\ninfo\n"));
-        QCOMPARE(model.data(row, Qt::ToolTipRole).toString(), QStringLiteral("a\ninfo\n"));
+        QCOMPARE(model.data(row, Qt::ToolTipRole).toString(), QStringLiteral("1:00"));
+        // The tooltip for people, with the locale's decimal comma.
+        entry.Channels = 2;
+        entry.SampleRate = 44100;
+        entry.Samples = 44100 * 61;
+        model.StoreAt(0, entry);
+        QCOMPARE(model.data(row, StationListModel::SummaryRole).toString(),
+                 QStringLiteral("Stereo \u00B7 44,1 kHz \u00B7 1:01"));
+        QCOMPARE(model.data(row, StationListModel::MeasuringSummaryRole).toString(),
+                 QStringLiteral("Stereo \u00B7 44,1 kHz \u00B7 1:01 \u00B7 measuring loudness\u2026"));
+        entry.Loudness = -14.26;
+        model.StoreAt(0, entry);
+        QCOMPARE(model.data(row, StationListModel::MeasuringSummaryRole).toString(),
+                 QStringLiteral("Stereo \u00B7 44,1 kHz \u00B7 1:01 \u00B7 \u221214,3 LUFS"));
+        QCOMPARE(model.roleNames().value(StationListModel::SummaryRole), QByteArray("summary"));
         QCOMPARE(model.data(row, StationListModel::FileNameRole).toString(), QStringLiteral("/music/a.wem"));
         QCOMPARE(model.data(row, StationListModel::ConditionRole).toString(), QStringLiteral("night"));
         QCOMPARE(model.roleNames().value(StationListModel::ConditionRRole), QByteArray("conditionR"));

@@ -172,8 +172,15 @@ private slots:
         QCOMPARE(list.at(0).ConditionR, "Only during night time");
         QCOMPARE(list.at(0).Source, "/music/a.flac");
         QCOMPARE(list.at(0).Loudness, std::optional(-11.04));
-        QVERIFY(QStringView(list.data(list.index(0), Qt::ToolTipRole).toString())
+        QVERIFY(QStringView(list.data(list.index(0), StationListModel::TooltipRole).toString())
                     .endsWith(QStringLiteral("\n- standard Vorbis packets\nLoudness: -11.0 LUFS")));
+        // The row's tooltip gives the header's facts and the loudness in a line.
+        QVERIFY(list.at(0).Channels > 0 && list.at(0).SampleRate > 0 && list.at(0).Samples > 0);
+        QVERIFY(list.data(list.index(0), Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(
+                        QStringLiteral(" kHz \u00B7 0:0%1 \u00B7 \u221211.0 LUFS")
+                            .arg((list.at(0).Samples + list.at(0).SampleRate - 1) / list.at(0).SampleRate)));
         QCOMPARE(list.at(1).Name, "large");
         QCOMPARE(list.at(1).Source, "");
         QCOMPARE(list.at(1).Loudness, std::nullopt);
