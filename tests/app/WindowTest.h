@@ -205,5 +205,6 @@ private slots:
     void emptyHintAndFileDragHighlight();
     void disabledHourBoxesLookDisabled();
     void addingIsSelectedAndUndoable();
+    void redoKeysMakeTheChangeAgain();
     void gameButtonsTakeTheKeyboardAndCtrlQQuits();
 };
