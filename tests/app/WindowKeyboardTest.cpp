@@ -111,13 +111,7 @@ void WindowTest::deleteRemovesSelectedAndUndoRestoresInPlace() {
     QCOMPARE(f.window->trackSelection()->rows(), (QList<int>{1, 3, 4}));
     QVERIFY(f.Find("mainList")->hasActiveFocus());
     QTest::keyClick(f.Window(), Qt::Key_Delete);
-    auto names = [&] {
-        QStringList list;
-        for (const ListEntry& entry : f.window->StationList().entries()) {
-            list << QString::fromStdString(entry.Name);
-        }
-        return list;
-    };
+    auto names = [&] { return TrackNames(*f.window); };
     QCOMPARE(names(), (QStringList{"t0", "t2", "t5"}));
     QCOMPARE(f.window->trackSelection()->rows(), QList<int>{1}); // the next track, for another Delete
 
@@ -330,13 +324,7 @@ void WindowTest::redoKeysMakeTheChangeAgain() {
         f.window->StationList().Append(Track("t" + std::to_string(i)));
     }
     QTRY_VERIFY(f.Find("mainListRow4"));
-    auto names = [&] {
-        QStringList list;
-        for (const ListEntry& entry : f.window->StationList().entries()) {
-            list << QString::fromStdString(entry.Name);
-        }
-        return list.join(QLatin1Char(' '));
-    };
+    auto names = [&] { return TrackNames(*f.window).join(QLatin1Char(' ')); };
     auto rows = [&] { return f.window->trackSelection()->rows(); };
     const auto redo = Qt::ControlModifier | Qt::ShiftModifier;
     f.Click("mainListRow1");
