@@ -34,7 +34,7 @@ const LengthCase kLengths[] = {
 
 TEST(TrackLength, SameSecondsConvertedOrAddedAsWem) {
     testsupport::TemporaryFolder temporary{"wavelore-lengths"};
-    const fs::path folder = temporary.Path();
+    const fs::path& folder = temporary.Path();
     for (const LengthCase& c : kLengths) {
         SCOPED_TRACE(c.name);
         const fs::path source = folder / (std::string(c.name) + ".wav");
