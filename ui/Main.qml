@@ -155,6 +155,12 @@ Window {
         enabled: root.mainScreenUsable
         onActivated: MainWindow.UndoListChange()
     }
+    Shortcut {
+        objectName: "redoShortcut"
+        sequences: ["Ctrl+Shift+Z", "Ctrl+Y"]
+        enabled: root.mainScreenUsable
+        onActivated: MainWindow.RedoListChange()
+    }
     // Quitting asks what closing the window asks.
     Shortcut {
         objectName: "quitShortcut"

@@ -87,7 +87,7 @@ Item {
     CBtn {
         objectName: "button2"
         text: "Remove selected"
-        tip: "Remove the selected tracks (Delete)\nUndo with Ctrl+Z"
+        tip: "Remove the selected tracks (Delete)\nUndo with Ctrl+Z, redo with Ctrl+Shift+Z or Ctrl+Y"
         width: mainGrid.buttonWidth
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom

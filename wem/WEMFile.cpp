@@ -218,6 +218,15 @@ void WEMFile::WalkChunks(std::istream& stream, std::uint64_t riffEnd) {
     }
 }
 
+std::int32_t TrackSeconds(std::uint64_t samples, std::uint32_t rate) {
+    if (rate == 0) {
+        return 1;
+    }
+    const std::uint64_t seconds = samples / rate + (samples % rate != 0 ? 1 : 0);
+    return static_cast<std::int32_t>(
+        std::clamp<std::uint64_t>(seconds, 1, std::numeric_limits<std::int32_t>::max()));
+}
+
 void WEMFile::ReadFormat(std::istream& stream, std::uint64_t fileLength) {
     const ChunkSpan fmt = *fmt_;
     SeekTo(stream, fmt.offset);

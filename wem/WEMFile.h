@@ -7,6 +7,11 @@
 #include <string_view>
 #include <utility>
 
+// How long a track of `samples` samples at `rate` samples a second is, as the station list,
+// the window and the package count it: whole seconds, rounded up (3.0 s is 3, 3.01 s is 4),
+// and at least 1, as the game plays nothing shorter (0.6 s and no samples at all are 1).
+std::int32_t TrackSeconds(std::uint64_t samples, std::uint32_t rate);
+
 // What the header of one Wwise Vorbis .wem file says. One record serves one load.
 class WEMFile {
 public:
@@ -41,8 +46,12 @@ public:
     const std::optional<std::string>& ParseErrorStr() const { return parseErrorStr_; }
     void ParseErrorStr(std::string text) { parseErrorStr_ = std::move(text); }
 
+    // The file's size over the average bytes per second, rounded down: an estimate, headers
+    // included, that tells when a file was cut short or rewritten since it was read.
     std::int32_t AudioLength() const { return audioLength_; }
     void AudioLength(std::int32_t seconds) { audioLength_ = seconds; }
+    // The track's length: the header's sample count over its sample rate, as TrackSeconds.
+    std::int32_t Seconds() const { return TrackSeconds(sampleCount_, sampleRate_); }
 
     std::int32_t Channels() const { return channels_; }
 

@@ -590,6 +590,15 @@ void MainWindow::UndoListChange() {
     }
 }
 
+// The selection is the one the change left the first time; settings leave it as it is.
+void MainWindow::RedoListChange() {
+    const bool settingsOnly = undo_.NextRedoChangesSettings();
+    const QList<int> rows = undo_.Redo();
+    if (!settingsOnly && !rows.isEmpty()) {
+        selection_.SelectRows(rows);
+    }
+}
+
 void MainWindow::NavigateTrack(int row, int modifiers) {
     selection_.Navigate(row, modifiers);
 }

@@ -206,8 +206,10 @@ public slots:
     void MoveSelectedTracks(int delta);
     // A drag in the list: the selected tracks go before the track now at `before`.
     void MoveSelectedTracksTo(int before);
-    // Ctrl+Z: takes back the last removal, move or change of settings.
+    // Ctrl+Z: takes back the last adding, removal, move or change of settings.
     void UndoListChange();
+    // Ctrl+Shift+Z and Ctrl+Y: makes the change taken back last again.
+    void RedoListChange();
     // The saved-package message's "Show in folder".
     void ButtonDialogInfoAction_Click();
 

@@ -41,8 +41,9 @@ struct ListEntry {
     std::string Source;        // the audio file FileName was converted from; empty for a WEM the user gave
     std::optional<double> Loudness; // integrated loudness in LUFS, once measured (none: not yet, or silent)
     std::string LoudnessStamp;      // LoudnessStamp() of the file when Loudness was measured
-    // The length the WEM header gave when the track was added: a build compares it with
-    // what the file says then, so a file re-exported or cut short meanwhile is noticed.
+    // The WEM header's size-based length (WEMFile::AudioLength) when the track was added: a
+    // build compares it with what the file says then, so a file re-exported or cut short
+    // meanwhile is noticed. Not the track's length, which is Duration.
     std::int32_t AudioLength = 0;
     // What the WEM header said about the sound when the track was added (0: not known).
     std::int32_t Channels = 0;

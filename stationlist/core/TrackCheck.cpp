@@ -99,7 +99,7 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     entry.Tooltip = entry.Name + "\n" + wem.PrintInfo();
     entry.FileName = path;
     entry.Volume = request.Volume;
-    entry.Duration = request.Duration > 0 ? request.Duration : wem.AudioLength();
+    entry.Duration = request.Duration > 0 ? request.Duration : wem.Seconds();
     entry.ConditionR = TextCond(entry.Condition);
     entry.Source = request.Source.value_or(std::string());
     entry.Loudness = request.Loudness;
@@ -181,12 +181,10 @@ std::optional<std::string> RecheckTrack(const ListEntry& track) {
 
 TrackRequest ConvertedTrackRequest(const std::string& source, const ConvertedTrack& converted, bool level) {
     const ConversionResult& result = converted.result;
-    const double seconds =
-        result.sampleRate == 0 ? 0.0 : static_cast<double>(result.frames) / result.sampleRate;
     TrackRequest request{converted.wemPath.string(),
                          result.trackName,
                          std::nullopt,
-                         static_cast<std::int32_t>(std::max(1.0, std::round(seconds))),
+                         TrackSeconds(result.frames, result.sampleRate),
                          level ? LevelledVolume(result.loudness) : kDefaultVolume,
                          source,
                          result.loudness};

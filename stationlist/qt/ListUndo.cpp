@@ -14,6 +14,17 @@ QList<int> ValidRows(QList<int> rows, int count) {
     return rows;
 }
 
+// Swaps the records of a change with the ones in the list: the same for both directions.
+void Swap(StationListModel& list, std::vector<std::pair<int, ListEntry>>& records) {
+    for (auto& [row, record] : records) {
+        if (row >= 0 && row < list.count()) {
+            ListEntry now = list.at(row);
+            list.StoreAt(row, std::move(record));
+            record = std::move(now);
+        }
+    }
+}
+
 } // namespace
 
 ListUndo::ListUndo(StationListModel& list, QObject* parent) : QObject(parent), list_(list) {}
@@ -26,6 +37,14 @@ void ListUndo::Push(Step step) {
     }
     if (!was) {
         emit canUndoChanged();
+    }
+}
+
+void ListUndo::Record(Step step) {
+    Push(std::move(step));
+    if (!redoSteps_.empty()) {
+        redoSteps_.clear();
+        emit canRedoChanged();
     }
 }
 
@@ -42,7 +61,7 @@ bool ListUndo::Remove(QList<int> rows) {
     for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
         list_.RemoveAt(*row);
     }
-    Push(std::move(step));
+    Record(std::move(step));
     return true;
 }
 
@@ -73,7 +92,8 @@ QList<int> ListUndo::Move(QList<int> rows, int before) {
     Reorder(order);
     Step step;
     step.order = std::move(order);
-    Push(std::move(step));
+    step.placed = placed;
+    Record(std::move(step));
     return placed;
 }
 
@@ -120,7 +140,8 @@ QList<int> ListUndo::Shift(QList<int> rows, int delta) {
     Reorder(order);
     Step step;
     step.order = std::move(order);
-    Push(std::move(step));
+    step.placed = placed;
+    Record(std::move(step));
     return placed;
 }
 
@@ -146,14 +167,14 @@ bool ListUndo::Change(const std::vector<std::pair<int, ListEntry>>& records) {
     Step step;
     for (const auto& [row, record] : records) {
         if (row >= 0 && row < list_.count()) {
-            step.before.emplace_back(row, list_.at(row));
+            step.swapped.emplace_back(row, list_.at(row));
             list_.StoreAt(row, record);
         }
     }
-    if (step.before.empty()) {
+    if (step.swapped.empty()) {
         return false;
     }
-    Push(std::move(step));
+    Record(std::move(step));
     return true;
 }
 
@@ -164,12 +185,15 @@ void ListUndo::Added(int first, int count) {
     Step step;
     step.addedFirst = first;
     step.addedCount = count;
-    Push(std::move(step));
+    Record(std::move(step));
 }
 
 bool ListUndo::NewestChangesSettings() const {
-    return !steps_.empty() && !steps_.back().before.empty() && steps_.back().removed.empty() &&
-           steps_.back().order.empty() && steps_.back().addedCount == 0;
+    return !steps_.empty() && steps_.back().ChangesSettings();
+}
+
+bool ListUndo::NextRedoChangesSettings() const {
+    return !redoSteps_.empty() && redoSteps_.back().ChangesSettings();
 }
 
 QList<int> ListUndo::Undo() {
@@ -178,18 +202,47 @@ QList<int> ListUndo::Undo() {
     }
     Step step = std::move(steps_.back());
     steps_.pop_back();
+    QList<int> touched = TakeBack(step);
+    const bool couldRedo = canRedo();
+    redoSteps_.push_back(std::move(step));
+    if (steps_.empty()) {
+        emit canUndoChanged();
+    }
+    if (!couldRedo) {
+        emit canRedoChanged();
+    }
+    return touched;
+}
+
+QList<int> ListUndo::Redo() {
+    if (redoSteps_.empty()) {
+        return {};
+    }
+    Step step = std::move(redoSteps_.back());
+    redoSteps_.pop_back();
+    QList<int> placed = MakeAgain(step);
+    Push(std::move(step));
+    if (redoSteps_.empty()) {
+        emit canRedoChanged();
+    }
+    return placed;
+}
+
+QList<int> ListUndo::TakeBack(Step& step) {
     QList<int> touched;
     // Every later step is already taken back, so the added tracks are where they came.
+    step.added.clear();
     for (int row = std::min(step.addedFirst + step.addedCount, list_.count()) - 1;
          step.addedCount > 0 && row >= step.addedFirst; --row) {
+        step.added.insert(step.added.begin(), list_.at(row));
         list_.RemoveAt(row);
     }
-    for (auto& [row, record] : step.before) {
-        list_.StoreAt(row, std::move(record));
+    Swap(list_, step.swapped);
+    for (const auto& [row, record] : step.swapped) {
         touched << row;
     }
-    for (auto& [row, record] : step.removed) {
-        list_.InsertAt(row, std::move(record));
+    for (const auto& [row, record] : step.removed) {
+        list_.InsertAt(row, record);
         touched << row;
     }
     if (!step.order.empty()) {
@@ -208,8 +261,46 @@ QList<int> ListUndo::Undo() {
             }
         }
     }
-    if (steps_.empty()) {
-        emit canUndoChanged();
-    }
     return touched;
+}
+
+// The list is as the step's undo left it (every newer step is taken back, and no new change
+// came since), so the positions it recorded hold.
+QList<int> ListUndo::MakeAgain(Step& step) {
+    QList<int> placed;
+    if (step.addedCount > 0) {
+        step.addedFirst = std::min(step.addedFirst, list_.count());
+        step.addedCount = static_cast<int>(step.added.size());
+        for (std::size_t k = 0; k < step.added.size(); ++k) {
+            list_.InsertAt(step.addedFirst + static_cast<int>(k), std::move(step.added[k]));
+            placed << step.addedFirst + static_cast<int>(k);
+        }
+        step.added.clear();
+    }
+    Swap(list_, step.swapped);
+    for (const auto& [row, record] : step.swapped) {
+        placed << row;
+    }
+    if (!step.removed.empty()) {
+        // The records as they are now (a measurement may have come since the undo).
+        for (auto& [row, record] : step.removed) {
+            if (row < list_.count()) {
+                record = list_.at(row);
+            }
+        }
+        for (auto entry = step.removed.crbegin(); entry != step.removed.crend(); ++entry) {
+            if (entry->first < list_.count()) {
+                list_.RemoveAt(entry->first);
+            }
+        }
+        const int next = std::min(step.removed.front().first, list_.count() - 1);
+        if (next >= 0) {
+            placed << next;
+        }
+    }
+    if (!step.order.empty() && step.order.size() <= static_cast<std::size_t>(list_.count())) {
+        Reorder(step.order);
+        placed << step.placed;
+    }
+    return placed;
 }

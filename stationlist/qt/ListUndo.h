@@ -12,18 +12,21 @@ class StationListModel;
 
 // Changes to the station list that Ctrl+Z takes back, newest first: tracks added (they go
 // again), tracks removed (they return at their places with their settings), tracks moved
-// (the order returns), and settings changed on tracks (the earlier records return). Every change that moves
-// tracks around goes through here, so the positions an older step recorded still hold
-// when it is taken back; appending at the end shifts nothing.
+// (the order returns), and settings changed on tracks (the earlier records return). Ctrl+Shift+Z
+// and Ctrl+Y make a taken-back step again, until a new change makes those steps moot. Every
+// change that moves tracks around goes through here, so the positions an older step recorded
+// still hold when it is taken back or made again; appending at the end shifts nothing.
 class ListUndo : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY canRedoChanged)
 public:
     static constexpr std::size_t kMaxSteps = 100;
 
     explicit ListUndo(StationListModel& list, QObject* parent = nullptr);
 
     bool canUndo() const { return !steps_.empty(); }
+    bool canRedo() const { return !redoSteps_.empty(); }
 
     // Removes the tracks at `rows` (any order, duplicates and positions outside the list
     // ignored) as one step. Returns false when nothing was removed.
@@ -45,10 +48,16 @@ public:
     void Added(int first, int count);
     // The newest step changed settings only (no track came, went or moved).
     bool NewestChangesSettings() const;
+    // The step Redo would make again changes settings only.
+    bool NextRedoChangesSettings() const;
 
     // Takes back the newest step. Returns the positions of the tracks it brought back or
     // touched (for the selection); empty when there was nothing to undo.
     QList<int> Undo();
+    // Makes the step taken back last again. Returns the positions to select, as the step
+    // left them the first time: the tracks added, moved or changed, or after a removal the
+    // track that took the first removed one's place; empty when there was nothing to redo.
+    QList<int> Redo();
 
     // The files of every track a removal took out of the list in this session, even when an
     // undo brought it back: what may have lost its last use once no undo is left.
@@ -56,20 +65,33 @@ public:
 
 signals:
     void canUndoChanged();
+    void canRedoChanged();
 
 private:
     struct Step {
         std::vector<std::pair<int, ListEntry>> removed; // positions before the removal, rising
-        std::vector<std::pair<int, ListEntry>> before;  // records before a change
-        std::vector<int> order;                         // after a move: where each track was before
-        int addedFirst = -1;                            // tracks appended: the first one's position
+        // A change of settings: the records to swap in, the earlier ones while the step is
+        // made and the later ones while it is taken back.
+        std::vector<std::pair<int, ListEntry>> swapped;
+        std::vector<int> order; // after a move: where each track was before
+        QList<int> placed;      // after a move: the moved tracks' positions
+        int addedFirst = -1;    // tracks appended: the first one's position
         int addedCount = 0;
+        std::vector<ListEntry> added; // appended tracks, while the adding is taken back
+        bool ChangesSettings() const {
+            return !swapped.empty() && removed.empty() && order.empty() && addedCount == 0;
+        }
     };
+    // A new change: the steps taken back can no longer be made again.
+    void Record(Step step);
     void Push(Step step);
+    QList<int> TakeBack(Step& step);
+    QList<int> MakeAgain(Step& step);
     // Puts the list in `order`: order[k] is the present position of the track that goes to k.
     void Reorder(const std::vector<int>& order);
 
     StationListModel& list_;
     std::vector<Step> steps_;
+    std::vector<Step> redoSteps_; // the one taken back last at the end
     std::vector<std::string> removedFiles_;
 };

@@ -111,13 +111,7 @@ void WindowTest::deleteRemovesSelectedAndUndoRestoresInPlace() {
     QCOMPARE(f.window->trackSelection()->rows(), (QList<int>{1, 3, 4}));
     QVERIFY(f.Find("mainList")->hasActiveFocus());
     QTest::keyClick(f.Window(), Qt::Key_Delete);
-    auto names = [&] {
-        QStringList list;
-        for (const ListEntry& entry : f.window->StationList().entries()) {
-            list << QString::fromStdString(entry.Name);
-        }
-        return list;
-    };
+    auto names = [&] { return TrackNames(*f.window); };
     QCOMPARE(names(), (QStringList{"t0", "t2", "t5"}));
     QCOMPARE(f.window->trackSelection()->rows(), QList<int>{1}); // the next track, for another Delete
 
@@ -319,6 +313,73 @@ void WindowTest::addingIsSelectedAndUndoable() {
     QCOMPARE(f.window->StationList().at(10).Volume, -5.0f);
     QCOMPARE(f.window->selection()->selectedRows().size(), 1);
     QCOMPARE(f.window->SelectedIndex(), 3);
+}
+
+// Ctrl+Shift+Z and Ctrl+Y make a taken-back change again, with the selection it left; not
+// while an overlay's text box has the keyboard, and not after a new change.
+void WindowTest::redoKeysMakeTheChangeAgain() {
+    Fixture f;
+    f.ChooseGame(QStringLiteral("0"));
+    for (int i = 0; i < 5; ++i) {
+        f.window->StationList().Append(Track("t" + std::to_string(i)));
+    }
+    QTRY_VERIFY(f.Find("mainListRow4"));
+    auto names = [&] { return TrackNames(*f.window).join(QLatin1Char(' ')); };
+    auto rows = [&] { return f.window->trackSelection()->rows(); };
+    const auto redo = Qt::ControlModifier | Qt::ShiftModifier;
+    f.Click("mainListRow1");
+    QTest::keyClick(f.Window(), Qt::Key_Delete);
+    QTest::keyClick(f.Window(), Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(names(), QStringLiteral("t0 t3 t2 t4"));
+    QCOMPARE(rows(), QList<int>{2});
+    QTest::keyClick(f.Window(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(f.Window(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(names(), QStringLiteral("t0 t1 t2 t3 t4"));
+    QCOMPARE(rows(), QList<int>{1});
+
+    QTest::keyClick(f.Window(), Qt::Key_Z, redo);
+    QCOMPARE(names(), QStringLiteral("t0 t2 t3 t4"));
+    QCOMPARE(rows(), QList<int>{1});
+    QTest::keyClick(f.Window(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(names(), QStringLiteral("t0 t3 t2 t4"));
+    QCOMPARE(rows(), QList<int>{2});
+    QTest::keyClick(f.Window(), Qt::Key_Y, Qt::ControlModifier); // nothing left to redo
+    QCOMPARE(names(), QStringLiteral("t0 t3 t2 t4"));
+
+    // A renamed track: the redo keys belong to the name box while the overlay is open; on
+    // the list they bring the new name back and leave the selection alone.
+    QTest::keyClick(f.Window(), Qt::Key_F2);
+    QVERIFY(f.window->GridDialogProps().visible());
+    QTest::keyClick(f.Window(), Qt::Key_End);
+    Type(f.Window(), " live");
+    QTest::keyClick(f.Window(), Qt::Key_Return);
+    QTRY_VERIFY(!f.window->GridDialogProps().visible());
+    QCOMPARE(names(), QStringLiteral("t0 t3 t2 live t4"));
+    QTRY_VERIFY(f.Find("mainList")->hasActiveFocus());
+    QTest::keyClick(f.Window(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(names(), QStringLiteral("t0 t3 t2 t4"));
+    QTest::keyClick(f.Window(), Qt::Key_F2);
+    QVERIFY(f.window->GridDialogProps().visible());
+    QTest::keyClick(f.Window(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(f.Window(), Qt::Key_Z, redo);
+    QCOMPARE(names(), QStringLiteral("t0 t3 t2 t4"));
+    QTest::keyClick(f.Window(), Qt::Key_Escape);
+    QTRY_VERIFY(!f.window->GridDialogProps().visible());
+    QTRY_VERIFY(f.Find("mainList")->hasActiveFocus());
+    f.window->SelectTrack(0, Qt::NoModifier);
+    QTest::keyClick(f.Window(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(names(), QStringLiteral("t0 t3 t2 live t4"));
+    QCOMPARE(rows(), QList<int>{0});
+
+    // A new change after Ctrl+Z: nothing to make again.
+    QTest::keyClick(f.Window(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(f.Window(), Qt::Key_Delete);
+    QCOMPARE(names(), QStringLiteral("t3 t2 t4"));
+    QVERIFY(!f.window->undo()->canRedo());
+    QTest::keyClick(f.Window(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(f.Window(), Qt::Key_Z, redo);
+    QCOMPARE(names(), QStringLiteral("t3 t2 t4"));
+    QVERIFY(f.Find("button2")->property("tip").toString().contains(QStringLiteral("redo with Ctrl+Shift+Z")));
 }
 
 // The game buttons have the keyboard from the start; the arrows move between them, and Ctrl+Q

@@ -134,6 +134,15 @@ inline QStringList ListFileNames(const QString& listFile) {
     return names;
 }
 
+// The names of the window's tracks, in their order.
+inline QStringList TrackNames(MainWindow& window) {
+    QStringList names;
+    for (const ListEntry& entry : window.StationList().entries()) {
+        names << QString::fromStdString(entry.Name);
+    }
+    return names;
+}
+
 inline QString PropertyText(QQuickItem* item, const char* property = "text") {
     return item ? item->property(property).toString() : QString();
 }
@@ -211,5 +220,6 @@ private slots:
     void emptyHintAndFileDragHighlight();
     void disabledHourBoxesLookDisabled();
     void addingIsSelectedAndUndoable();
+    void redoKeysMakeTheChangeAgain();
     void gameButtonsTakeTheKeyboardAndCtrlQQuits();
 };

@@ -161,7 +161,7 @@ RandomList MakeRandomList(unsigned seed, const fs::path& folder, std::size_t cou
         track.Name = RandomName(random);
         track.Volume = RandomVolume(random);
         track.Condition = RandomCondition(random);
-        track.Duration = static_cast<std::int32_t>(random() % 4000);
+        track.Duration = static_cast<std::int32_t>(1 + random() % 4000); // a track lasts a second or more
         list.tracks.push_back(std::move(track));
     }
     return list;

@@ -384,7 +384,8 @@ TEST(Info, JsonIsReadByPythonInEveryLocale) {
         "assert s['decodable'] is True and s['decodeError'] is None and s['warnings'] == [], s\n"
         "assert l['warnings'] == ['more than 1 channel; single channel audio gives better 3D sound'], l\n"
         "assert t == {'error': 'not a usable WEM file: missing RIFF'}, t\n"
-        "assert s['sampleRate'] == 48000 and s['samples'] == 34311 and l['seconds'] == 6, (s, l)\n";
+        "assert s['sampleRate'] == 48000 and s['samples'] == 34311 and s['seconds'] == 1 and l['seconds'] == "
+        "7, (s, l)\n";
     testsupport::WriteFile(folder / "check.py", check);
     EXPECT_EQ(std::system(("python3 " + (folder / "check.py").string() + " " +
                            (folder / "info.json").string() + " " + folder.string())

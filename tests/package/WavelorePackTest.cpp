@@ -460,8 +460,8 @@ TEST_F(WithWemReader, BuildsFromAListFileInTheUsersLocale) {
     // -8 + 8 moved to the track's volume, written with the locale's comma.
     EXPECT_NE(replace.find(R"(<Replace find="-8" replace="-3,5" type="Float32" />)"), std::string::npos);
     EXPECT_NE(replace.find(R"(templateValueMinT="19" templateValueMaxT="23")"), std::string::npos);
-    // Duration 0 in the list means the WEM's own length (6 s).
-    EXPECT_NE(replace.find(R"(Duration="6")"), std::string::npos);
+    // Duration 0 in the list means the WEM's own length (6.06 s: 7 whole seconds).
+    EXPECT_NE(replace.find(R"(Duration="7")"), std::string::npos);
 }
 
 TEST_F(WithWemReader, TrackLimitsAreTheWindows) {

@@ -28,7 +28,62 @@ QString Names(const StationListModel& list) {
     return names;
 }
 
+// Names with volumes and conditions: what a step may change.
+QStringList Records(const StationListModel& list) {
+    QStringList records;
+    for (const ListEntry& entry : list.entries()) {
+        records << QStringLiteral("%1 %2 %3")
+                       .arg(QString::fromStdString(entry.Name))
+                       .arg(double(entry.Volume))
+                       .arg(QString::fromStdString(entry.Condition));
+    }
+    return records;
+}
+
+// Each kind of step on a list "abcdef"; returns the positions the window selects after it.
+enum class StepKind { Remove, RemoveAll, Move, Shift, Change, ChangeAll, Add };
+
+QList<int> Make(StepKind kind, StationListModel& list, ListUndo& undo) {
+    switch (kind) {
+    case StepKind::Remove: {
+        undo.Remove({1, 4});
+        return {1}; // the track that took the first removed one's place
+    }
+    case StepKind::RemoveAll:
+        undo.Remove({0, 1, 2, 3, 4, 5});
+        return {};
+    case StepKind::Move:
+        return undo.Move({0, 3}, 6);
+    case StepKind::Shift:
+        return undo.Shift({2, 3}, -1);
+    case StepKind::Change: {
+        ListEntry night = list.at(2);
+        night.Condition = "night";
+        night.Volume = -6.5f;
+        undo.Change({{2, night}});
+        return {2};
+    }
+    case StepKind::ChangeAll: { // one volume for every track
+        std::vector<std::pair<int, ListEntry>> records;
+        for (int i = 0; i < list.count(); ++i) {
+            ListEntry entry = list.at(i);
+            entry.Volume = -2.5f;
+            records.emplace_back(i, entry);
+        }
+        undo.Change(records);
+        return {0, 1, 2, 3, 4, 5};
+    }
+    case StepKind::Add:
+        Fill(list, 2);
+        undo.Added(6, 2);
+        return {6, 7};
+    }
+    return {};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(StepKind)
 
 class ListUndoTest : public QObject {
     Q_OBJECT
@@ -63,6 +118,79 @@ private slots:
         QCOMPARE(undo.canUndo(), !placed.isEmpty());
         undo.Undo();
         QCOMPARE(Names(list), QStringLiteral("abcdef"));
+    }
+
+    // Every kind of step, made, taken back and made again, leaves the list and the positions
+    // to select as the step left them the first time.
+    void redoMakesTheStepAgain_data() {
+        QTest::addColumn<StepKind>("kind");
+        QTest::addColumn<bool>("settingsOnly");
+        QTest::newRow("removal") << StepKind::Remove << false;
+        QTest::newRow("removal of every track") << StepKind::RemoveAll << false;
+        QTest::newRow("move by drag") << StepKind::Move << false;
+        QTest::newRow("move by Alt+Up") << StepKind::Shift << false;
+        QTest::newRow("properties of one track") << StepKind::Change << true;
+        QTest::newRow("one volume for all") << StepKind::ChangeAll << true;
+        QTest::newRow("adding") << StepKind::Add << false;
+    }
+    void redoMakesTheStepAgain() {
+        QFETCH(StepKind, kind);
+        QFETCH(bool, settingsOnly);
+        StationListModel list;
+        Fill(list, 6);
+        ListUndo undo(list);
+        QSignalSpy canRedo(&undo, &ListUndo::canRedoChanged);
+        const QStringList before = Records(list);
+        const QList<int> selected = Make(kind, list, undo);
+        const QStringList after = Records(list);
+        QVERIFY(after != before);
+        QVERIFY(!undo.canRedo());
+        QVERIFY(undo.Redo().isEmpty());
+
+        undo.Undo();
+        QCOMPARE(Records(list), before);
+        QVERIFY(undo.canRedo());
+        QVERIFY(!undo.canUndo());
+        QCOMPARE(undo.NextRedoChangesSettings(), settingsOnly);
+        QCOMPARE(undo.Redo(), selected);
+        QCOMPARE(Records(list), after);
+        QVERIFY(!undo.canRedo());
+        QCOMPARE(canRedo.count(), 2);
+        // Taken back and made again as often as the user likes.
+        undo.Undo();
+        QCOMPARE(Records(list), before);
+        undo.Redo();
+        QCOMPARE(Records(list), after);
+        undo.Undo();
+        QCOMPARE(Records(list), before);
+    }
+
+    // A new change after Ctrl+Z drops the steps taken back; steps made again keep their order.
+    void newChangeDropsRedo() {
+        StationListModel list;
+        Fill(list, 6);
+        ListUndo undo(list);
+        QVERIFY(undo.Remove({0}));
+        undo.Move({0}, 5);
+        QCOMPARE(Names(list), QStringLiteral("cdefb"));
+        undo.Undo();
+        undo.Undo();
+        QCOMPARE(Names(list), QStringLiteral("abcdef"));
+        QCOMPARE(undo.Redo(), QList<int>{0});
+        QCOMPARE(Names(list), QStringLiteral("bcdef"));
+        QVERIFY(undo.canRedo());
+        QSignalSpy canRedo(&undo, &ListUndo::canRedoChanged);
+        QVERIFY(undo.Remove({4}));
+        QVERIFY(!undo.canRedo());
+        QCOMPARE(canRedo.count(), 1);
+        QVERIFY(undo.Redo().isEmpty());
+        QCOMPARE(Names(list), QStringLiteral("bcde"));
+        undo.Undo();
+        undo.Undo();
+        QCOMPARE(Names(list), QStringLiteral("abcdef"));
+        undo.Redo();
+        undo.Redo();
+        QCOMPARE(Names(list), QStringLiteral("bcde"));
     }
 
     void stepsComeBackNewestFirst() {

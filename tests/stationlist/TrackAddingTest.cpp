@@ -134,11 +134,11 @@ private slots:
         QCOMPARE(Text(track.FileName), Corpus("test.wem"));
         QCOMPARE(track.Name, "test");
         QCOMPARE(track.Volume, -8.0f);
-        QCOMPARE(track.Duration, 1);
+        QCOMPARE(track.Duration, 2); // 1.006 s, rounded up
         QCOMPARE(track.Condition, "0-23");
         QCOMPARE(track.ConditionR, "From 0h to 23h");
         QVERIFY2(track.Tooltip.rfind("test\nRIFF WAVE 1 channel 48000 Hz", 0) == 0, track.Tooltip.c_str());
-        QCOMPARE(list.at(1).Duration, 0); // shorter than a second
+        QCOMPARE(list.at(1).Duration, 1); // shorter than a second: one, as the game needs
         QCOMPARE(list.at(2), list.at(0)); // the same file twice: two tracks
     }
 
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(list.at(1).Name, "large");
         QCOMPARE(list.at(1).Source, "");
         QCOMPARE(list.at(1).Loudness, std::nullopt);
-        QCOMPARE(list.at(1).Duration, 6);
+        QCOMPARE(list.at(1).Duration, 7); // 6.06 s
         QCOMPARE(list.at(1).Condition, "0-23");
 
         // The vanished file stays, dimmed, with what the list said.

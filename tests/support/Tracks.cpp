@@ -63,6 +63,9 @@ std::vector<std::uint8_t> WemHeader(std::uint64_t fileSize, std::uint32_t bytesP
     wemtest::FmtFields format;
     format.size = 0x42;
     format.avgBytesPerSecond = bytesPerSecond;
+    // As many samples as the data lasts at that rate.
+    format.embedded.sampleCount =
+        static_cast<std::uint32_t>((fileSize - kWemHeaderSize) * format.sampleRate / bytesPerSecond);
     wemtest::RiffFields riff;
     riff.riffSize = static_cast<std::uint32_t>(fileSize - 8);
     return wemtest::Riff(

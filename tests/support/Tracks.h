@@ -38,7 +38,7 @@ ListEntry CheckedOrListed(const TrackRequest& request);
 // The first bytes of a WEM file of `fileSize` bytes in all that the track check accepts: a
 // 0x42 `fmt ` (one channel, 48000 Hz, `bytesPerSecond`) and a `data` chunk that runs to the
 // end of the file, whose bytes may be anything. The header says (fileSize - 94) /
-// bytesPerSecond seconds.
+// bytesPerSecond seconds, in its sample count (rounded down to a sample) and its size.
 inline constexpr std::size_t kWemHeaderSize = 94;
 std::vector<std::uint8_t> WemHeader(std::uint64_t fileSize, std::uint32_t bytesPerSecond = 12000);
 

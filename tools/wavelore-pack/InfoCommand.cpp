@@ -103,7 +103,7 @@ std::string JsonObject(const FileInfo& info, bool withLoudness) {
     json += ", \"sampleRate\": " + std::to_string(facts.sampleRate);
     json += ", \"bitsPerSecond\": " + std::to_string(facts.bitsPerSecond);
     json += ", \"samples\": " + std::to_string(facts.samples);
-    json += ", \"seconds\": " + std::to_string(info.checked.entry->AudioLength);
+    json += ", \"seconds\": " + std::to_string(TrackSeconds(facts.samples, facts.sampleRate));
     json += ", \"loop\": " + (facts.loop ? "[" + std::to_string(facts.loop->first) + ", " +
                                                std::to_string(facts.loop->second) + "]"
                                          : std::string("null"));
