@@ -71,30 +71,22 @@ private:
 // Opens `source` for reading when it is a regular file; otherwise fails with the reason. A
 // FIFO or a device is never read: opening does not wait for a writer, and it is refused.
 FileDescriptor OpenSource(const fs::path& source) {
-    FileDescriptor fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.Get() < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            Fail("doesn't exist");
-        }
-        if (error == ELOOP) {
-            Fail("can't be opened: too many levels of symbolic links");
-        }
-        Fail("can't be opened: " + std::string(std::strerror(error)));
+    const OpenedFile opened = OpenRegularFile(source.string());
+    FileDescriptor fd(opened.fd);
+    if (opened.error == ENOENT) {
+        Fail("doesn't exist");
     }
-    struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0) {
-        Fail("can't be opened: " + std::string(std::strerror(errno)));
+    if (opened.error == ELOOP) {
+        Fail("can't be opened: too many levels of symbolic links");
     }
-    if (S_ISDIR(status.st_mode)) {
+    if (opened.error != 0) {
+        Fail("can't be opened: " + std::string(std::strerror(opened.error)));
+    }
+    if (opened.kind == FileKind::Folder) {
         Fail("is a folder, not an audio file");
     }
-    if (!S_ISREG(status.st_mode)) {
-        Fail(FileKindText(status.st_mode) + ", not a regular file");
-    }
-    const int flags = ::fcntl(fd.Get(), F_GETFL);
-    if (flags >= 0) {
-        (void)::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (opened.kind != FileKind::Regular) {
+        Fail(FileKindText(opened.kind) + ", not a regular file");
     }
     return fd;
 }

@@ -2,12 +2,13 @@
 
 #include "audio/Loudness.h"
 #include "audio/Sha256.h"
+#include "audio/WemWriter.h"
 #include "fileio/SafeReplace.h"
+#include "wem/WEMFile.h"
 
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -145,22 +146,19 @@ bool WriteCompanion(const fs::path& wem, const Companion& companion) {
     return true;
 }
 
-// Channels, rate and length from the `fmt ` chunk of a file this converter wrote.
+// Channels, rate and length of a file this converter wrote, read by the WEM reader. A file
+// the reader refuses, one without this converter's mark, or one whose chunks are not where
+// the converter puts them, is not a copy that can be reused.
 bool ReadOwnFormat(const fs::path& wem, ConversionResult& result) {
-    std::ifstream in(wem, std::ios::binary);
-    std::array<unsigned char, 94> head{};
-    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) {
+    WEMFile file;
+    if (!file.LoadWEM(wem.string()) || !file.MadeByWavelore() ||
+        file.Vorbis().dataOffset != WemWriter::kDataOffset) {
         return false;
     }
-    const auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(head[at] | head[at + 1] << 8); };
-    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
-    if (std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 12, "fmt ", 4) != 0 ||
-        u16(20) != 0xFFFF) {
-        return false;
-    }
-    result.channels = static_cast<int>(u16(22));
-    result.sampleRate = u32(24);
-    result.frames = u32(20 + 0x18);
+    const WEMFile::Facts facts = file.Info();
+    result.channels = facts.channels;
+    result.sampleRate = facts.sampleRate;
+    result.frames = facts.samples;
     return true;
 }
 

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr std::uint16_t kWwiseVorbisFormat = 0xFFFF;
-constexpr std::uint32_t kFmtSize = 0x42;
 constexpr std::uint16_t kExtraSize = 0x30;
 // Packed channel configuration: count | (standard type << 8) | (speaker mask << 12).
 constexpr std::uint32_t kMonoConfiguration = 0x00004101;   // front centre

@@ -16,6 +16,11 @@ public:
     // Seek-table spacing in samples: what Wwise projects without special settings use.
     static constexpr std::uint32_t kSeekSpacing = 16384;
 
+    // Every file this writer makes has a `fmt ` chunk of this size first and `data` straight
+    // after it, whose bytes start at kDataOffset (the game's reader expects that order).
+    static constexpr std::uint32_t kFmtSize = 0x42;
+    static constexpr std::uint64_t kDataOffset = 12 + 8 + kFmtSize + 8;
+
     // `spill` receives the modified packets with their size prefixes; it must stay open
     // until Finish.
     WemWriter(std::iostream& spill, int channels, std::uint32_t sampleRate, int shortBlockExponent,

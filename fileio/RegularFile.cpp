@@ -1,50 +1,77 @@
 #include "fileio/RegularFile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-std::string FileKindText(mode_t mode) {
+FileKind KindOfMode(mode_t mode) {
     if (S_ISREG(mode)) {
-        return {};
+        return FileKind::Regular;
     }
     if (S_ISDIR(mode)) {
-        return "is a folder";
+        return FileKind::Folder;
     }
     if (S_ISFIFO(mode)) {
-        return "is a named pipe (FIFO)";
+        return FileKind::NamedPipe;
     }
     if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "is a device";
+        return FileKind::Device;
     }
     if (S_ISSOCK(mode)) {
+        return FileKind::Socket;
+    }
+    return FileKind::Special;
+}
+
+std::optional<FileKind> KindOfPath(const std::string& path, int& error) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    return KindOfMode(status.st_mode);
+}
+
+std::string FileKindText(FileKind kind) {
+    switch (kind) {
+    case FileKind::Regular:
+        return {};
+    case FileKind::Folder:
+        return "is a folder";
+    case FileKind::NamedPipe:
+        return "is a named pipe (FIFO)";
+    case FileKind::Device:
+        return "is a device";
+    case FileKind::Socket:
         return "is a socket";
+    case FileKind::Special:
+        break;
     }
     return "is a special file";
 }
 
-int OpenRegularFile(const std::string& path, std::string& problem) {
+OpenedFile OpenRegularFile(const std::string& path) {
+    OpenedFile opened;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        const int error = errno;
-        problem = "can't be opened: " + std::string(std::strerror(error));
-        errno = error;
-        return -1;
+        opened.error = errno;
+        return opened;
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = errno;
-        problem = FileKindText(status.st_mode) + ", not a regular file";
+    if (::fstat(fd, &opened.status) != 0) {
+        opened.error = errno;
         ::close(fd);
-        errno = error;
-        return -1;
+        return opened;
+    }
+    opened.kind = KindOfMode(opened.status.st_mode);
+    if (opened.kind != FileKind::Regular) {
+        ::close(fd);
+        return opened;
     }
     // Reads of a regular file never wait; the flag only mattered for opening.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    return fd;
+    opened.fd = fd;
+    return opened;
 }

@@ -1,5 +1,6 @@
 #include "package/PackageBuilder.h"
 
+#include "fileio/RegularFile.h"
 #include "fileio/SafeReplace.h"
 #include "fileio/XmlText.h"
 #include "package/EntryNames.h"
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -244,19 +244,19 @@ private:
 void AddTrackFile(ZipWriter& zip, const ListEntry& track, std::size_t trackNumber,
                   const std::string& entryName, std::uint64_t& bytesBefore, ProgressState& state,
                   std::optional<std::time_t> fixedTime) {
-    const int fd = ::open(track.FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int cause = errno;
-        if (cause == ENOENT || cause == ENOTDIR) {
-            throw PackageError("The music file " + track.FileName + " doesn't exist anymore.");
-        }
-        throw PackageError("Can't read the music file " + track.FileName + ": " + std::strerror(cause) + ".");
+    const OpenedFile opened = OpenRegularFile(track.FileName);
+    if (opened.error == ENOENT || opened.error == ENOTDIR) {
+        throw PackageError("The music file " + track.FileName + " doesn't exist anymore.");
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    if (opened.error != 0) {
+        throw PackageError("Can't read the music file " + track.FileName + ": " +
+                           std::strerror(opened.error) + ".");
+    }
+    if (opened.fd < 0) {
         throw PackageError("The music file " + track.FileName + " is not a regular file anymore.");
     }
+    const int fd = opened.fd;
+    const struct stat& status = opened.status;
     const auto size = static_cast<std::uint64_t>(status.st_size);
     TrackFileBuffer buffer(fd, size + 1);
     std::istream file(&buffer);

@@ -29,7 +29,7 @@ Item {
 
         Image {
             objectName: "logo"
-            source: "qrc:/Assets/wvl.png"
+            source: "image://resources/logo"
             width: 100
             height: 100
             anchors.horizontalCenter: parent.horizontalCenter

@@ -104,19 +104,11 @@ ConversionController::~ConversionController() {
 }
 
 fs::path ConversionController::ConvertedFolder() {
-    const QString data = UserFiles::DataDirectory();
-    if (data.isEmpty()) {
-        return {};
-    }
-    return fs::path(LocalPath(data)) / "converted";
+    return UserFiles::InDataDirectory("converted");
 }
 
 fs::path ConversionController::PackagesFolder() {
-    const QString data = UserFiles::DataDirectory();
-    if (data.isEmpty()) {
-        return {};
-    }
-    return fs::path(LocalPath(data)) / "packages";
+    return UserFiles::InDataDirectory("packages");
 }
 
 void ConversionController::AddFiles(const QStringList& paths) {

@@ -66,31 +66,6 @@ const std::string& LoudnessController::Key(const ListEntry& entry) {
     return entry.FileName;
 }
 
-QList<int> LoudnessController::measuringRows() const {
-    QList<int> rows;
-    if (pending_.empty()) {
-        return rows;
-    }
-    for (int row = 0; row < list_.count(); ++row) {
-        if (isMeasuring(row)) {
-            rows.append(row);
-        }
-    }
-    return rows;
-}
-
-QVariant LoudnessController::measuringRowList() const {
-    // Every row of the layout asks; the answer is worked out once per change.
-    if (!rowsShown_) {
-        QVariantList list;
-        for (const int row : measuringRows()) {
-            list.append(row);
-        }
-        rowsShown_ = QVariant(list);
-    }
-    return *rowsShown_;
-}
-
 bool LoudnessController::isMeasuring(int row) const {
     if (row < 0 || row >= list_.count()) {
         return false;
@@ -100,7 +75,6 @@ bool LoudnessController::isMeasuring(int row) const {
 }
 
 void LoudnessController::RowsChanged() {
-    rowsShown_.reset();
     ++revision_;
     emit measuringRowsChanged();
 }

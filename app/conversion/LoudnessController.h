@@ -2,10 +2,8 @@
 
 #include "app/work/BackgroundJobs.h"
 
-#include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <map>
@@ -31,13 +29,10 @@ class LoudnessController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by MainWindow")
-    // The rows whose loudness is being measured (or waits its turn), in rising order.
-    // The rows being measured, for the layout: a JavaScript array there.
-    Q_PROPERTY(QVariant measuringRows READ measuringRowList NOTIFY measuringRowsChanged)
     // Whether any track waits for its loudness.
     Q_PROPERTY(bool measuring READ Measuring NOTIFY measuringRowsChanged)
-    // Changes with every change of the rows being measured: a row's binding that reads it and
-    // calls isMeasuring is worked out again then, without an array for every row.
+    // Changes with every change of the rows being measured (or waiting their turn): a row's
+    // binding that reads it and calls isMeasuring is worked out again then.
     Q_PROPERTY(int measuringRevision READ measuringRevision NOTIFY measuringRowsChanged)
 
 public:
@@ -58,8 +53,6 @@ public:
     explicit LoudnessController(StationListModel& list, int threads = 0, QObject* parent = nullptr);
     ~LoudnessController() override; // stops every measurement and waits for it
 
-    QList<int> measuringRows() const;
-    QVariant measuringRowList() const;
     int measuringRevision() const { return revision_; }
     Q_INVOKABLE bool isMeasuring(int row) const;
     bool Measuring() const { return !pending_.empty(); }
@@ -109,8 +102,7 @@ private:
     const bool fixedThreads_;
     // Files measured in this run, silent and undecodable ones too.
     std::map<std::string, Measurement> known_;
-    std::set<std::string> pending_;             // queued or being measured
-    mutable std::optional<QVariant> rowsShown_; // measuringRowList, until the rows change
+    std::set<std::string> pending_; // queued or being measured
     int revision_ = 0;
     BackgroundJobs jobs_;
 };

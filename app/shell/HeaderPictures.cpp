@@ -6,11 +6,15 @@ HeaderPictures::HeaderPictures() : QQuickImageProvider(QQuickImageProvider::Imag
 
 QImage HeaderPictures::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
     QImage image;
-    try {
-        const std::span<const std::byte> bytes = ResourceBytes(id.toStdString());
-        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
-    } catch (const ResourceError&) {
-        // An unknown name shows no picture; the Image reports the error itself.
+    if (id == QLatin1String(kLogoId)) {
+        image.load(QStringLiteral(":/Assets/wvl.png"));
+    } else {
+        try {
+            const std::span<const std::byte> bytes = ResourceBytes(id.toStdString());
+            image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+        } catch (const ResourceError&) {
+            // An unknown name shows no picture; the Image reports the error itself.
+        }
     }
     if (size) {
         *size = image.size();

@@ -17,6 +17,14 @@ QString DataDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+std::filesystem::path InDataDirectory(std::string_view name) {
+    const QString data = DataDirectory();
+    if (data.isEmpty()) {
+        return {};
+    }
+    return std::filesystem::path(QFile::encodeName(data).toStdString()) / name;
+}
+
 bool IsWritableDirectory(const QString& directory) {
     // access() asks the kernel, which knows about read-only mounts, ACLs and root.
     return ::access(QFile::encodeName(directory).constData(), W_OK | X_OK) == 0;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 #include <functional>
+#include <string_view>
 
 // Where Wavelore keeps the user's own files: the station list "Wavelore.xml" and the crash
 // log "Error.txt". Both always live in the same folder, chosen once at start-up.
@@ -17,6 +19,10 @@ enum class Layout { BesideProgram, Installed };
 // HOME (Qt would then take the root of the file system, shared by every user).
 // The application name must be set before, which Program::Main does.
 QString DataDirectory();
+
+// `name` in the user's data folder (DataDirectory), as a path for the core's file functions;
+// empty when there is no data folder.
+std::filesystem::path InDataDirectory(std::string_view name);
 
 // Whether files can be created and renamed in the folder (a real check, so root on a
 // read-only mount and a folder of another user both answer false).

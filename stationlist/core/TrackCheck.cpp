@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -20,13 +19,12 @@ enum class FileState { Regular, Missing, NotRegular, Unreadable };
 // Only a regular file counts: a folder is no music, and reading a named pipe or a
 // device (a hand-edited list file can name one) would block or never end.
 FileState StateOf(const std::string& path, int& error, std::string& kind) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        error = errno;
+    const std::optional<FileKind> found = KindOfPath(path, error);
+    if (!found) {
         return error == ENOENT || error == ENOTDIR ? FileState::Missing : FileState::Unreadable;
     }
-    if (!S_ISREG(status.st_mode)) {
-        kind = FileKindText(status.st_mode);
+    if (*found != FileKind::Regular) {
+        kind = FileKindText(*found);
         return FileState::NotRegular;
     }
     std::ifstream probe(path, std::ios::binary);

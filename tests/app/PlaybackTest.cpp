@@ -415,7 +415,10 @@ void PlaybackTest::loudnessMeasuredOnceAndShown() {
     f.Add(kStereo); // the same file twice is measured once
     f.Add(kMono);
     // Until a track is measured its tooltip says so; then the tooltip gives the loudness.
-    QCOMPARE(f.window->loudness()->measuringRows(), (QList<int>{0, 1, 2}));
+    for (int row = 0; row < 3; ++row) {
+        QVERIFY(f.window->loudness()->isMeasuring(row));
+    }
+    QVERIFY(!f.window->loudness()->isMeasuring(3));
     QVERIFY(f.window->StationList()
                 .data(f.window->StationList().index(0), StationListModel::TooltipRole)
                 .toString()

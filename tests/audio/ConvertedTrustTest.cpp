@@ -6,6 +6,7 @@
 #include "AudioTestFiles.h"
 #include "audio/AudioConverter.h"
 #include "audio/ConvertedFiles.h"
+#include "audio/Sha256.h"
 #include "audio/WemDecoder.h"
 #include "tests/support/Files.h"
 #include "tests/support/Locales.h"
@@ -126,6 +127,132 @@ TEST(ConvertedFiles, ConvertAgainWhenTheCachedCopyIsNotTheOneThatWasMade) {
         EXPECT_EQ(trusted.result.loudness, first.result.loudness);
     }
     EXPECT_TRUE(PartFiles(converted).empty());
+}
+
+std::uint32_t Get32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                      bytes[at + 3] << 24);
+}
+
+void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int k = 0; k < 4; ++k) {
+        bytes[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (8 * k));
+    }
+}
+
+// Writes `bytes` as the converted copy and makes its companion vouch for them (their size
+// and hash), as if the converter itself had written both: only the reading of the copy's
+// own header can tell that they are not a good copy.
+void ReplaceWithCompanion(const fs::path& wem, const std::vector<std::uint8_t>& bytes) {
+    testsupport::WriteFile(wem, bytes);
+    Sha256 hash;
+    hash.Add(bytes);
+    const std::string digest = hash.HexDigest();
+    std::string text;
+    for (const std::string& line : testsupport::Lines(ReadFile(CompanionOf(wem)))) {
+        if (line.rfind("size ", 0) == 0) {
+            text += "size " + std::to_string(bytes.size()) + "\n";
+        } else if (line.rfind("sha256 ", 0) == 0) {
+            text += "sha256 " + digest + "\n";
+        } else {
+            text += line + "\n";
+        }
+    }
+    testsupport::WriteFile(CompanionOf(wem), text);
+}
+
+struct DamagedCopy {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The converter's layout: RIFF header, `fmt ` (0x42 bytes), `data`, then the mark chunk.
+constexpr std::size_t kRiffSizeAt = 4;
+constexpr std::size_t kFmtAt = 12;
+constexpr std::size_t kFmtSizeAt = kFmtAt + 4;
+constexpr std::size_t kDataAt = kFmtAt + 8 + 0x42;
+constexpr std::size_t kDataSizeAt = kDataAt + 4;
+
+// Copies that the converter did not write that way, each vouched for by its companion: each
+// is read through the WEM reader's checks, refused, and made again, never read past its end.
+std::vector<DamagedCopy> DamagedCopies(const std::vector<std::uint8_t>& good) {
+    std::vector<DamagedCopy> copies;
+    const auto changed = [&](std::string name,
+                             const std::function<void(std::vector<std::uint8_t>&)>& change) {
+        std::vector<std::uint8_t> bytes = good;
+        change(bytes);
+        copies.push_back({std::move(name), std::move(bytes)});
+    };
+    changed("short fmt (0x18 bytes, the Vorbis values gone)", [](std::vector<std::uint8_t>& b) {
+        b.erase(b.begin() + kFmtAt + 8 + 0x18, b.begin() + kDataAt);
+        Put32(b, kFmtSizeAt, 0x18);
+        Put32(b, kRiffSizeAt, Get32(b, kRiffSizeAt) - (0x42 - 0x18));
+    });
+    changed("fmt after data", [](std::vector<std::uint8_t>& b) {
+        const std::vector<std::uint8_t> fmt(b.begin() + kFmtAt, b.begin() + kDataAt);
+        const std::size_t dataEnd = kDataAt + 8 + Get32(b, kDataSizeAt);
+        std::vector<std::uint8_t> moved(b.begin(), b.begin() + kFmtAt);
+        moved.insert(moved.end(), b.begin() + kDataAt, b.begin() + static_cast<std::ptrdiff_t>(dataEnd));
+        moved.insert(moved.end(), fmt.begin(), fmt.end());
+        moved.insert(moved.end(), b.begin() + static_cast<std::ptrdiff_t>(dataEnd), b.end());
+        b = moved;
+    });
+    changed("fmt size beyond the file",
+            [](std::vector<std::uint8_t>& b) { Put32(b, kFmtSizeAt, static_cast<std::uint32_t>(b.size())); });
+    changed("RIFF size beyond the file",
+            [](std::vector<std::uint8_t>& b) { Put32(b, kRiffSizeAt, 0xFFFFFFF0); });
+    changed("data size beyond the file",
+            [](std::vector<std::uint8_t>& b) { Put32(b, kDataSizeAt, Get32(b, kDataSizeAt) + 4096); });
+    changed("codec not Wwise Vorbis", [](std::vector<std::uint8_t>& b) { b[kFmtAt + 8] = 0x01; });
+    changed("no average rate", [](std::vector<std::uint8_t>& b) { Put32(b, kFmtAt + 8 + 8, 0); });
+    changed("another program's mark", [](std::vector<std::uint8_t>& b) {
+        const std::string mark = "Wavelore";
+        const auto at = std::search(b.begin(), b.end(), mark.begin(), mark.end());
+        ASSERT_NE(at, b.end());
+        *at = 'w';
+    });
+    // Cut at every length inside the header (up to the data chunk's own), then at lengths
+    // spread over the rest of the file.
+    for (std::size_t length = 0; length < good.size();
+         length += length < kDataAt + 8 ? 1 : good.size() / 16 + 1) {
+        changed("cut to " + std::to_string(length) + " bytes",
+                [length](std::vector<std::uint8_t>& b) { b.resize(length); });
+    }
+    changed("last byte cut", [](std::vector<std::uint8_t>& b) { b.pop_back(); });
+    return copies;
+}
+
+// A copy in the folder of converted files is reused only when the WEM reader accepts it as a
+// file of the converter's making: a damaged or rearranged header, vouched for by its
+// companion, is made again.
+TEST(ConvertedFiles, ReadsCopiesThroughTheWemReader) {
+    TemporaryFolder folder;
+    const fs::path song = folder / "song.wav";
+    const fs::path converted = folder / "converted";
+    ASSERT_TRUE(
+        WriteAudio(song, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 / 5, Sine(-12, 440, 44100)));
+    const ConvertedTrack first = ConvertToFolder(song, converted, {});
+    ASSERT_EQ(first.result.outcome, ConversionOutcome::Converted) << first.result.message;
+    const std::vector<std::uint8_t> good = ReadFileBytes(first.wemPath);
+    ASSERT_EQ(std::string(good.begin() + kDataAt, good.begin() + kDataAt + 4), "data");
+
+    // The companion rewritten for the good bytes is trusted: what refuses the others is their header.
+    ReplaceWithCompanion(first.wemPath, good);
+    const ConvertedTrack control = ConvertToFolder(song, converted, {});
+    ASSERT_TRUE(control.reused);
+    EXPECT_EQ(control.result.channels, 2);
+    EXPECT_EQ(control.result.sampleRate, 44100U);
+    EXPECT_EQ(control.result.frames, first.result.frames);
+
+    for (const DamagedCopy& copy : DamagedCopies(good)) {
+        SCOPED_TRACE(copy.name);
+        ReplaceWithCompanion(first.wemPath, copy.bytes);
+        const ConvertedTrack again = ConvertToFolder(song, converted, {});
+        ASSERT_EQ(again.result.outcome, ConversionOutcome::Converted) << again.result.message;
+        EXPECT_FALSE(again.reused);
+        EXPECT_EQ(again.result.frames, first.result.frames);
+        EXPECT_TRUE(ReadFileBytes(first.wemPath) == good);
+    }
 }
 
 struct CutCase {

@@ -1,18 +1,51 @@
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
+#include <sys/types.h>
 #include <vector>
 
-// In a child process made to run the packer: replaces the child with wavelore-pack and the
-// given arguments (the standard streams and environment already set up). Ends the child
-// with 127 if the program cannot be started.
-[[noreturn]] inline void ExecPacker(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv{const_cast<char*>("wavelore-pack")};
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    ::execv(WAVELORE_PACK_EXECUTABLE, argv.data());
-    ::_exit(127);
-}
+// A wavelore-pack executable started for a test, as a script starts it: stdin on /dev/null,
+// stdout and stderr where the test wants them, the test's environment with some variables
+// added. Killed and reaped when the object goes while it still runs.
+class PackerChild {
+public:
+    struct Setup {
+        std::vector<std::string> variables; // "NAME=value", added to the environment
+        std::filesystem::path outFile;      // stdout; empty: /dev/null
+        std::filesystem::path errFile;      // stderr; empty: a pipe that Err() reads
+    };
+
+    PackerChild(const std::vector<std::string>& arguments, const Setup& setup);
+    ~PackerChild();
+    PackerChild(const PackerChild&) = delete;
+    PackerChild& operator=(const PackerChild&) = delete;
+
+    // The child's process id; not above 0 when it could not be started.
+    pid_t Pid() const { return pid_; }
+
+    // True once the process has set up its handler of `signal`: a signal sent from then on
+    // reaches the program, not the default action.
+    bool Catches(int signal) const;
+
+    // Waits up to `limit` for the end; false when the process was still running then. A
+    // generous watchdog, not a measure of speed.
+    bool Ended(std::chrono::seconds limit);
+    // Waits for the end, however long it takes.
+    void Wait();
+
+    // The exit status, or minus the signal that ended the process.
+    int ExitStatus() const;
+
+    // What the process wrote to stderr when it goes to a pipe, up to its end.
+    std::string Err() const;
+
+private:
+    void Reaped(int status);
+
+    pid_t pid_ = -1;
+    int err_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+};

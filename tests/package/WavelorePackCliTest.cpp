@@ -7,10 +7,8 @@
 #include "tests/support/Files.h"
 
 #include <chrono>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -38,27 +36,14 @@ Outcome Pack(const std::vector<std::string>& arguments,
 }
 
 // The executable itself, with `variables` added to the environment ("NAME=value") and
-// stdin, stdout and stderr on files, as a script's pipes would be.
+// stdin on /dev/null and stdout and stderr on files, as a script's pipes would be.
 Outcome PackExecutable(const std::vector<std::string>& arguments, const std::vector<std::string>& variables,
                        const fs::path& folder) {
     const fs::path outFile = folder / "stdout";
     const fs::path errFile = folder / "stderr";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = ::open("/dev/null", O_RDONLY);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        ::dup2(in, STDIN_FILENO);
-        for (const std::string& variable : variables) {
-            ::putenv(const_cast<char*>(variable.c_str()));
-        }
-        ExecPacker(arguments);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outFile), ReadFile(errFile)};
+    PackerChild packer(arguments, {variables, outFile, errFile});
+    packer.Wait();
+    Outcome outcome{packer.ExitStatus(), ReadFile(outFile), ReadFile(errFile)};
     fs::remove(outFile);
     fs::remove(errFile);
     return outcome;

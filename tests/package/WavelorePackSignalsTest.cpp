@@ -8,13 +8,11 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -23,81 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A started wavelore-pack whose stderr is collected.
-class Packer {
-public:
-    Packer(const std::vector<std::string>& arguments, const fs::path& dataHome) {
-        int lines[2];
-        if (::pipe(lines) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(lines[1], STDERR_FILENO);
-            const int devNull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devNull, STDOUT_FILENO);
-            ::close(lines[0]);
-            ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-            ExecPacker(arguments);
-        }
-        ::close(lines[1]);
-        err_ = lines[0];
-    }
-    ~Packer() {
-        if (pid_ > 0 && !ended_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (err_ >= 0) {
-            ::close(err_);
-        }
-    }
-    pid_t Pid() const { return pid_; }
-
-    // True once the process has set up its handler of `signal`: a signal sent from then on
-    // reaches the program, not the default action.
-    bool Catches(int signal) const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("SigCgt:", 0) == 0) {
-                const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-                return (mask >> (signal - 1)) & 1u;
-            }
-        }
-        return false;
-    }
-
-    // Waits up to `limit` for the end; false when the process was still running then (it is
-    // killed). A generous watchdog, not a measure of speed.
-    bool Ended(std::chrono::seconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const pid_t done = ::waitpid(pid_, &status_, WNOHANG);
-            if (done == pid_) {
-                ended_ = true;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    int ExitStatus() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -WTERMSIG(status_); }
-    std::string Err() const {
-        std::string text;
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = ::read(err_, buffer, sizeof buffer)) > 0) {
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-        return text;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int err_ = -1;
-    int status_ = 0;
-    bool ended_ = false;
-};
+// How the packer is started here: its data folder in `dataHome`, stderr collected.
+PackerChild::Setup WithDataHome(const fs::path& dataHome) {
+    return {{"XDG_DATA_HOME=" + dataHome.string()}, {}, {}};
+}
 
 std::vector<std::string> FolderNames(const fs::path& folder) {
     std::vector<std::string> names;
@@ -137,7 +64,7 @@ TEST_P(NamedPipeInput, IsRefusedWithoutWaiting) {
         }
         arguments.push_back(argument);
     }
-    Packer packer(arguments, folder / "data");
+    PackerChild packer(arguments, WithDataHome(folder / "data"));
     ASSERT_GT(packer.Pid(), 0);
     ASSERT_TRUE(packer.Ended(std::chrono::seconds(20))) << "wavelore-pack waits on the named pipe";
     EXPECT_EQ(packer.ExitStatus(), 1);
@@ -211,7 +138,7 @@ TEST_P(StoppedLongCommand, EndsWithTheSignalsStatusAndLeavesNothing) {
     if (row.decode) {
         arguments = {"decode", input.string(), "-o", (folder / "long.wav").string()};
     }
-    Packer packer(arguments, folder / "data");
+    PackerChild packer(arguments, WithDataHome(folder / "data"));
     ASSERT_GT(packer.Pid(), 0);
     // The signal as soon as the handler is there, well before the decoding can end.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

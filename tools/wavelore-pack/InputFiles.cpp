@@ -1,27 +1,33 @@
 #include "InputFiles.h"
 
 #include "Messages.h"
-
-#include <sys/stat.h>
+#include "fileio/RegularFile.h"
 
 namespace wavelore_pack {
 
 std::optional<std::string> SpecialFileProblem(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    int error = 0;
+    const std::optional<FileKind> kind = KindOfPath(path, error);
+    if (!kind) {
         return std::nullopt;
     }
-    const char* kind = nullptr;
-    if (S_ISFIFO(status.st_mode)) {
-        kind = "a named pipe";
-    } else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
-        kind = "a device";
-    } else if (S_ISSOCK(status.st_mode)) {
-        kind = "a socket";
-    } else {
+    const char* what = nullptr;
+    switch (*kind) {
+    case FileKind::NamedPipe:
+        what = "a named pipe";
+        break;
+    case FileKind::Device:
+        what = "a device";
+        break;
+    case FileKind::Socket:
+        what = "a socket";
+        break;
+    case FileKind::Regular:
+    case FileKind::Folder:
+    case FileKind::Special:
         return std::nullopt;
     }
-    return AboutFile(path, std::string("is ") + kind + ", not a regular file; it was not opened");
+    return AboutFile(path, std::string("is ") + what + ", not a regular file; it was not opened");
 }
 
 } // namespace wavelore_pack
