@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     });
     std::printf("measure: best %.3f s, median %.3f s per track (%.4f LUFS)\n", measureBest, measureMedian,
                 lufs);
-    std::printf("decode only (interleaved): best %.3f s, median %.3f s per track\n", decodeBest, decodeMedian);
+    std::printf("decode only (interleaved): best %.3f s, median %.3f s per track\n", decodeBest,
+                decodeMedian);
     fs::remove_all(folder);
     return 0;
 }
