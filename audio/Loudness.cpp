@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <sys/stat.h>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -116,37 +117,67 @@ struct FilterState {
     double v1 = 0, v2 = 0, v3 = 0, v4 = 0;
 };
 
-// Filters `frames` samples of `Lanes` channels at once (samples `stride` apart) and adds the
-// squares of the filtered values to `sums`. Channels go through together because each
-// channel's filter is a chain of dependent steps: two chains keep the processor busy.
-template <int Lanes>
+// Two channels' numbers side by side, computed by one instruction each (SSE2 on x86-64).
+using DoublePair = double __attribute__((vector_size(2 * sizeof(double))));
+
+// The numbers of `Lanes` channels as one value: a double for one channel, a pair for two.
+template <std::size_t Lanes> using LaneValue = std::conditional_t<Lanes == 1, double, DoublePair>;
+
+template <std::size_t Lanes> LaneValue<Lanes> Join(const std::array<double, Lanes>& lanes) {
+    if constexpr (Lanes == 1) {
+        return lanes[0];
+    } else {
+        return DoublePair{lanes[0], lanes[1]};
+    }
+}
+
+template <std::size_t Lanes> std::array<double, Lanes> Split(const LaneValue<Lanes>& value) {
+    if constexpr (Lanes == 1) {
+        return {value};
+    } else {
+        return {value[0], value[1]};
+    }
+}
+
+// Filters `frames` samples of one or two channels at once (samples `stride` apart) and adds
+// the squares of the filtered values to `sums`. Each channel's filter is a chain of dependent
+// steps; two channels side by side take hardly longer than one.
+template <std::size_t Lanes>
 void FilterLanes(const KWeighting& k, const std::array<const float*, Lanes>& samples, std::size_t stride,
                  std::size_t frames, const std::array<FilterState*, Lanes>& states,
                  const std::array<double*, Lanes>& sums) {
-    std::array<double, Lanes> v1{}, v2{}, v3{}, v4{}, sum{};
-    for (int l = 0; l < Lanes; ++l) {
-        v1[l] = states[l]->v1;
-        v2[l] = states[l]->v2;
-        v3[l] = states[l]->v3;
-        v4[l] = states[l]->v4;
+    using Value = LaneValue<Lanes>;
+    std::array<double, Lanes> start1{}, start2{}, start3{}, start4{};
+    for (std::size_t l = 0; l < Lanes; ++l) {
+        start1[l] = states[l]->v1;
+        start2[l] = states[l]->v2;
+        start3[l] = states[l]->v3;
+        start4[l] = states[l]->v4;
     }
+    Value v1 = Join<Lanes>(start1), v2 = Join<Lanes>(start2), v3 = Join<Lanes>(start3),
+          v4 = Join<Lanes>(start4);
+    Value sum = Join<Lanes>({});
     for (std::size_t i = 0; i < frames; ++i) {
-        for (int l = 0; l < Lanes; ++l) {
-            // The newest state last, so that the step from one sample to the next is short.
-            const double v0 =
-                double(samples[l][i * stride]) - k.a4 * v4[l] - k.a3 * v3[l] - k.a2 * v2[l] - k.a1 * v1[l];
-            const double y = k.b0 * v0 + k.b1 * v1[l] + k.b2 * v2[l] + k.b3 * v3[l] + k.b4 * v4[l];
-            sum[l] += y * y;
-            v4[l] = v3[l];
-            v3[l] = v2[l];
-            v2[l] = v1[l];
-            v1[l] = v0;
+        std::array<double, Lanes> input{};
+        for (std::size_t l = 0; l < Lanes; ++l) {
+            input[l] = double(samples[l][i * stride]);
         }
+        // The newest state last, so that the step from one sample to the next is short.
+        const Value v0 = Join<Lanes>(input) - k.a4 * v4 - k.a3 * v3 - k.a2 * v2 - k.a1 * v1;
+        const Value y = k.b0 * v0 + k.b1 * v1 + k.b2 * v2 + k.b3 * v3 + k.b4 * v4;
+        sum += y * y;
+        v4 = v3;
+        v3 = v2;
+        v2 = v1;
+        v1 = v0;
     }
     const auto settle = [](double value) { return std::abs(value) < kNegligible ? 0.0 : value; };
-    for (int l = 0; l < Lanes; ++l) {
-        *states[l] = {settle(v1[l]), settle(v2[l]), settle(v3[l]), settle(v4[l])};
-        *sums[l] += sum[l];
+    const auto end1 = Split<Lanes>(v1), end2 = Split<Lanes>(v2), end3 = Split<Lanes>(v3),
+               end4 = Split<Lanes>(v4);
+    const auto sumOf = Split<Lanes>(sum);
+    for (std::size_t l = 0; l < Lanes; ++l) {
+        *states[l] = {settle(end1[l]), settle(end2[l]), settle(end3[l]), settle(end4[l])};
+        *sums[l] += sumOf[l];
     }
 }
 

@@ -1,11 +1,12 @@
 // The processor time of measuring one track's loudness, on one core, without the window:
-// the whole measurement (MeasureWemLoudness), and the decoding alone for comparison.
+// the whole measurement (MeasureWemLoudness), the decoding alone, and for comparison the way
+// it was measured before: decoded into interleaved blocks of 4096 frames and fed to libebur128.
 //
 //   measure_bench [SECONDS [REPEATS]]     default: a 240 s track, 5 repeats
 //
 // The track is 993729938.wem of the corpus (44.1 kHz stereo) repeated to SECONDS, written to
-// a temporary folder and removed afterwards. The best and the median run are printed, in
-// processor seconds per track.
+// a temporary folder and removed afterwards. The ways take turns, REPEATS rounds; the best
+// and the median run of each are printed, in processor seconds of the measuring thread.
 #include "audio/Loudness.h"
 #include "audio/WemDecoder.h"
 #include "tests/support/Tracks.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <ebur128.h>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,17 +36,12 @@ double ThreadSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Best and median processor seconds of `repeats` runs of `work`.
-std::pair<double, double> Time(int repeats, const std::function<void()>& work) {
-    std::vector<double> runs;
-    for (int i = 0; i < repeats; ++i) {
-        const double start = ThreadSeconds();
-        work();
-        runs.push_back(ThreadSeconds() - start);
-    }
-    std::sort(runs.begin(), runs.end());
-    return {runs.front(), runs[runs.size() / 2]};
-}
+struct Way {
+    const char* name;
+    std::function<double()> run; // gives the loudness, or -inf
+    std::vector<double> seconds;
+    double lufs = 0;
+};
 
 } // namespace
 
@@ -70,21 +67,54 @@ int main(int argc, char** argv) {
     std::printf("track: %.1f s, %d channels, %u Hz\n", double(probe.TotalFrames()) / probe.SampleRate(),
                 probe.Channels(), probe.SampleRate());
 
-    double lufs = 0;
-    const auto [measureBest, measureMedian] = Time(repeats, [&] {
-        const WemLoudness result = MeasureWemLoudness(track.string());
-        lufs = result.lufs.value_or(-HUGE_VAL);
-    });
-    const auto [decodeBest, decodeMedian] = Time(repeats, [&] {
-        WemDecoder decoder = DecodeWem(track.string());
-        std::vector<float> block(4096 * std::size_t(decoder.Channels()));
-        while (decoder.Read(block.data(), 4096) > 0) {
+    const std::string path = track.string();
+    std::vector<Way> ways;
+    ways.push_back(
+        {"now (MeasureWemLoudness)", [&] { return MeasureWemLoudness(path).lufs.value_or(-HUGE_VAL); }});
+    ways.push_back({"before (interleaved, libebur128)", [&] {
+                        WemDecoder decoder = DecodeWem(path);
+                        ebur128_state* meter = ebur128_init(static_cast<unsigned>(decoder.Channels()),
+                                                            decoder.SampleRate(), EBUR128_MODE_I);
+                        std::vector<float> block(4096 * std::size_t(decoder.Channels()));
+                        while (const std::size_t frames = decoder.Read(block.data(), 4096)) {
+                            ebur128_add_frames_float(meter, block.data(), frames);
+                        }
+                        double lufs = -HUGE_VAL;
+                        ebur128_loudness_global(meter, &lufs);
+                        ebur128_destroy(&meter);
+                        return lufs;
+                    }});
+    ways.push_back({"decoding alone, interleaved", [&] {
+                        WemDecoder decoder = DecodeWem(path);
+                        std::vector<float> block(4096 * std::size_t(decoder.Channels()));
+                        while (decoder.Read(block.data(), 4096) > 0) {
+                        }
+                        return -HUGE_VAL;
+                    }});
+    ways.push_back({"decoding alone, in place", [&] {
+                        WemDecoder decoder = DecodeWem(path);
+                        const float* const* channels = nullptr;
+                        while (decoder.ReadInPlace(channels, 4096) > 0) {
+                        }
+                        return -HUGE_VAL;
+                    }});
+    // Round after round, every way once, so that a change in the machine's load falls on all.
+    for (int round = 0; round < repeats; ++round) {
+        for (Way& way : ways) {
+            const double start = ThreadSeconds();
+            way.lufs = way.run();
+            way.seconds.push_back(ThreadSeconds() - start);
         }
-    });
-    std::printf("measure: best %.3f s, median %.3f s per track (%.4f LUFS)\n", measureBest, measureMedian,
-                lufs);
-    std::printf("decode only (interleaved): best %.3f s, median %.3f s per track\n", decodeBest,
-                decodeMedian);
+    }
+    for (Way& way : ways) {
+        std::sort(way.seconds.begin(), way.seconds.end());
+        std::printf("%-34s best %.3f s, median %.3f s per track", way.name, way.seconds.front(),
+                    way.seconds[way.seconds.size() / 2]);
+        if (std::isfinite(way.lufs)) {
+            std::printf(" (%.4f LUFS)", way.lufs);
+        }
+        std::printf("\n");
+    }
     fs::remove_all(folder);
     return 0;
 }
