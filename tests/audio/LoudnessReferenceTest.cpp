@@ -167,6 +167,8 @@ std::vector<Case> Cases() {
                           {PinkishNoise(3, -15), PinkishNoise(4, -45), Sine(2, -80), PinkishNoise(2, -16),
                            Silence(1.5), PinkishNoise(1, -30)}),
                      std::nullopt});
+    // Quiet music around the absolute gate: the -72 LUFS half does not count.
+    cases.push_back({"around the absolute gate", Make(2, 48000, {Sine(3, -68), Sine(3, -72)}), -68.0});
     cases.push_back({"all under the absolute gate", Make(2, 48000, {Sine(3, -75)}), std::nullopt});
     cases.push_back({"silence", Make(2, 44100, {Silence(3)}), std::nullopt});
 
