@@ -33,10 +33,12 @@ float SuggestedVolume(std::optional<double> measuredLufs, float defaultVolume, f
 
 // The integrated loudness of a stream: K-weighting, the mean square of 400 ms blocks every
 // 100 ms, the absolute gate at -70 LUFS and the relative gate 10 LU under the mean of the
-// blocks above it. The figures are those of libebur128 (to a thousandth of a LU or better),
-// including its channel roles by position: left, right, centre, (unused), left surround,
-// right surround, further channels unused; 4 channels are left, right and the two surrounds,
-// 5 channels left, right, centre and the two surrounds. Surround channels weigh 1.41.
+// blocks above it. The figures are those of libebur128 (to a millionth of a LU), including
+// its channel roles by position: left, right, centre, (unused), left surround, right
+// surround, further channels unused; 4 channels are left, right and the two surrounds, 5
+// channels left, right, centre and the two surrounds. Surround channels weigh 1.41. (Vorbis
+// orders 5.1 as left, centre, right, left surround, right surround, LFE: by position, its
+// left surround goes unused and its LFE weighs as a surround, as libebur128 counts it.)
 class LoudnessMeter {
 public:
     // False from Ok() for a format that cannot be measured: no channels or more than 64, a
