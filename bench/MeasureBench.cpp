@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -37,6 +38,7 @@ double ThreadSeconds() {
 }
 
 struct Way {
+    Way(const char* wayName, std::function<double()> wayRun) : name(wayName), run(std::move(wayRun)) {}
     const char* name;
     std::function<double()> run; // gives the loudness, or -inf
     std::vector<double> seconds;
@@ -69,35 +71,35 @@ int main(int argc, char** argv) {
 
     const std::string path = track.string();
     std::vector<Way> ways;
-    ways.push_back(
-        {"now (MeasureWemLoudness)", [&] { return MeasureWemLoudness(path).lufs.value_or(-HUGE_VAL); }});
-    ways.push_back({"before (interleaved, libebur128)", [&] {
-                        WemDecoder decoder = DecodeWem(path);
-                        ebur128_state* meter = ebur128_init(static_cast<unsigned>(decoder.Channels()),
-                                                            decoder.SampleRate(), EBUR128_MODE_I);
-                        std::vector<float> block(4096 * std::size_t(decoder.Channels()));
-                        while (const std::size_t frames = decoder.Read(block.data(), 4096)) {
-                            ebur128_add_frames_float(meter, block.data(), frames);
-                        }
-                        double lufs = -HUGE_VAL;
-                        ebur128_loudness_global(meter, &lufs);
-                        ebur128_destroy(&meter);
-                        return lufs;
-                    }});
-    ways.push_back({"decoding alone, interleaved", [&] {
-                        WemDecoder decoder = DecodeWem(path);
-                        std::vector<float> block(4096 * std::size_t(decoder.Channels()));
-                        while (decoder.Read(block.data(), 4096) > 0) {
-                        }
-                        return -HUGE_VAL;
-                    }});
-    ways.push_back({"decoding alone, in place", [&] {
-                        WemDecoder decoder = DecodeWem(path);
-                        const float* const* channels = nullptr;
-                        while (decoder.ReadInPlace(channels, 4096) > 0) {
-                        }
-                        return -HUGE_VAL;
-                    }});
+    ways.emplace_back("now (MeasureWemLoudness)",
+                      [&] { return MeasureWemLoudness(path).lufs.value_or(-HUGE_VAL); });
+    ways.emplace_back("before (interleaved, libebur128)", [&] {
+        WemDecoder decoder = DecodeWem(path);
+        ebur128_state* meter =
+            ebur128_init(static_cast<unsigned>(decoder.Channels()), decoder.SampleRate(), EBUR128_MODE_I);
+        std::vector<float> block(4096 * std::size_t(decoder.Channels()));
+        while (const std::size_t frames = decoder.Read(block.data(), 4096)) {
+            ebur128_add_frames_float(meter, block.data(), frames);
+        }
+        double lufs = -HUGE_VAL;
+        ebur128_loudness_global(meter, &lufs);
+        ebur128_destroy(&meter);
+        return lufs;
+    });
+    ways.emplace_back("decoding alone, interleaved", [&] {
+        WemDecoder decoder = DecodeWem(path);
+        std::vector<float> block(4096 * std::size_t(decoder.Channels()));
+        while (decoder.Read(block.data(), 4096) > 0) {
+        }
+        return -HUGE_VAL;
+    });
+    ways.emplace_back("decoding alone, in place", [&] {
+        WemDecoder decoder = DecodeWem(path);
+        const float* const* channels = nullptr;
+        while (decoder.ReadInPlace(channels, 4096) > 0) {
+        }
+        return -HUGE_VAL;
+    });
     // Round after round, every way once, so that a change in the machine's load falls on all.
     for (int round = 0; round < repeats; ++round) {
         for (Way& way : ways) {
