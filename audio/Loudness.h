@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-// Integrated loudness (EBU R128, libebur128), measured while audio streams past, and the
-// volume that makes tracks play equally loud in the game.
+// Integrated loudness (ITU-R BS.1770-4 / EBU R128), measured while audio streams past, and
+// the volume that makes tracks play equally loud in the game.
 
 // The loudness every track is levelled to, in LUFS.
 inline constexpr double kTargetLoudness = -14.0;
@@ -31,9 +31,18 @@ std::string LoudnessStamp(const std::string& path);
 float SuggestedVolume(std::optional<double> measuredLufs, float defaultVolume, float lowestVolume,
                       float highestVolume);
 
+// The integrated loudness of a stream: K-weighting, the mean square of 400 ms blocks every
+// 100 ms, the absolute gate at -70 LUFS and the relative gate 10 LU under the mean of the
+// blocks above it. The figures are those of libebur128 (to a millionth of a LU), including
+// its channel roles by position: left, right, centre, (unused), left surround, right
+// surround, further channels unused; 4 channels are left, right and the two surrounds, 5
+// channels left, right, centre and the two surrounds. Surround channels weigh 1.41. (Vorbis
+// orders 5.1 as left, centre, right, left surround, right surround, LFE: by position, its
+// left surround goes unused and its LFE weighs as a surround, as libebur128 counts it.)
 class LoudnessMeter {
 public:
-    // False from Ok() when libebur128 refuses the format (no channels, rate 0).
+    // False from Ok() for a format that cannot be measured: no channels or more than 64, a
+    // rate under 16 Hz or over 2822400 Hz.
     LoudnessMeter(int channels, std::uint32_t sampleRate);
     ~LoudnessMeter();
     LoudnessMeter(LoudnessMeter&&) noexcept;
@@ -42,6 +51,8 @@ public:
     bool Ok() const;
     // Adds `frames` interleaved frames of the format given at construction.
     void Add(const float* interleaved, std::size_t frames);
+    // Adds `frames` frames given as one array per channel (`channels[c]` holds channel c).
+    void AddPlanar(const float* const* channels, std::size_t frames);
     // The integrated loudness of everything added so far; nothing for silence or too little
     // audio (under 400 ms).
     std::optional<double> IntegratedLoudness() const;

@@ -188,6 +188,8 @@ struct WemDecoder::State {
     bool ReadAhead();
     bool RestartAt(std::uint64_t packetOffset, std::uint64_t granule);
     bool FeedPacket();
+    std::size_t Next(float**& pcm, std::size_t maxFrames);
+    std::vector<const float*> lent; // the channels ReadInPlace handed out
 };
 
 bool WemDecoder::State::Load(std::unique_ptr<std::istream> source, std::uint64_t fileLength,
@@ -440,6 +442,39 @@ std::uint64_t WemDecoder::Position() const {
     return state_ ? state_->position : 0;
 }
 
+// The next decoded frames, up to `maxFrames`, left where libvorbis put them: `pcm` gets one
+// pointer per channel. Frames a seek skips are passed over. 0 at the end or on damage.
+std::size_t WemDecoder::State::Next(float**& pcm, std::size_t maxFrames) {
+    while (maxFrames > 0 && !finished) {
+        const int available = vorbis_synthesis_pcmout(&dsp, &pcm);
+        if (available > 0) {
+            auto take = static_cast<std::uint64_t>(available);
+            if (skip > 0) {
+                take = std::min(take, skip);
+                skip -= take;
+                produced += take;
+                vorbis_synthesis_read(&dsp, static_cast<int>(take));
+                finished = produced >= totalFrames;
+                continue;
+            }
+            take = std::min<std::uint64_t>({take, maxFrames, totalFrames - produced});
+            produced += take;
+            position += take;
+            // The frames stay in place until the next packet goes in.
+            vorbis_synthesis_read(&dsp, static_cast<int>(take));
+            // The last granule's extra frames are not part of the sound.
+            finished = produced >= totalFrames;
+            return static_cast<std::size_t>(take);
+        }
+        if (produced >= totalFrames) {
+            finished = true;
+            break;
+        }
+        FeedPacket();
+    }
+    return 0;
+}
+
 std::size_t WemDecoder::Read(float* out, std::size_t maxFrames) {
     if (!Ok()) {
         return 0;
@@ -447,41 +482,31 @@ std::size_t WemDecoder::Read(float* out, std::size_t maxFrames) {
     State& s = *state_;
     const auto channels = static_cast<std::size_t>(s.channels);
     std::size_t written = 0;
-    while (written < maxFrames && !s.finished) {
-        float** pcm = nullptr;
-        const int available = vorbis_synthesis_pcmout(&s.dsp, &pcm);
-        if (available > 0) {
-            auto take = static_cast<std::uint64_t>(available);
-            if (s.skip > 0) {
-                take = std::min(take, s.skip);
-                s.skip -= take;
-            } else {
-                take = std::min<std::uint64_t>({take, maxFrames - written, s.totalFrames - s.produced});
-                for (std::size_t c = 0; c < channels; ++c) {
-                    const float* from = pcm[c];
-                    float* to = out + written * channels + c;
-                    for (std::uint64_t i = 0; i < take; ++i) {
-                        to[i * channels] = from[i];
-                    }
-                }
-                written += take;
-                s.position += take;
+    float** pcm = nullptr;
+    while (const std::size_t take = s.Next(pcm, maxFrames - written)) {
+        for (std::size_t c = 0; c < channels; ++c) {
+            const float* from = pcm[c];
+            float* to = out + written * channels + c;
+            for (std::size_t i = 0; i < take; ++i) {
+                to[i * channels] = from[i];
             }
-            s.produced += take;
-            vorbis_synthesis_read(&s.dsp, static_cast<int>(take));
-            if (s.produced >= s.totalFrames) {
-                // The last granule's extra frames are not part of the sound.
-                s.finished = true;
-            }
-            continue;
         }
-        if (s.produced >= s.totalFrames) {
-            s.finished = true;
-            break;
-        }
-        s.FeedPacket();
+        written += take;
     }
     return written;
+}
+
+std::size_t WemDecoder::ReadInPlace(const float* const*& channels, std::size_t maxFrames) {
+    if (!Ok()) {
+        return 0;
+    }
+    State& s = *state_;
+    float** pcm = nullptr;
+    const std::size_t take = s.Next(pcm, maxFrames);
+    // libvorbis reuses its array of pointers on the next call: keep a copy.
+    s.lent.assign(pcm, pcm + (take > 0 ? s.channels : 0));
+    channels = s.lent.data();
+    return take;
 }
 
 bool WemDecoder::Seek(std::uint64_t frame) {

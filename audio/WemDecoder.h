@@ -50,6 +50,11 @@ public:
     // nominally within ±1). Returns the number of frames written: fewer than asked only at the
     // end of the audio or when the file turns out damaged (then !Ok()); 0 when nothing is left.
     std::size_t Read(float* out, std::size_t maxFrames);
+    // Decodes up to `maxFrames` frames without copying them: `channels` points at one array per
+    // channel, valid until the next Read, ReadInPlace or Seek. Returns the number of frames;
+    // fewer than asked whenever the decoder's current piece (a few hundred frames) ends, 0 when
+    // nothing is left or the file turns out damaged (then !Ok()).
+    std::size_t ReadInPlace(const float* const*& channels, std::size_t maxFrames);
 
     // Continues from `frame` (clamped to TotalFrames()). Uses the file's seek table when it has
     // one, else decodes from the start and skips. False when the decoder is not Ok().

@@ -188,6 +188,61 @@ TEST(WemDecoderSeek, GivesTheSamplesOfAReadThrough) {
     }
 }
 
+// Frames lent in place are those Read copies: read through in pieces of at most 777 frames
+// (a packet's frames split anywhere), from a seek target on, and alternating with Read.
+TEST(WemDecoderInPlace, LendsTheFramesReadCopies) {
+    // Everything ReadInPlace gives from where the decoder stands, interleaved.
+    const auto lendAll = [](WemDecoder& decoder, std::size_t most) {
+        std::vector<float> samples;
+        const auto channels = static_cast<std::size_t>(decoder.Channels());
+        const float* const* planes = nullptr;
+        while (const std::size_t frames = decoder.ReadInPlace(planes, most)) {
+            EXPECT_LE(frames, most);
+            for (std::size_t i = 0; i < frames; ++i) {
+                for (std::size_t c = 0; c < channels; ++c) {
+                    samples.push_back(planes[c][i]);
+                }
+            }
+        }
+        return samples;
+    };
+    for (const char* file : {"test1.wem", "large.wem", "test.wem", "433024557.wem"}) {
+        SCOPED_TRACE(file);
+        WemDecoder whole = DecodeWem(CorpusFile(file).string());
+        const std::vector<float> reference = ReadAll(whole, 4096);
+        const auto channels = static_cast<std::size_t>(whole.Channels());
+        const std::uint64_t total = whole.TotalFrames();
+
+        WemDecoder decoder = DecodeWem(CorpusFile(file).string());
+        EXPECT_EQ(lendAll(decoder, 777), reference);
+        EXPECT_TRUE(decoder.Ok()) << decoder.Error();
+        EXPECT_EQ(decoder.Position(), total);
+
+        const std::uint64_t target = total / 3 + 17;
+        ASSERT_TRUE(decoder.Seek(target));
+        EXPECT_TRUE(std::equal(reference.begin() + static_cast<std::ptrdiff_t>(target * channels),
+                               reference.end(), lendAll(decoder, 4096).begin()));
+
+        ASSERT_TRUE(decoder.Seek(0));
+        std::vector<float> mixed;
+        std::vector<float> block(500 * channels);
+        const float* const* planes = nullptr;
+        for (bool copy = true;; copy = !copy) {
+            const std::size_t frames =
+                copy ? decoder.Read(block.data(), 500) : decoder.ReadInPlace(planes, 300);
+            if (frames == 0) {
+                break;
+            }
+            for (std::size_t i = 0; i < frames; ++i) {
+                for (std::size_t c = 0; c < channels; ++c) {
+                    mixed.push_back(copy ? block[i * channels + c] : planes[c][i]);
+                }
+            }
+        }
+        EXPECT_EQ(mixed, reference);
+    }
+}
+
 // A file cut short on disk while it plays (another program rewriting it) ends the audio
 // there with a reason, after the samples that were still intact.
 TEST(WemDecoderTruncation, AFileCutWhilePlayingStopsCleanly) {

@@ -37,14 +37,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 # From the executables (dpkg-shlibdeps) and the QML modules named by hand, and the packer.
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6qml6 libqt6quick6 \
-  libqt6quickcontrols2-6 libpugixml1v5 libdeflate0 zlib1g libsndfile1 libsoxr0 libvorbisenc2 libebur128-1 \
+  libqt6quickcontrols2-6 libpugixml1v5 libdeflate0 zlib1g libsndfile1 libsoxr0 libvorbisenc2 \
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qtquick \
   qml6-module-qtquick-controls qml6-module-qtquick-templates wavelore-pack; do
   grep -qxF "$package" <<<"$depends" || fail "Depends lacks $package"
 done
 field Depends | grep -qF "wavelore-pack (= $(field Version))" || fail "wavelore does not depend on its own wavelore-pack"
-# Build-only packages never become run-time dependencies.
-for package in qt6-base-dev qt6-declarative-dev libgtest-dev libpugixml-dev cmake; do
+# Build-only packages never become run-time dependencies (libebur128 is the tests' reference).
+for package in qt6-base-dev qt6-declarative-dev libgtest-dev libpugixml-dev cmake libebur128-1; do
   ! grep -qxF "$package" <<<"$depends" || fail "Depends names the build package $package"
 done
 
