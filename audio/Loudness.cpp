@@ -96,20 +96,36 @@ KWeighting KWeightingFor(std::uint32_t sampleRate) {
     return filter;
 }
 
-// How much each channel counts, by position (0: not measured).
+// How much each channel counts, by position (0: not measured), in the order Vorbis gives
+// its channels (the only files with more than two that are measured): front left, centre,
+// front right, then the surrounds, the rear and the LFE last. Side surrounds weigh 1.41 as
+// BS.1770 has them; rear channels count as fronts; the LFE and anything past eight channels
+// do not count.
 std::vector<double> ChannelWeights(int channels) {
     constexpr double kSurround = 1.41;
-    if (channels == 4) {
+    switch (channels) {
+    case 1:
+        return {1.0};
+    case 2:
+        return {1.0, 1.0};
+    case 3: // L C R
+        return {1.0, 1.0, 1.0};
+    case 4: // FL FR RL RR
         return {1.0, 1.0, kSurround, kSurround};
-    }
-    if (channels == 5) {
+    case 5: // FL C FR RL RR
         return {1.0, 1.0, 1.0, kSurround, kSurround};
+    case 6: // FL C FR RL RR LFE
+        return {1.0, 1.0, 1.0, kSurround, kSurround, 0.0};
+    case 7: // FL C FR SL SR RC LFE
+        return {1.0, 1.0, 1.0, kSurround, kSurround, 1.0, 0.0};
+    default: { // FL C FR SL SR RL RR LFE, and further channels of no set role
+        std::vector<double> weights(static_cast<std::size_t>(channels), 0.0);
+        const std::array<double, 8> byPosition = {1.0, 1.0, 1.0, kSurround, kSurround, 1.0, 1.0, 0.0};
+        std::copy_n(byPosition.begin(), std::min<std::size_t>(weights.size(), byPosition.size()),
+                    weights.begin());
+        return weights;
     }
-    std::vector<double> weights(static_cast<std::size_t>(channels), 0.0);
-    const std::array<double, 6> byPosition = {1.0, 1.0, 1.0, 0.0, kSurround, kSurround};
-    std::copy_n(byPosition.begin(), std::min<std::size_t>(weights.size(), byPosition.size()),
-                weights.begin());
-    return weights;
+    }
 }
 
 // The delay line of one channel's filter (direct form II).

@@ -33,12 +33,11 @@ float SuggestedVolume(std::optional<double> measuredLufs, float defaultVolume, f
 
 // The integrated loudness of a stream: K-weighting, the mean square of 400 ms blocks every
 // 100 ms, the absolute gate at -70 LUFS and the relative gate 10 LU under the mean of the
-// blocks above it. The figures are those of libebur128 (to a millionth of a LU), including
-// its channel roles by position: left, right, centre, (unused), left surround, right
-// surround, further channels unused; 4 channels are left, right and the two surrounds, 5
-// channels left, right, centre and the two surrounds. Surround channels weigh 1.41. (Vorbis
-// orders 5.1 as left, centre, right, left surround, right surround, LFE: by position, its
-// left surround goes unused and its LFE weighs as a surround, as libebur128 counts it.)
+// blocks above it. The figures are those of libebur128 (to a millionth of a LU) given the
+// same channel roles. The roles are those of Vorbis's channel order: mono and stereo count
+// every channel; 3 channels are left, centre, right; 4 left, right and two surrounds; 5
+// left, centre, right and two surrounds; 5.1 the same and the LFE, which does not count;
+// 6.1 and 7.1 add rear channels that count as fronts. Surround channels weigh 1.41.
 class LoudnessMeter {
 public:
     // False from Ok() for a format that cannot be measured: no channels or more than 64, a

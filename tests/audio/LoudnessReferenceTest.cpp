@@ -36,6 +36,24 @@ std::optional<double> Reference(const Signal& signal) {
     if (state == nullptr) {
         return std::nullopt;
     }
+    // Vorbis's channel order, which libebur128 does not assume beyond four channels.
+    const std::vector<std::vector<int>> roles = {
+        {},
+        {EBUR128_LEFT, EBUR128_RIGHT, EBUR128_CENTER, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND},
+        {EBUR128_LEFT, EBUR128_CENTER, EBUR128_RIGHT, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND,
+         EBUR128_UNUSED},
+        {EBUR128_LEFT, EBUR128_CENTER, EBUR128_RIGHT, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND,
+         EBUR128_CENTER, EBUR128_UNUSED},
+        {EBUR128_LEFT, EBUR128_CENTER, EBUR128_RIGHT, EBUR128_LEFT_SURROUND, EBUR128_RIGHT_SURROUND,
+         EBUR128_CENTER, EBUR128_CENTER, EBUR128_UNUSED},
+    };
+    const std::size_t layout = signal.channels >= 5 ? std::min(signal.channels, 8) - 4 : 0;
+    for (std::size_t c = 0; c < roles[layout].size(); ++c) {
+        ebur128_set_channel(state, static_cast<unsigned>(c), roles[layout][c]);
+    }
+    for (int c = 8; c < signal.channels; ++c) {
+        ebur128_set_channel(state, static_cast<unsigned>(c), EBUR128_UNUSED);
+    }
     ebur128_add_frames_float(state, signal.samples.data(), signal.Frames());
     double lufs = 0;
     const int result = ebur128_loudness_global(state, &lufs);
@@ -153,9 +171,8 @@ std::vector<Case> Cases() {
                  Make(channels, rate, {PinkishNoise(3.3, -18, 2.0)}), std::nullopt});
         }
     }
-    // Every layout libebur128 gives roles of its own: 4 and 5 channels, the unused fourth of
-    // six, and the seventh and eighth, which do not count.
-    for (const int channels : {3, 4, 5, 7, 8}) {
+    // Every layout of Vorbis's channel order, and channels past the eighth that do not count.
+    for (const int channels : {3, 4, 5, 7, 8, 10}) {
         cases.push_back({"noise, " + std::to_string(channels) + " channels",
                          Make(channels, 44100, {PinkishNoise(2.7, -20, 3.0)}), std::nullopt});
     }
