@@ -138,11 +138,13 @@ void LoudnessController::Finish(const std::string& key, const Measurement& measu
             ListEntry measured = entry;
             measured.Loudness = measurement.lufs;
             measured.LoudnessStamp = measurement.stamp;
-            // A track that still has the volume every new track gets (a WEM file added as
-            // it is) takes the levelled volume, as a converted one does when it is added.
-            if (measured.Volume == kDefaultVolume) {
+            // A WEM file added as it is in this run, whose volume is still the one every new
+            // track gets, takes the levelled volume, as a converted one does when it is
+            // added. A volume from the list file or set by the user stays.
+            if (measured.VolumeProposed && measured.Volume == kDefaultVolume) {
                 measured.Volume = LevelledVolume(measurement.lufs);
             }
+            measured.VolumeProposed = false;
             list_.StoreAt(row, std::move(measured));
         }
     }
@@ -173,6 +175,7 @@ LoudnessController::EvenOutResult LoudnessController::EvenOut() {
         }
         ListEntry levelled = entry;
         levelled.Volume = volume;
+        levelled.VolumeProposed = false;
         levelled.Kept.volume.reset(); // a volume the list file held as text is set now
         changes.emplace_back(row, std::move(levelled));
     }

@@ -55,6 +55,10 @@ struct ListEntry {
     // is back.
     std::string Unavailable;
     KeptListText Kept; // what the list file held that this version does not use
+    // The volume is the one every new track gets, not one the user chose: a WEM file added
+    // in this run and not edited since. Once its loudness is measured it takes the levelled
+    // volume. Never written to the list file: a track loaded from it keeps its volume.
+    bool VolumeProposed = false;
 
     bool operator==(const ListEntry&) const = default;
 };

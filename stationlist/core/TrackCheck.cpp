@@ -108,6 +108,7 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     entry.SampleRate = facts.sampleRate;
     entry.Samples = facts.samples;
     entry.Kept = request.Kept;
+    entry.VolumeProposed = request.NewlyAdded;
     result.entry = std::move(entry);
     return result;
 }

@@ -132,6 +132,7 @@ void TrackPropertiesEditor::Close(const QString& tag, int selected) {
     ListEntry track = list_.at(selected);
     track.Name = name_.toStdString();
     track.Volume = static_cast<float>(volume_);
+    track.VolumeProposed = false; // what the user saved is theirs, even the default
     track.Duration = length_;
     // The user has set both numbers now: a text the list file held for one is gone.
     track.Kept.volume.reset();
@@ -166,6 +167,7 @@ void TrackPropertiesEditor::CopyVolumeToAll(int selected) {
     for (int position = 0; position < list_.count(); ++position) {
         ListEntry track = list_.at(position);
         track.Volume = volume;
+        track.VolumeProposed = false;
         track.Kept.volume.reset();
         records.emplace_back(position, std::move(track));
     }

@@ -398,6 +398,10 @@ void PlaybackTest::measuredWemTakesLevelledVolume() {
     f.Add(kStereo);
     f.Add(kMono);
     f.SetVolume(1, -3.0f); // set by the user before the measurement came
+    // A track from the list file whose volume happens to be the default one: the user's.
+    CheckedTrack listed = CheckTrack(testsupport::ListedFile(kMono, "listed", kDefaultVolume, 0, "0-23"));
+    QVERIFY(listed.entry);
+    f.window->StationList().Append(*listed.entry);
     QCOMPARE(f.window->StationList().at(0).Volume, kDefaultVolume);
     QTRY_VERIFY(!f.window->loudness()->Measuring());
     const ListEntry& added = f.window->StationList().at(0);
@@ -405,6 +409,8 @@ void PlaybackTest::measuredWemTakesLevelledVolume() {
     QCOMPARE(added.Volume, LevelledVolume(added.Loudness));
     QVERIFY(added.Volume != kDefaultVolume);
     QCOMPARE(f.window->StationList().at(1).Volume, -3.0f);
+    QVERIFY(f.window->StationList().at(2).Loudness);
+    QCOMPARE(f.window->StationList().at(2).Volume, kDefaultVolume);
 }
 
 void PlaybackTest::loudnessMeasuredOnceAndShown() {
