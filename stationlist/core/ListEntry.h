@@ -50,6 +50,10 @@ struct ListEntry {
     // is back.
     std::string Unavailable;
     KeptListText Kept; // what the list file held that this version does not use
+    // Nonzero while the track's file is still being checked after the list file was read:
+    // the row shows "checking…", keeps what the list file said (and is written back so),
+    // and the check's result finds it by this number wherever it has moved meanwhile.
+    std::uint64_t Checking = 0;
 
     bool operator==(const ListEntry&) const = default;
 };
