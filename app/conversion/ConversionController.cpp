@@ -204,12 +204,14 @@ void ConversionController::ListFileRead(const std::shared_ptr<ListFile>& file) {
     StationListContents& contents = file->contents;
     list_.SetKept(std::move(contents.kept));
     std::vector<std::uint64_t> started;
+    std::vector<ListEntry> rows;
+    rows.reserve(contents.tracks.size());
     for (std::size_t i = 0; i < contents.tracks.size(); ++i) {
         TrackRequest& track = contents.tracks[i];
         // A number the list file holds as unreadable text is told with the file's problems;
         // the track stays, dimmed, and goes back into the file as it came.
         if (const auto problem = UnreadableNumberProblem(track.Kept)) {
-            list_.Append(UnavailableTrack(track, *problem));
+            rows.push_back(UnavailableTrack(track, *problem));
             continue;
         }
         const std::uint64_t id = ++lastCheck_;
@@ -218,9 +220,10 @@ void ConversionController::ListFileRead(const std::shared_ptr<ListFile>& file) {
         check.placeholder = UnavailableTrack(track, {});
         check.placeholder.Checking = id;
         check.request = std::move(track);
-        list_.Append(check.placeholder);
+        rows.push_back(check.placeholder);
         started.push_back(id);
     }
+    list_.Append(std::move(rows)); // in one go: the list lays them out once
     for (const std::string& problem : contents.problems) {
         fileProblems_.append(Text(problem));
     }

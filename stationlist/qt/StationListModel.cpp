@@ -65,6 +65,19 @@ void StationListModel::Append(ListEntry entry) {
     emit summaryChanged();
 }
 
+void StationListModel::Append(std::vector<ListEntry> entries) {
+    if (entries.empty()) {
+        return;
+    }
+    const int first = count();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(entries.size()) - 1);
+    entries_.insert(entries_.end(), std::make_move_iterator(entries.begin()),
+                    std::make_move_iterator(entries.end()));
+    endInsertRows();
+    emit countChanged();
+    emit summaryChanged();
+}
+
 void StationListModel::InsertAt(int position, ListEntry entry) {
     position = std::clamp(position, 0, count());
     beginInsertRows(QModelIndex(), position, position);

@@ -48,6 +48,8 @@ public:
     bool overLegacyLimit() const;
 
     void Append(ListEntry entry);
+    // Appends several at once (a view lays them out once).
+    void Append(std::vector<ListEntry> entries);
     void InsertAt(int position, ListEntry entry);
     void RemoveAt(int position);
     void StoreAt(int position, ListEntry entry);
