@@ -191,13 +191,17 @@ void ConversionController::LoadStationList(const fs::path& path, const NumberSym
     checks_.Run([this, file, path, symbols](const BackgroundJobs::StopFlag&) {
         file->contents = ReadStationList(path, symbols);
         file->done = true;
-        Post(this, [this, file] { ListFileRead(file); });
+        Post(this, [this, file] {
+            if (!checks_.Stopped()) {
+                ListFileRead(file); // closing takes it in itself, or leaves the file as it is
+            }
+        });
     });
 }
 
-void ConversionController::ListFileRead(const std::shared_ptr<ListFile>& file) {
-    if (listRead_ || file != listFile_ || checks_.Stopped()) {
-        return; // taken in already, or closing came first: the file stays as it is
+void ConversionController::ListFileRead(std::shared_ptr<ListFile> file) {
+    if (listRead_ || file != listFile_) {
+        return; // taken in already (closing came first)
     }
     listRead_ = true;
     listFile_.reset();
@@ -231,7 +235,7 @@ void ConversionController::ListFileRead(const std::shared_ptr<ListFile>& file) {
     for (const std::uint64_t id : started) {
         StartCheck(id);
     }
-    if (checksLeft_ == 0) {
+    if (checksLeft_ == 0 && !checks_.Stopped()) {
         ChecksDone();
     }
 }

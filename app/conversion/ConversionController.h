@@ -60,6 +60,8 @@ public:
     // The list file has been read and its tracks are in the list (some maybe still being
     // checked): from now on the list may be written back.
     bool listRead() const { return listRead_; }
+    // Shutdown() has run: nothing new starts.
+    bool shutDown() const { return checks_.Stopped(); }
     // How many tracks are checked at once.
     static constexpr int kCheckThreads = 4;
     // Runs on the worker before each track of the list file is checked (tests: a slow drive).
@@ -99,7 +101,7 @@ private:
     void Finish(bool cancelled);
 
     // Loading: the list file's tracks enter the list, still to be checked.
-    void ListFileRead(const std::shared_ptr<ListFile>& file);
+    void ListFileRead(std::shared_ptr<ListFile> file); // by value: it lets go of listFile_
     void StartCheck(std::uint64_t id);
     void TrackChecked(std::uint64_t id, CheckedTrack checked, bool makeCopy);
     // A check's record and messages; `track` as it was checked.

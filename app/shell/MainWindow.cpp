@@ -109,7 +109,9 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     // The list is saved as the user goes once its file's tracks are in.
     connect(&conversion_, &ConversionController::listArrived, this, [this] {
         autosave_.Start();
-        AddUserFiles(std::exchange(filesAfterList_, {}));
+        if (!conversion_.shutDown()) {
+            AddUserFiles(std::exchange(filesAfterList_, {}));
+        }
     });
     packageController_.SetSavedNotice(
         [this](const QString& message, const QString& path) { ShowSaved(message, path); });

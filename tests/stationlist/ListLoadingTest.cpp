@@ -220,6 +220,30 @@ private slots:
         QCOMPARE(ReadAll(ListPath()), read);
     }
 
+    // Closing right after the game is chosen, before the window has taken in the list file
+    // it read meanwhile: the list still goes back into the file (here rewritten in this
+    // version's form, the original kept aside).
+    void closingRightAfterChoosingKeepsTheList() {
+        const QByteArray read = ReadAll(ListPath()).mid(3); // without the byte-order mark
+        {
+            QFile file(ListPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(read);
+        }
+        window_ = std::make_unique<MainWindow>(base_->path());
+        window_->Show();
+        window_->buttonSelGame_Click(QStringLiteral("0"));
+        QTest::qSleep(200); // the worker reads the file; the window has not looked yet
+        QCOMPARE(window_->StationList().count(), 0);
+        window_->Window()->close();
+        QVERIFY(window_->Closing().Ended());
+        QCOMPARE(ReadAll(ListPath() + QStringLiteral(".bak")), read);
+        const QByteArray saved = ReadAll(ListPath());
+        QVERIFY(saved.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(saved.contains("Name=\"gone\""));
+        QVERIFY(saved.contains("<Fade Seconds=\"2\""));
+    }
+
     // A row removed while it is checked stays removed when its check comes in, and its
     // problem is not told; taking the removal back brings it in, checked.
     void resultForARemovedRowIsDropped() {
