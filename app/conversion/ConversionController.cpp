@@ -199,7 +199,7 @@ void ConversionController::LoadStationList(const fs::path& path, const NumberSym
     });
 }
 
-void ConversionController::ListFileRead(std::shared_ptr<ListFile> file) {
+void ConversionController::ListFileRead(const std::shared_ptr<ListFile>& file) {
     if (listRead_ || file != listFile_) {
         return; // taken in already (closing came first)
     }
@@ -540,7 +540,8 @@ void ConversionController::Shutdown() {
         // The list file is being read: its tracks join the list if it comes in a moment.
         checks_.Wait(kShutdownWaitMs);
         if (listFile_->done) {
-            ListFileRead(listFile_);
+            const std::shared_ptr<ListFile> file = listFile_; // ListFileRead lets go of the member
+            ListFileRead(file);
         }
     }
     if (batch_) {

@@ -101,7 +101,7 @@ private:
     void Finish(bool cancelled);
 
     // Loading: the list file's tracks enter the list, still to be checked.
-    void ListFileRead(std::shared_ptr<ListFile> file); // by value: it lets go of listFile_
+    void ListFileRead(const std::shared_ptr<ListFile>& file);
     void StartCheck(std::uint64_t id);
     void TrackChecked(std::uint64_t id, CheckedTrack checked, bool makeCopy);
     // A check's record and messages; `track` as it was checked.
