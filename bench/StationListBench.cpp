@@ -1,5 +1,6 @@
 // How long 900 tracks keep the window busy: adding them (picker, drop), loading the
-// list file at game selection, and saving it at closing.
+// list file at game selection, and saving it at closing; and the window's longest pause
+// while it loads a list of 300.
 //
 //   cmake --build build --target stationlist_bench && build/bench/stationlist_bench
 //
@@ -14,14 +15,19 @@
 #include "stationlist/qt/TrackAdding.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 Q_IMPORT_QML_PLUGIN(WavelorePlugin)
 
@@ -82,15 +88,18 @@ struct ListInView {
 // The window's way in, as the picker and the list file take it; returns once the batch is in.
 void AddThroughWindow(StationListModel& model, const QStringList& paths) {
     ConversionController adding(model, kIgnore);
+    // WEM files are checked without the progress overlay: the batch's end tells.
+    bool finished = false;
+    QObject::connect(&adding, &ConversionController::finished, [&finished] { finished = true; });
     adding.AddFiles(paths);
-    while (adding.busy()) {
+    while (!finished) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 void LoadThroughWindow(StationListModel& model, const std::filesystem::path& path) {
     ConversionController adding(model, kIgnore);
     adding.LoadStationList(path, NumberSymbols{});
-    while (adding.busy()) {
+    while (adding.busy() || adding.loading()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
@@ -218,7 +227,9 @@ void BM_Load900InWindow(benchmark::State& state) {
         state.ResumeTiming();
 
         window->buttonSelGame_Click(QStringLiteral("0"));
-        QCoreApplication::processEvents();
+        while (window->conversion()->loading()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
 
         state.PauseTiming();
         const bool complete = window->StationList().count() == kTracks;
@@ -231,6 +242,98 @@ void BM_Load900InWindow(benchmark::State& state) {
     }
 }
 
+// The longest the window's thread does not answer: the largest gap between the ticks of a
+// 10 ms timer while the window loads a list (the rest of a gap is work the thread did).
+class PauseMeter {
+public:
+    PauseMeter() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        clock_.start();
+        timer_.start();
+    }
+    void Tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    double LongestMs() {
+        Tick();
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Choosing a game with a 300-track list file: how long until the rows show, until every
+// track is checked, and the window's longest pause meanwhile. `slowDrive`: every track's
+// check first waits 20 ms, as on a drive that has to spin up or a network share.
+void LoadPause(benchmark::State& state, bool slowDrive) {
+    constexpr int kListed = 300;
+    QTemporaryDir base;
+    std::vector<ListEntry> tracks = Tracks();
+    tracks.resize(kListed);
+    WriteStationList(base.filePath(QStringLiteral("Wavelore.xml")).toStdString(), tracks,
+                     SystemNumberSymbols());
+    std::vector<double> pauses;
+    std::vector<double> shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<MainWindow>(base.path());
+        window->Show();
+        if (slowDrive) {
+            window->conversion()->SetCheckHook(
+                [](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        QElapsedTimer clock;
+        clock.start();
+        PauseMeter meter;
+        window->buttonSelGame_Click(QStringLiteral("0"));
+        while (window->StationList().count() < kListed) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        shown.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        while (window->conversion()->loading()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        pauses.push_back(meter.LongestMs());
+
+        state.PauseTiming();
+        const bool complete = window->StationList().CheckingCount() == 0;
+        window.reset(); // the closing writes the list back, untimed
+        state.ResumeTiming();
+        if (!complete) {
+            state.SkipWithError("not every track was checked");
+            break;
+        }
+    }
+    // Medians: a machine busy with other work stretches single pauses now and then.
+    state.counters["longest_pause_ms"] = Median(pauses);
+    state.counters["worst_pause_ms"] = pauses.empty() ? 0 : *std::max_element(pauses.begin(), pauses.end());
+    state.counters["rows_shown_ms"] = Median(shown);
+}
+void BM_Load300Pause(benchmark::State& state) {
+    LoadPause(state, false);
+}
+void BM_Load300PauseSlowDrive(benchmark::State& state) {
+    LoadPause(state, true);
+}
+
 BENCHMARK(BM_Add900Picked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Add900PickedInView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read900)->Unit(benchmark::kMillisecond);
@@ -238,6 +341,8 @@ BENCHMARK(BM_Load900InView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save900)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Drop900InWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load900InWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load300Pause)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_Load300PauseSlowDrive)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

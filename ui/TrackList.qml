@@ -248,15 +248,15 @@ Rectangle {
             required property string summary
             required property string measuringSummary
             required property bool unavailable
+            // The list file's track whose file is still being checked: its name shows, the
+            // rest fills in once the check is done.
+            required property bool checking
             readonly property bool selected: MainWindow.trackSelection.rows.includes(index)
             readonly property bool current: MainWindow.trackSelection.current === index
             readonly property bool playing: MainWindow.playback.playingRow === index
             // The revision makes the row ask again whenever the measured rows change.
             readonly property bool measuring: MainWindow.loudness.measuringRevision >= 0
                                               && MainWindow.loudness.isMeasuring(index)
-            // The track is still being looked at (its file read in the background): its
-            // tooltip says only that. Nothing sets it yet.
-            property bool checking: false
             objectName: "mainListRow" + index
             width: frame.rowWidth
             height: cells.height + 2 + 4 + (playing ? progressLine.height : 0)
@@ -283,9 +283,17 @@ Rectangle {
                     // A track whose file is missing stays listed, dimmed; its tooltip says why.
                     opacity: row.unavailable ? Theme.disabledOpacity : 1
                     Cell { id: nameText; width: frame.columnWidths[0]; leftPadding: 24; text: row.name }
-                    Cell { width: frame.columnWidths[1]; text: row.volume }
-                    Cell { width: frame.columnWidths[2]; text: row.duration }
-                    Cell { width: frame.columnWidths[3]; text: row.conditionR }
+                    Cell { width: frame.columnWidths[1]; text: row.volume; visible: !row.checking }
+                    Cell { width: frame.columnWidths[2]; text: row.duration; visible: !row.checking }
+                    Cell { width: frame.columnWidths[3]; text: row.conditionR; visible: !row.checking }
+                    Cell {
+                        objectName: "checkingText"
+                        visible: row.checking
+                        width: frame.columnWidths[1] + frame.columnWidths[2] + frame.columnWidths[3]
+                        text: "checking\u2026"
+                        font.italic: true
+                        opacity: Theme.disabledOpacity
+                    }
                 }
             }
             MouseArea {

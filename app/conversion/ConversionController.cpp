@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -65,9 +66,10 @@ struct ConversionController::Item {
     Kind kind = Kind::Wem;
     std::string path;
     QString problem;
-    bool probe = false;        // a picked or dropped file: the worker finds out its kind
-    bool convert = false;      // a job runs for it
-    std::size_t listIndex = 0; // ListTrack: its place in the list file's tracks
+    bool probe = false;          // a picked or dropped file: the worker finds out its kind
+    bool convert = false;        // a job runs for it
+    std::uint64_t listCheck = 0; // ListTrack: the check of its row
+    TrackRequest request;        // ListTrack: the track as the list file has it
 
     // Written by the worker; read on the window's thread once `done` is set.
     ConvertedTrack converted;
@@ -86,7 +88,23 @@ struct ConversionController::Batch {
     fs::path packagesFolder; // where the music of opened packages goes
     bool fromList = false;
     bool showProgress = true;
-    StationListContents contents; // the list file's tracks, for a batch from the list file
+};
+
+// One track of the list file on its way into the list.
+struct ConversionController::ListCheck {
+    std::size_t index = 0; // its place in the list file, for the order of the messages
+    TrackRequest request;  // as the list file has it
+    ListEntry placeholder; // the row while it is checked
+    bool done = false;     // `result` holds the checked record
+    bool shown = false;    // its row was there when it was filled in: its messages are told
+    ListEntry result;      // the row once checked
+    QStringList messages;  // what its check has to tell
+};
+
+// The list file as a worker read it.
+struct ConversionController::ListFile {
+    StationListContents contents;
+    std::atomic<bool> done{false};
 };
 
 ConversionController::ConversionController(StationListModel& list, InfoDialog inform, QObject* parent)
@@ -95,9 +113,31 @@ ConversionController::ConversionController(StationListModel& list, InfoDialog in
       jobs_(QThread::idealThreadCount()) {
     progressTimer_.setInterval(kProgressInterval);
     connect(&progressTimer_, &QTimer::timeout, this, &ConversionController::UpdateProgress);
+    // A removal of rows still being checked, taken back after their checks were done, brings
+    // back "checking…" rows: they are filled in at once.
+    const auto returned = [this](int first, int last) {
+        if (fillInQueued_) {
+            return;
+        }
+        for (int row = std::max(first, 0); row <= last && row < list_.count(); ++row) {
+            const auto found = listChecks_.find(list_.at(row).Checking);
+            if (found != listChecks_.end() && found->second.done) {
+                fillInQueued_ = true;
+                QMetaObject::invokeMethod(this, &ConversionController::FillInReturnedRows,
+                                          Qt::QueuedConnection);
+                return;
+            }
+        }
+    };
+    connect(&list_, &QAbstractItemModel::rowsInserted, this,
+            [returned](const QModelIndex&, int first, int last) { returned(first, last); });
+    connect(
+        &list_, &QAbstractItemModel::dataChanged, this,
+        [returned](const QModelIndex& first, const QModelIndex& last) { returned(first.row(), last.row()); });
 }
 
 ConversionController::~ConversionController() {
+    checks_.Stop();
     if (batch_) {
         batch_->cancel = true;
     }
@@ -132,29 +172,221 @@ void ConversionController::AddFiles(const QStringList& paths) {
 }
 
 void ConversionController::LoadStationList(const fs::path& path, const NumberSymbols& symbols) {
-    auto batch = std::make_shared<Batch>();
-    batch->fromList = true;
-    batch->contents = ReadStationList(path, symbols);
-    for (std::size_t i = 0; i < batch->contents.tracks.size(); ++i) {
-        const TrackRequest& track = batch->contents.tracks[i];
-        // A converted file is only a copy: when it is gone (a cleaned-up data folder, another
-        // machine) it is made again from the music it came from.
-        // So is one plainly changed since it was made.
-        if ((!IsFile(track.FileName) || ConvertedCopyChanged(track.FileName)) && track.Source &&
-            IsFile(*track.Source)) {
-            auto item = std::make_unique<Item>();
-            item->kind = Item::Kind::ListTrack;
-            item->path = *track.Source;
-            item->convert = true;
-            item->listIndex = i;
-            batch->items.push_back(std::move(item));
+    if (loading_ || listRead_) {
+        return; // a run loads its list once
+    }
+    loading_ = true;
+    emit loadingChanged();
+    // Even reading the file waits for the drive it is on: a worker does it.
+    auto file = std::make_shared<ListFile>();
+    listFile_ = file;
+    checks_.Run([this, file, path, symbols](const BackgroundJobs::StopFlag&) {
+        file->contents = ReadStationList(path, symbols);
+        file->done = true;
+        Post(this, [this, file] {
+            if (!checks_.Stopped()) {
+                ListFileRead(file); // closing takes it in itself, or leaves the file as it is
+            }
+        });
+    });
+}
+
+void ConversionController::ListFileRead(const std::shared_ptr<ListFile>& file) {
+    if (listRead_ || file != listFile_) {
+        return; // taken in already (closing came first)
+    }
+    listRead_ = true;
+    listFile_.reset();
+    StationListContents& contents = file->contents;
+    list_.SetKept(std::move(contents.kept));
+    std::vector<std::uint64_t> started;
+    std::vector<ListEntry> rows;
+    rows.reserve(contents.tracks.size());
+    for (std::size_t i = 0; i < contents.tracks.size(); ++i) {
+        TrackRequest& track = contents.tracks[i];
+        // A number the list file holds as unreadable text is told with the file's problems;
+        // the track stays, dimmed, and goes back into the file as it came.
+        if (const auto problem = UnreadableNumberProblem(track.Kept)) {
+            rows.push_back(UnavailableTrack(track, *problem));
+            continue;
+        }
+        const std::uint64_t id = ++lastCheck_;
+        ListCheck& check = listChecks_[id];
+        check.index = i;
+        check.placeholder = UnavailableTrack(track, {});
+        check.placeholder.Checking = id;
+        check.request = std::move(track);
+        rows.push_back(check.placeholder);
+        started.push_back(id);
+    }
+    list_.Append(std::move(rows)); // in one go: the list lays them out once
+    for (const std::string& problem : contents.problems) {
+        fileProblems_.append(Text(problem));
+    }
+    emit listArrived();
+    for (const std::uint64_t id : started) {
+        StartCheck(id);
+    }
+    if (checksLeft_ == 0 && !checks_.Stopped()) {
+        ChecksDone();
+    }
+}
+
+void ConversionController::StartCheck(std::uint64_t id) {
+    const ListCheck& check = listChecks_.at(id);
+    const bool queued = checks_.Run(
+        [this, id, track = check.request, hook = checkHook_](const BackgroundJobs::StopFlag& stop) {
+            if (hook) {
+                hook(track.FileName);
+            }
+            if (stop) {
+                return; // closing: the row goes back into the file as it came
+            }
+            // A converted file is only a copy: when it is gone (a cleaned-up data folder, another
+            // machine) it is made again from the music it came from. So is one plainly changed
+            // since it was made.
+            const bool makeCopy = (!IsFile(track.FileName) || ConvertedCopyChanged(track.FileName)) &&
+                                  track.Source && IsFile(*track.Source);
+            CheckedTrack checked = CheckTrack(track);
+            Post(this, [this, id, checked = std::move(checked), makeCopy]() mutable {
+                TrackChecked(id, std::move(checked), makeCopy);
+            });
+        });
+    if (queued) {
+        ++checksLeft_;
+    }
+}
+
+void ConversionController::TrackChecked(std::uint64_t id, CheckedTrack checked, bool makeCopy) {
+    const auto found = listChecks_.find(id);
+    if (found == listChecks_.end() || found->second.done || !loading_) {
+        return;
+    }
+    ListCheck& check = found->second;
+    Take(check, checked, check.request);
+    if (makeCopy) {
+        toCopyAgain_.push_back(id); // the row stays "checking…" until the copy is made
+    } else {
+        check.done = true;
+        FillIn(id);
+    }
+    if (--checksLeft_ == 0) {
+        ChecksDone();
+    }
+}
+
+void ConversionController::Take(ListCheck& check, CheckedTrack& checked, const TrackRequest& track) {
+    check.messages.clear();
+    for (const std::string& message : checked.messages) {
+        QString text = Text(message);
+        if (!checked.entry) {
+            text += QStringLiteral(" The track stays in the list, dimmed, until its file can be used again.");
+        }
+        check.messages.append(text);
+    }
+    // Nothing the user set up is dropped because a drive is not mounted: the track stays,
+    // and goes back into the file as it came.
+    check.result =
+        checked.entry
+            ? std::move(*checked.entry)
+            : UnavailableTrack(track, checked.messages.empty() ? std::string() : checked.messages.front());
+}
+
+void ConversionController::FillIn(std::uint64_t id) {
+    ListCheck& check = listChecks_.at(id);
+    const int row = list_.RowOfCheck(id);
+    if (row < 0) {
+        return; // removed meanwhile: the result waits in case the removal is taken back
+    }
+    check.shown = true;
+    // What the user changed on the row while it was checked stays.
+    const ListEntry& now = list_.at(row);
+    const ListEntry& before = check.placeholder;
+    ListEntry entry = check.result;
+    if (now.Name != before.Name) {
+        entry.Name = now.Name;
+    }
+    if (now.Volume != before.Volume || now.Kept.volume != before.Kept.volume) {
+        entry.Volume = now.Volume;
+        entry.Kept.volume = now.Kept.volume;
+    }
+    if (now.Duration != before.Duration || now.Kept.duration != before.Kept.duration) {
+        entry.Duration = now.Duration;
+        entry.Kept.duration = now.Kept.duration;
+    }
+    if (now.Condition != before.Condition) {
+        entry.Condition = now.Condition;
+        entry.ConditionR = now.ConditionR;
+    }
+    entry.Checking = 0;
+    list_.FillIn(row, std::move(entry));
+}
+
+void ConversionController::FillInReturnedRows() {
+    fillInQueued_ = false;
+    for (int row = 0; row < list_.count(); ++row) {
+        const std::uint64_t id = list_.at(row).Checking;
+        if (const auto found = listChecks_.find(id); found != listChecks_.end() && found->second.done) {
+            FillIn(id);
         }
     }
-    if (busy()) {
-        // Loading comes first in a run; should a batch run anyway, its tracks stay as listed.
-        batch->items.clear();
+}
+
+void ConversionController::ChecksDone() {
+    std::vector<std::uint64_t> copies = std::move(toCopyAgain_);
+    toCopyAgain_.clear();
+    // Loading comes first in a run; should a batch of the user's run anyway, those tracks stay
+    // as checked.
+    if (copies.empty() || batch_) {
+        for (const std::uint64_t id : copies) {
+            listChecks_.at(id).done = true;
+            FillIn(id);
+        }
+        FinishLoading(true);
+        return;
+    }
+    auto batch = std::make_shared<Batch>();
+    batch->fromList = true;
+    for (const std::uint64_t id : copies) {
+        const ListCheck& check = listChecks_.at(id);
+        auto item = std::make_unique<Item>();
+        item->kind = Item::Kind::ListTrack;
+        item->path = *check.request.Source;
+        item->convert = true;
+        item->listCheck = id;
+        item->request = check.request;
+        batch->items.push_back(std::move(item));
     }
     Start(batch);
+}
+
+void ConversionController::FinishLoading(bool tell) {
+    if (!loading_) {
+        return;
+    }
+    loading_ = false;
+    if (tell) {
+        std::vector<const ListCheck*> checks;
+        for (const auto& [id, check] : listChecks_) {
+            if (check.shown) {
+                checks.push_back(&check);
+            }
+        }
+        std::sort(checks.begin(), checks.end(),
+                  [](const ListCheck* a, const ListCheck* b) { return a->index < b->index; });
+        MessageBatch messages(inform_); // tells at the end of this block
+        const InfoDialog collect = messages.Collect();
+        for (const ListCheck* check : checks) {
+            for (const QString& message : check->messages) {
+                collect(QStringLiteral("Add music"), message);
+            }
+        }
+        for (const QString& problem : fileProblems_) {
+            collect(QStringLiteral("Station list"), problem);
+        }
+    }
+    fileProblems_.clear();
+    emit loadingChanged();
 }
 
 void ConversionController::Start(const std::shared_ptr<Batch>& batch) {
@@ -202,9 +434,14 @@ void ConversionController::Start(const std::shared_ptr<Batch>& batch) {
             } else {
                 try {
                     item->converted = ConvertToFolder(item->path, batch->folder, {}, control);
-                    if (item->kind == Item::Kind::Audio &&
-                        item->converted.result.outcome == ConversionOutcome::Converted) {
+                    if (item->converted.result.outcome != ConversionOutcome::Converted) {
+                        // reported below, or the list file's track stays as checked
+                    } else if (item->kind == Item::Kind::Audio) {
                         item->checked = CheckTrack(ConvertedTrackRequest(item->path, item->converted, true));
+                    } else if (item->kind == Item::Kind::ListTrack) {
+                        TrackRequest again = item->request;
+                        again.FileName = item->converted.wemPath.string();
+                        item->checked = CheckTrack(again);
                     }
                 } catch (const std::exception& e) {
                     // Out of memory, say: the file is reported, and the batch still ends.
@@ -289,13 +526,23 @@ void ConversionController::RequestStop() {
 }
 
 void ConversionController::Shutdown() {
-    if (!batch_) {
-        return;
+    // Checks still queued or running end; their rows go back into the file as they came.
+    checks_.Stop();
+    if (listFile_) {
+        // The list file is being read: its tracks join the list if it comes in a moment.
+        checks_.Wait(kShutdownWaitMs);
+        if (listFile_->done) {
+            const std::shared_ptr<ListFile> file = listFile_; // ListFileRead lets go of the member
+            ListFileRead(file);
+        }
     }
-    batch_->cancel = true;
-    jobs_.Wait(kShutdownWaitMs);
-    ++serial_; // the workers' queued ends find nothing left to do
-    Finish(true);
+    if (batch_) {
+        batch_->cancel = true;
+        jobs_.Wait(kShutdownWaitMs);
+        ++serial_; // the workers' queued ends find nothing left to do
+        Finish(true);
+    }
+    FinishLoading(false);
 }
 
 void ConversionController::Finish(bool cancelled) {
@@ -304,15 +551,20 @@ void ConversionController::Finish(bool cancelled) {
     SetBusy(false);
 
     if (batch->fromList) {
-        // Every track of the list file goes in, converted or not, so that none is lost when
-        // the list is saved; one whose file could not be made again is reported as missing.
-        for (const Item* item : batch->toConvert) {
-            if (item->done && item->converted.result.outcome == ConversionOutcome::Converted) {
-                batch->contents.tracks[item->listIndex].FileName = item->converted.wemPath.string();
+        // Every track of the list file stays, converted or not, so that none is lost when the
+        // list is saved; one whose file could not be made again is told as checked before.
+        for (Item* item : batch->toConvert) {
+            ListCheck& check = listChecks_.at(item->listCheck);
+            if (item->done && item->checked) {
+                TrackRequest again = item->request;
+                again.FileName = item->converted.wemPath.string();
+                Take(check, *item->checked, again);
             }
+            check.done = true;
+            FillIn(item->listCheck);
         }
-        AddStationListTracks(list_, inform_, batch->contents);
         emit finished();
+        FinishLoading(!cancelled);
         return;
     }
 

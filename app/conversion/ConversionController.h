@@ -12,7 +12,11 @@
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class StationListModel;
 
@@ -22,10 +26,16 @@ class StationListModel;
 // on worker threads, one file per core, while the progress overlay shows them; the tracks
 // of a batch enter the list in their order once the batch is done, and every problem of the
 // batch is told in one message.
+//
+// Loading the list file reads it and checks its tracks on workers as well: the tracks show at
+// once as "checking…" rows, in their order, and each fills in when its check is done.
 class ConversionController : public LongTask {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by MainWindow")
+    // From LoadStationList until every track of the list file is checked (and the converted
+    // copies that were gone are made again).
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:
     // `list` must outlive the controller.
@@ -41,8 +51,21 @@ public:
     // with the volume that evens out their loudness, and the tracks of packages (.qpk) with
     // what each package kept of them. Ignored while a batch runs.
     void AddFiles(const QStringList& paths);
-    // The list file's tracks, converting again those whose converted file is gone.
+    // The list file's tracks, converting again those whose converted file is gone. Returns
+    // at once: the file is read on a worker, its tracks enter the list as rows still being
+    // checked, and the checks run on workers, a few at a time. Their messages come in one,
+    // once every track is in.
     void LoadStationList(const std::filesystem::path& path, const NumberSymbols& symbols);
+    bool loading() const { return loading_; }
+    // The list file has been read and its tracks are in the list (some maybe still being
+    // checked): from now on the list may be written back.
+    bool listRead() const { return listRead_; }
+    // Shutdown() has run: nothing new starts.
+    bool shutDown() const { return checks_.Stopped(); }
+    // How many tracks are checked at once.
+    static constexpr int kCheckThreads = 4;
+    // Runs on the worker before each track of the list file is checked (tests: a slow drive).
+    void SetCheckHook(std::function<void(const std::string& path)> hook) { checkHook_ = std::move(hook); }
 
     // The window is closing: stops a running batch and settles it at once, so that the
     // list saved next holds every track of the list file. Waits a moment for the
@@ -53,6 +76,9 @@ public:
 signals:
     // A batch has ended and its tracks are in the list (none when cancelled).
     void finished();
+    // The list file's tracks have entered the list (listRead()).
+    void listArrived();
+    void loadingChanged();
 
 protected:
     // The overlay's Cancel: the batch stops, nothing of it is added, and no file is left
@@ -62,6 +88,8 @@ protected:
 private:
     struct Item;
     struct Batch;
+    struct ListCheck;
+    struct ListFile;
 
     void Start(const std::shared_ptr<Batch>& batch);
     // On a worker: what a picked or dropped file is (WEM, audio to convert, or neither).
@@ -72,11 +100,38 @@ private:
     void ConversionDone(std::uint64_t serial);
     void Finish(bool cancelled);
 
+    // Loading: the list file's tracks enter the list, still to be checked.
+    void ListFileRead(const std::shared_ptr<ListFile>& file);
+    void StartCheck(std::uint64_t id);
+    void TrackChecked(std::uint64_t id, CheckedTrack checked, bool makeCopy);
+    // A check's record and messages; `track` as it was checked.
+    static void Take(ListCheck& check, CheckedTrack& checked, const TrackRequest& track);
+    // The checked record of a track into its row, with whatever the user changed meanwhile;
+    // nothing when the row is gone.
+    void FillIn(std::uint64_t id);
+    // Rows still showing "checking…" whose check is over (a removal taken back): filled in.
+    void FillInReturnedRows();
+    void ChecksDone();
+    void FinishLoading(bool tell);
+
     StationListModel& list_;
     InfoDialog inform_;
 
     std::uint64_t serial_ = 0;
     std::shared_ptr<Batch> batch_;
     QTimer progressTimer_;
+
+    bool loading_ = false;
+    bool listRead_ = false;
+    std::shared_ptr<ListFile> listFile_;
+    std::unordered_map<std::uint64_t, ListCheck> listChecks_; // by ListEntry::Checking
+    std::uint64_t lastCheck_ = 0;
+    int checksLeft_ = 0;
+    std::vector<std::uint64_t> toCopyAgain_; // checked tracks whose converted copy is made again
+    QStringList fileProblems_;               // the list file's own problems, told last
+    bool fillInQueued_ = false;
+    std::function<void(const std::string&)> checkHook_;
+
+    BackgroundJobs checks_{kCheckThreads};
     BackgroundJobs jobs_; // last: the conversions end before the rest goes
 };

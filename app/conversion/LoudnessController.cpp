@@ -37,6 +37,8 @@ LoudnessController::LoudnessController(StationListModel& list, int threads, QObj
     connect(&list_, &QAbstractItemModel::rowsRemoved, this, rowsShifted);
     connect(&list_, &QAbstractItemModel::rowsMoved, this, rowsShifted);
     connect(&list_, &QAbstractItemModel::modelReset, this, [this] { Queue(0, list_.count() - 1); });
+    // A track of the list file is measured once its check has said which file it is.
+    connect(&list_, &StationListModel::checked, this, [this](int row) { Queue(row, row); });
     Queue(0, list_.count() - 1);
 }
 
@@ -84,7 +86,7 @@ void LoudnessController::Queue(int first, int last) {
     for (int row = std::max(first, 0); row <= last && row < list_.count(); ++row) {
         const ListEntry& entry = list_.at(row);
         const std::string& key = Key(entry);
-        if (entry.Loudness || pending_.count(key) != 0) {
+        if (entry.Loudness || entry.Checking != 0 || pending_.count(key) != 0) {
             continue;
         }
         // Measured earlier in this run: a track added again, or one whose removal was undone,

@@ -6,7 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-ListAutosave::ListAutosave(const QAbstractItemModel& list, std::function<void()> save, QObject* parent)
+ListAutosave::ListAutosave(const QAbstractItemModel& list, std::function<void()> save, int notEditRole,
+                           QObject* parent)
     : QObject(parent), save_(std::move(save)) {
     timer_.setSingleShot(true);
     timer_.setInterval(kDelayMs);
@@ -14,7 +15,12 @@ ListAutosave::ListAutosave(const QAbstractItemModel& list, std::function<void()>
     connect(&list, &QAbstractItemModel::rowsInserted, this, &ListAutosave::Changed);
     connect(&list, &QAbstractItemModel::rowsRemoved, this, &ListAutosave::Changed);
     connect(&list, &QAbstractItemModel::rowsMoved, this, &ListAutosave::Changed);
-    connect(&list, &QAbstractItemModel::dataChanged, this, &ListAutosave::Changed);
+    connect(&list, &QAbstractItemModel::dataChanged, this,
+            [this, notEditRole](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (notEditRole < 0 || !roles.contains(notEditRole)) {
+                    Changed();
+                }
+            });
     connect(&list, &QAbstractItemModel::modelReset, this, &ListAutosave::Changed);
 }
 

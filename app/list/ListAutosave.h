@@ -14,7 +14,10 @@ class ListAutosave : public QObject {
 public:
     static constexpr int kDelayMs = 700;
 
-    ListAutosave(const QAbstractItemModel& list, std::function<void()> save, QObject* parent = nullptr);
+    // A change of the rows whose roles include `notEditRole` is no edit of the user's (a
+    // track's check filling in its row) and saves nothing by itself.
+    ListAutosave(const QAbstractItemModel& list, std::function<void()> save, int notEditRole = -1,
+                 QObject* parent = nullptr);
 
     // Nothing is saved before Start(): the list must have been loaded first.
     void Start();

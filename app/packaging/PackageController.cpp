@@ -95,6 +95,10 @@ void PackageController::MakePackage(int gameCode, PackageType type, const QStrin
     if (busy() || shutDown_) {
         return;
     }
+    if (auto refusal = CheckingTracksRefusal(list_)) {
+        inform_(QString::fromUtf8(kCreatePackageTitle), *refusal);
+        return;
+    }
     if (auto refusal = CheckStationList(list_.entries().size(), type)) {
         inform_(QString::fromUtf8(kCreatePackageTitle), QString::fromStdString(*refusal));
         return;

@@ -106,6 +106,13 @@ MainWindow::MainWindow(QString baseDirectory, QObject* parent)
     connect(&packageController_, &LongTask::busyChanged, this, shareCores);
     connect(&conversion_, &LongTask::busyChanged, this, shareCores);
     connect(&conversion_, &ConversionController::finished, this, &MainWindow::UserFilesAdded);
+    // The list is saved as the user goes once its file's tracks are in.
+    connect(&conversion_, &ConversionController::listArrived, this, [this] {
+        autosave_.Start();
+        if (!conversion_.shutDown()) {
+            AddUserFiles(std::exchange(filesAfterList_, {}));
+        }
+    });
     packageController_.SetSavedNotice(
         [this](const QString& message, const QString& path) { ShowSaved(message, path); });
     SetUpClosing();
@@ -218,8 +225,9 @@ void MainWindow::BuildEndedWhileClosing(BuildOutcome outcome) {
 }
 
 ClosingSequence::Next MainWindow::SaveListForClosing(bool ask) {
-    if (gameCode_ == -1) {
-        return ClosingSequence::Next::Go; // no list was loaded, so none is written
+    if (gameCode_ == -1 || !conversion_.listRead()) {
+        // No list was loaded (or its file never answered), so none is written.
+        return ClosingSequence::Next::Go;
     }
     const QString error = WriteStationListTo(StationListPath());
     if (error.isEmpty()) {
@@ -350,7 +358,6 @@ void MainWindow::ChooseGame(const Game* chosen) {
     emit headerPictureChanged();
     SetWndTitleText(windowTitle_);
     LoadStationList();
-    autosave_.Start();
     Animation(false, selGameGrid_);
     Animation(true, mainGrid_);
 }
@@ -546,6 +553,11 @@ void MainWindow::button3_Click() {
 
 void MainWindow::AddUserFiles(const QStringList& paths) {
     if (paths.isEmpty() || conversion_.busy()) {
+        return;
+    }
+    if (gameCode_ != -1 && !conversion_.listRead()) {
+        // The list file is still being read: its tracks come first, these right after.
+        filesAfterList_ += paths;
         return;
     }
     countBeforeAdding_ = stationList_.count();

@@ -290,6 +290,7 @@ private:
     QString settingsFile_;
     // The list's length when the user's files were handed to the conversion; -1 otherwise.
     int countBeforeAdding_ = -1;
+    QStringList filesAfterList_; // picked or dropped while the list file was being read
     void AddUserFiles(const QStringList& paths);
     void UserFilesAdded();
     QRect normalGeometry_;
@@ -306,7 +307,7 @@ private:
     PackageController packageController_{stationList_, Inform()};
     PlaybackController playback_{stationList_, Inform()};
     LoudnessController loudness_{stationList_};
-    ListAutosave autosave_{stationList_, [this] { SaveStationList(); }};
+    ListAutosave autosave_{stationList_, [this] { SaveStationList(); }, StationListModel::CheckingRole};
     ConversionController conversion_{stationList_, Inform()};
 
     std::unique_ptr<QQmlApplicationEngine> engine_;

@@ -59,6 +59,10 @@ struct ListEntry {
     // in this run and not edited since. Once its loudness is measured it takes the levelled
     // volume. Never written to the list file: a track loaded from it keeps its volume.
     bool VolumeProposed = false;
+    // Nonzero while the track's file is still being checked after the list file was read:
+    // the row shows "checking…", keeps what the list file said (and is written back so),
+    // and the check's result finds it by this number wherever it has moved meanwhile.
+    std::uint64_t Checking = 0;
 
     bool operator==(const ListEntry&) const = default;
 };

@@ -33,6 +33,9 @@ QVariant StationListModel::data(const QModelIndex& index, int role) const {
     case MeasuringSummaryRole:
         return QString::fromStdString(TrackSummary(entry, SystemNumberSymbols(), true));
     case TooltipRole:
+        if (entry.Checking != 0) {
+            return QStringLiteral("Checking\u2026");
+        }
         return QString::fromStdString(TrackTooltip(entry, SystemNumberSymbols()));
     case FileNameRole:
         return QString::fromStdString(entry.FileName);
@@ -40,6 +43,8 @@ QVariant StationListModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(entry.Condition);
     case UnavailableRole:
         return !entry.Unavailable.empty();
+    case CheckingRole:
+        return entry.Checking != 0;
     default:
         return {};
     }
@@ -52,6 +57,7 @@ QHash<int, QByteArray> StationListModel::roleNames() const {
         {TooltipRole, "tooltip"},     {FileNameRole, "fileName"},
         {ConditionRole, "condition"}, {UnavailableRole, "unavailable"},
         {SummaryRole, "summary"},     {MeasuringSummaryRole, "measuringSummary"},
+        {CheckingRole, "checking"},
     };
 }
 
@@ -59,6 +65,19 @@ void StationListModel::Append(ListEntry entry) {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     entries_.push_back(std::move(entry));
+    endInsertRows();
+    emit countChanged();
+    emit summaryChanged();
+}
+
+void StationListModel::Append(std::vector<ListEntry> entries) {
+    if (entries.empty()) {
+        return;
+    }
+    const int first = count();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(entries.size()) - 1);
+    entries_.insert(entries_.end(), std::make_move_iterator(entries.begin()),
+                    std::make_move_iterator(entries.end()));
     endInsertRows();
     emit countChanged();
     emit summaryChanged();
@@ -128,6 +147,35 @@ void StationListModel::StoreAt(int position, ListEntry entry) {
     const QModelIndex changed = index(position);
     emit dataChanged(changed, changed);
     emit summaryChanged();
+}
+
+void StationListModel::FillIn(int position, ListEntry entry) {
+    if (position < 0 || position >= count()) {
+        return;
+    }
+    entries_[static_cast<std::size_t>(position)] = std::move(entry);
+    const QModelIndex changed = index(position);
+    // The roles name it: whoever saves on the user's edits can tell this one apart.
+    QList<int> roles = roleNames().keys();
+    roles.append(Qt::DisplayRole);
+    roles.append(Qt::ToolTipRole);
+    emit dataChanged(changed, changed, roles);
+    emit summaryChanged();
+    emit checked(position);
+}
+
+int StationListModel::RowOfCheck(std::uint64_t id) const {
+    if (id == 0) {
+        return -1;
+    }
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [id](const ListEntry& entry) { return entry.Checking == id; });
+    return found == entries_.end() ? -1 : static_cast<int>(found - entries_.begin());
+}
+
+int StationListModel::CheckingCount() const {
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
+                                          [](const ListEntry& entry) { return entry.Checking != 0; }));
 }
 
 NumberSymbols SystemNumberSymbols() {

@@ -29,6 +29,7 @@ public:
         UnavailableRole,      // true for a track whose file could not be used (dimmed in the list)
         SummaryRole,          // the row's tooltip: "Mono · 48 kHz · 3:04 · −14.2 LUFS" (TrackSummary)
         MeasuringSummaryRole, // the same while the loudness is being measured
+        CheckingRole,         // true while the track's file is still being checked after loading
     };
     Q_ENUM(Role)
 
@@ -49,9 +50,18 @@ public:
     bool overLegacyLimit() const;
 
     void Append(ListEntry entry);
+    // Appends several at once (a view lays them out once).
+    void Append(std::vector<ListEntry> entries);
     void InsertAt(int position, ListEntry entry);
     void RemoveAt(int position);
     void StoreAt(int position, ListEntry entry);
+    // Stores the checked record of a track that was still being checked. Not the user's
+    // change: the row is redrawn, but `checked` comes instead of an edit's dataChanged.
+    void FillIn(int position, ListEntry entry);
+    // The row of the track still being checked under `id` (ListEntry::Checking), or -1.
+    int RowOfCheck(std::uint64_t id) const;
+    // How many tracks are still being checked.
+    int CheckingCount() const;
     // Moves `count` rows starting at `first` so that they start at `destination` in the
     // list as it is afterwards.
     void Move(int first, int count, int destination);
@@ -59,6 +69,8 @@ public:
 signals:
     void countChanged();
     void summaryChanged();
+    // The row a check filled in (FillIn); a view redraws it through dataChanged as well.
+    void checked(int row);
 
 private:
     std::vector<ListEntry> entries_;

@@ -98,6 +98,18 @@ std::optional<QString> UnavailableTracksRefusal(const StationListModel& list) {
     return parts.join(QStringLiteral("\n\n"));
 }
 
+std::optional<QString> CheckingTracksRefusal(const StationListModel& list) {
+    const int checking = list.CheckingCount();
+    if (checking == 0) {
+        return std::nullopt;
+    }
+    return checking == 1 ? QStringLiteral("1 track of the station list is still being checked. Create the "
+                                          "package once it shows its length.")
+                         : QStringLiteral("%1 tracks of the station list are still being checked. Create "
+                                          "the package once they show their lengths.")
+                               .arg(checking);
+}
+
 QStringList DroppedFiles(const QList<QUrl>& urls) {
     QStringList files;
     for (const QUrl& url : urls) {
@@ -119,37 +131,4 @@ QStringList PickMusicFiles(QWidget* parent, const QString& folder) {
         QStringLiteral(
             "Music (*.wem *.wav *.flac *.mp3 *.ogg *.opus *.aif *.aiff *.qpk);;Wwise Encoded Media file "
             "(*.wem);;Wavelore package (*.qpk)"));
-}
-
-void AddStationListTracks(StationListModel& list, const InfoDialog& inform,
-                          const StationListContents& contents) {
-    MessageBatch batch(inform);
-    const InfoDialog collect = batch.Collect();
-    list.SetKept(contents.kept);
-    for (const TrackRequest& track : contents.tracks) {
-        // A number the list file holds as unreadable text is reported with the problems
-        // below; the track stays, dimmed, and goes back into the file as it came.
-        if (const auto problem = UnreadableNumberProblem(track.Kept)) {
-            list.Append(UnavailableTrack(track, *problem));
-            continue;
-        }
-        CheckedTrack prepared = CheckTrack(track);
-        for (const std::string& message : prepared.messages) {
-            QString text = QString::fromStdString(message);
-            if (!prepared.entry) {
-                text +=
-                    QStringLiteral(" The track stays in the list, dimmed, until its file can be used again.");
-            }
-            collect(QStringLiteral("Add music"), text);
-        }
-        // Nothing the user set up is dropped because a drive is not mounted: the track
-        // stays, and goes back into the file as it came.
-        list.Append(prepared.entry
-                        ? std::move(*prepared.entry)
-                        : UnavailableTrack(track, prepared.messages.empty() ? std::string()
-                                                                            : prepared.messages.front()));
-    }
-    for (const std::string& problem : contents.problems) {
-        collect(QStringLiteral("Station list"), QString::fromStdString(problem));
-    }
 }

@@ -56,6 +56,10 @@ void RetryUnavailableTracks(StationListModel& list);
 // when every track is available.
 std::optional<QString> UnavailableTracksRefusal(const StationListModel& list);
 
+// Why no package can be made yet while tracks of the list file are still being checked;
+// nothing when none is.
+std::optional<QString> CheckingTracksRefusal(const StationListModel& list);
+
 // The local files among dropped URLs, in their order. Folders are skipped, not opened;
 // there is no extension test (a dropped text file is refused by the WEM reader).
 QStringList DroppedFiles(const QList<QUrl>& urls);
@@ -63,9 +67,3 @@ QStringList DroppedFiles(const QList<QUrl>& urls);
 // The desktop's open-file picker for several music files (WEM or audio to convert, or a
 // package whose tracks to add), opened in `folder`; empty when cancelled.
 QStringList PickMusicFiles(QWidget* parent, const QString& folder = QString());
-
-// Adds the tracks of a list file already read, each checked like a newly added file; every
-// problem, the file's own (unreadable, a track element that cannot be used) last, in one
-// message.
-void AddStationListTracks(StationListModel& list, const InfoDialog& inform,
-                          const StationListContents& contents);

@@ -64,6 +64,7 @@ struct Fixture {
     void ChooseGame() {
         window->buttonSelGame_Click(QStringLiteral("0"));
         QTRY_VERIFY(!window->SelGameGrid().visible());
+        QTRY_VERIFY(!window->conversion()->loading()); // every track of the list file is in
     }
     void Drop(const QStringList& paths) {
         QList<QUrl> urls;
@@ -258,10 +259,11 @@ private slots:
 
         auto window = std::make_unique<MainWindow>(base.path());
         window->Show();
-        QSignalSpy finished(window->conversion(), &ConversionController::finished);
+        QSignalSpy busy(window->conversion(), &LongTask::busyChanged);
         window->buttonSelGame_Click(QStringLiteral("0"));
-        QVERIFY(window->conversion()->busy()); // with the progress overlay, not a missing-file message
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->conversion()->loading(), 60000);
+        // With the progress overlay, not a missing-file message.
+        QVERIFY(!busy.isEmpty());
         QCOMPARE(window->StationList().count(), 1);
         const ListEntry& track = window->StationList().at(0);
         QCOMPARE(track.FileName, wem.string()); // the same hash names the same file again

@@ -95,6 +95,7 @@ struct Fixture {
         QVERIFY(QTest::qWaitForWindowExposed(Window()));
         window->buttonSelGame_Click(QLatin1String(gameTag));
         QTRY_VERIFY(!window->SelGameGrid().visible());
+        QTRY_VERIFY(!window->conversion()->loading()); // every track of the list file is in
     }
     QQuickWindow* Window() const { return window->Window(); }
     PackageController& Build() const { return *window->packageController(); }

@@ -75,6 +75,7 @@ struct Fixture {
         window->playback()->SetOutputFactory([log = log] { return std::make_unique<FakeOutput>(log); });
         window->buttonSelGame_Click(QStringLiteral("0"));
         QTRY_VERIFY(!window->SelGameGrid().visible());
+        QTRY_VERIFY(!window->conversion()->loading()); // every track of the list file is in
     }
     QQuickWindow* Window() const { return window->Window(); }
     PlaybackController& Playback() const { return *window->playback(); }
@@ -506,6 +507,7 @@ void PlaybackTest::loudnessSurvivesTheListFile() {
                          [&measuring] { ++measuring; });
         next.Show();
         next.buttonSelGame_Click(QStringLiteral("1"));
+        QTRY_VERIFY(!next.conversion()->loading());
         QCOMPARE(next.StationList().count(), 1);
         QVERIFY(next.StationList().at(0).Loudness);
         QVERIFY(qAbs(*next.StationList().at(0).Loudness - *measured) < 0.05);

@@ -42,6 +42,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -71,6 +73,24 @@ public:
     }
     void Stop() override {}
 };
+
+// Chooses the first game and runs `then` once every track of the list file is in.
+void ChooseGameThen(MainWindow& window, const std::function<void()>& then) {
+    window.buttonSelGame_Click(QStringLiteral("0"));
+    ConversionController* conversion = window.conversion();
+    if (!conversion->loading()) {
+        then();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(conversion, &ConversionController::loadingChanged, &window,
+                                   [conversion, connection, then] {
+                                       if (!conversion->loading()) {
+                                           QObject::disconnect(*connection);
+                                           then();
+                                       }
+                                   });
+}
 
 // Steps through the screens, each after the previous fade has ended.
 void TakeScreenshots(MainWindow& window, const QString& outDir, const QString& game) {
@@ -355,15 +375,16 @@ int main(int argc, char** argv) {
         // A game chosen and a track listed; then it waits for a signal or a close.
         options.afterShow = [](MainWindow& window) {
             QTimer::singleShot(0, &window, [&window] {
-                window.buttonSelGame_Click(QStringLiteral("0"));
-                ListEntry entry;
-                entry.FileName = "/music/edited.wem";
-                entry.Name = "edited";
-                entry.Condition = "0-23";
-                entry.ConditionR = TextCond(entry.Condition);
-                window.StationList().Append(entry);
-                std::printf("ready\n");
-                std::fflush(stdout);
+                ChooseGameThen(window, [&window] {
+                    ListEntry entry;
+                    entry.FileName = "/music/edited.wem";
+                    entry.Name = "edited";
+                    entry.Condition = "0-23";
+                    entry.ConditionR = TextCond(entry.Condition);
+                    window.StationList().Append(entry);
+                    std::printf("ready\n");
+                    std::fflush(stdout);
+                });
             });
         };
     } else if (mode == "track-and-close") {
@@ -371,30 +392,32 @@ int main(int argc, char** argv) {
         rest = 4;
         options.afterShow = [file](MainWindow& window) {
             QTimer::singleShot(0, &window, [&window, file] {
-                window.buttonSelGame_Click(QStringLiteral("0"));
-                ListEntry entry;
-                entry.FileName = file;
-                entry.Name = "turned";
-                entry.Condition = "0-23";
-                entry.ConditionR = TextCond(entry.Condition);
-                window.StationList().Append(entry);
-                // Long enough for the track's background work to be under way.
-                QTimer::singleShot(300, &window, [&window] {
-                    std::printf("closing\n");
-                    std::fflush(stdout);
-                    window.Window()->close();
+                ChooseGameThen(window, [&window, file] {
+                    ListEntry entry;
+                    entry.FileName = file;
+                    entry.Name = "turned";
+                    entry.Condition = "0-23";
+                    entry.ConditionR = TextCond(entry.Condition);
+                    window.StationList().Append(entry);
+                    // Long enough for the track's background work to be under way.
+                    QTimer::singleShot(300, &window, [&window] {
+                        std::printf("closing\n");
+                        std::fflush(stdout);
+                        window.Window()->close();
+                    });
                 });
             });
         };
     } else if (mode == "pick-and-close") {
         options.afterShow = [](MainWindow& window) {
             QTimer::singleShot(0, &window, [&window] {
-                window.buttonSelGame_Click(QStringLiteral("0"));
-                for (const ListEntry& entry : window.StationList().entries()) {
-                    std::printf("%s\n", entry.Name.c_str());
-                }
-                std::fflush(stdout);
-                window.Window()->close();
+                ChooseGameThen(window, [&window] {
+                    for (const ListEntry& entry : window.StationList().entries()) {
+                        std::printf("%s\n", entry.Name.c_str());
+                    }
+                    std::fflush(stdout);
+                    window.Window()->close();
+                });
             });
         };
     } else if (mode == "pick-and-tell") {
@@ -402,12 +425,13 @@ int main(int argc, char** argv) {
         // closing asks nothing.
         options.afterShow = [](MainWindow& window) {
             QTimer::singleShot(0, &window, [&window] {
-                window.buttonSelGame_Click(QStringLiteral("0"));
-                if (window.GridDialogInfo().visible()) {
-                    std::printf("%s\n", window.overlays()->infoText().toUtf8().constData());
-                }
-                std::fflush(stdout);
-                window.CloseWithoutAsking();
+                ChooseGameThen(window, [&window] {
+                    if (window.GridDialogInfo().visible()) {
+                        std::printf("%s\n", window.overlays()->infoText().toUtf8().constData());
+                    }
+                    std::fflush(stdout);
+                    window.CloseWithoutAsking();
+                });
             });
         };
     } else if (mode == "fit") {

@@ -65,6 +65,7 @@ struct Fixture {
     void ChooseGame(const QString& tag) const {
         window->buttonSelGame_Click(tag);
         QTRY_VERIFY(!window->SelGameGrid().visible());
+        QTRY_VERIFY(!window->conversion()->loading()); // every track of the list file is in
     }
     // Waits until the fade of an item's opacity has ended.
     void SettleOpacity(const char* name, qreal target) const {

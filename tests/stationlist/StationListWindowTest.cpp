@@ -72,6 +72,8 @@ class StationListWindowTest : public QObject {
         auto window = std::make_unique<MainWindow>(base_->path());
         window->Show();
         window->buttonSelGame_Click(gameTag);
+        // Every track of the list file is in.
+        QTest::qWaitFor([&window] { return !window->conversion()->loading(); }, 5000);
         return window;
     }
 

@@ -40,9 +40,8 @@ struct Adding {
         QTRY_COMPARE(finished.count(), 1);
     }
     void ListFile(const std::filesystem::path& path) {
-        QSignalSpy finished(&controller, &ConversionController::finished);
         controller.LoadStationList(path, NumberSymbols{});
-        QTRY_COMPARE(finished.count(), 1);
+        QTRY_VERIFY(!controller.loading());
     }
 };
 
