@@ -16,6 +16,11 @@ QVariant StationListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const ListEntry& entry = entries_[static_cast<std::size_t>(index.row())];
+    const bool tooltip =
+        role == Qt::ToolTipRole || role == SummaryRole || role == MeasuringSummaryRole || role == TooltipRole;
+    if (tooltip && entry.Checking != 0) {
+        return QStringLiteral("Checking\u2026"); // nothing is known of its file yet
+    }
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
@@ -33,9 +38,6 @@ QVariant StationListModel::data(const QModelIndex& index, int role) const {
     case MeasuringSummaryRole:
         return QString::fromStdString(TrackSummary(entry, SystemNumberSymbols(), true));
     case TooltipRole:
-        if (entry.Checking != 0) {
-            return QStringLiteral("Checking\u2026");
-        }
         return QString::fromStdString(TrackTooltip(entry, SystemNumberSymbols()));
     case FileNameRole:
         return QString::fromStdString(entry.FileName);

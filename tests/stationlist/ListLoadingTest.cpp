@@ -157,7 +157,7 @@ private slots:
         QTRY_COMPARE(gate_->Waiting(), 1);
         QVERIFY(Checking(*window_, 2));
         QCOMPARE(list.index(2).data(Qt::ToolTipRole).toString(), QStringLiteral("Checking\u2026"));
-        QCOMPARE(list.at(0).Duration, 1); // from the file, as the list said 0
+        QCOMPARE(list.at(0).Duration, 2); // from the file (1.006 s, rounded up), as the list said 0
         QVERIFY(list.index(1).data(StationListModel::UnavailableRole).toBool());
         // The row says so in the window, in place of its other cells.
         QQuickItem* row = FindItem(window_->Window()->contentItem(), QStringLiteral("mainListRow2"));

@@ -73,7 +73,9 @@ class StationListWindowTest : public QObject {
         window->Show();
         window->buttonSelGame_Click(gameTag);
         // Every track of the list file is in.
-        QTest::qWaitFor([&window] { return !window->conversion()->loading(); }, 5000);
+        if (!QTest::qWaitFor([&window] { return !window->conversion()->loading(); }, 5000)) {
+            qWarning("the list file's tracks were not all checked within 5 s");
+        }
         return window;
     }
 
