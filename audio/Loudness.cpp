@@ -163,15 +163,20 @@ void FilterLanes(const KWeighting& k, const std::array<const float*, Lanes>& sam
                  std::size_t frames, const std::array<FilterState*, Lanes>& states,
                  const std::array<double*, Lanes>& sums) {
     using Value = LaneValue<Lanes>;
-    std::array<double, Lanes> start1{}, start2{}, start3{}, start4{};
+    std::array<double, Lanes> start1{};
+    std::array<double, Lanes> start2{};
+    std::array<double, Lanes> start3{};
+    std::array<double, Lanes> start4{};
     for (std::size_t l = 0; l < Lanes; ++l) {
         start1[l] = states[l]->v1;
         start2[l] = states[l]->v2;
         start3[l] = states[l]->v3;
         start4[l] = states[l]->v4;
     }
-    Value v1 = Join<Lanes>(start1), v2 = Join<Lanes>(start2), v3 = Join<Lanes>(start3),
-          v4 = Join<Lanes>(start4);
+    Value v1 = Join<Lanes>(start1);
+    Value v2 = Join<Lanes>(start2);
+    Value v3 = Join<Lanes>(start3);
+    Value v4 = Join<Lanes>(start4);
     Value sum = Join<Lanes>({});
     for (std::size_t i = 0; i < frames; ++i) {
         std::array<double, Lanes> input{};
@@ -188,8 +193,10 @@ void FilterLanes(const KWeighting& k, const std::array<const float*, Lanes>& sam
         v1 = v0;
     }
     const auto settle = [](double value) { return std::abs(value) < kNegligible ? 0.0 : value; };
-    const auto end1 = Split<Lanes>(v1), end2 = Split<Lanes>(v2), end3 = Split<Lanes>(v3),
-               end4 = Split<Lanes>(v4);
+    const auto end1 = Split<Lanes>(v1);
+    const auto end2 = Split<Lanes>(v2);
+    const auto end3 = Split<Lanes>(v3);
+    const auto end4 = Split<Lanes>(v4);
     const auto sumOf = Split<Lanes>(sum);
     for (std::size_t l = 0; l < Lanes; ++l) {
         *states[l] = {settle(end1[l]), settle(end2[l]), settle(end3[l]), settle(end4[l])};
