@@ -121,17 +121,20 @@ void PlaybackController::Opened() {
         return;
     }
     std::unique_ptr<AudioOutput> output = makeOutput_ ? makeOutput_() : nullptr;
+    if (output) {
+        // The device may report its failure from inside its own signal, or from its own
+        // thread: stop once that is over, on this thread.
+        output->OnFailure([this](const QString& reason) {
+            QMetaObject::invokeMethod(
+                this, [this, reason] { Fail(reason); }, Qt::QueuedConnection);
+        });
+    }
     QString error = QStringLiteral("No audio output device was found.");
     if (!output || !output->Start(*stream_, stream_->Channels(), stream_->SampleRate(), error)) {
         Stop();
         inform_(kHeading, error);
         return;
     }
-    // The device may report its failure from inside its own signal: stop once that is over.
-    output->OnFailure([this](const QString& reason) {
-        QMetaObject::invokeMethod(
-            this, [this, reason] { Fail(reason); }, Qt::QueuedConnection);
-    });
     output_ = std::move(output);
     drained_.invalidate();
     progress_ = 0.0;
