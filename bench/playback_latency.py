@@ -115,7 +115,8 @@ def find(flags, start, value, limit):
 def summary(values):
     if not values:
         return "none"
-    return f"median {statistics.median(values):6.1f} ms, worst {max(values):6.1f} ms (n={len(values)})"
+    each = " ".join(f"{v:.0f}" for v in values)
+    return f"median {statistics.median(values):6.1f} ms, worst {max(values):6.1f} ms (each in turn: {each})"
 
 
 def main():
