@@ -74,6 +74,7 @@ PlaybackController::~PlaybackController() {
 
 void PlaybackController::SetOutputFactory(OutputFactory factory) {
     Stop();
+    spareOutput_.reset();
     makeOutput_ = std::move(factory);
 }
 
@@ -120,7 +121,9 @@ void PlaybackController::Opened() {
                 QStringLiteral("%1 cannot be played: %2.").arg(QFile::decodeName(path.c_str()), why));
         return;
     }
-    std::unique_ptr<AudioOutput> output = makeOutput_ ? makeOutput_() : nullptr;
+    std::unique_ptr<AudioOutput> output = spareOutput_  ? std::move(spareOutput_)
+                                          : makeOutput_ ? makeOutput_()
+                                                        : nullptr;
     if (output) {
         // The device may report its failure from inside its own signal, or from its own
         // thread: stop once that is over, on this thread.
@@ -150,7 +153,7 @@ void PlaybackController::Stop() {
     ticker_.stop();
     if (output_) {
         output_->Stop();
-        output_.reset();
+        spareOutput_ = std::move(output_);
     }
     stream_.reset();
     seekOnStart_.reset();
