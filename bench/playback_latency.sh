@@ -107,7 +107,11 @@ run_window() {
   "$program" >"$work/window.log" 2>&1 &
   window_pid=$!
   pids+=("$window_pid")
-  timeout 60 xdotool search --sync --onlyvisible --name Wavelore >/dev/null
+  # A search may fail while another window goes away: it is asked again.
+  for _ in $(seq 300); do
+    xdotool search --onlyvisible --name Wavelore >/dev/null 2>&1 && break
+    sleep 0.2
+  done
   sleep 1
   xdotool search --onlyvisible --name Wavelore windowactivate --sync 2>/dev/null || true
   xdotool key Return
