@@ -82,6 +82,9 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=fi
 pids+=($!)
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink bench
+# A desktop's sound server has played before: its first stream ever (a fifth of a second of
+# silence in the window's format) is not counted against the window.
+head -c 76800 /dev/zero | pacat --raw --format=float32le --rate=48000 --channels=2
 
 # The screen.
 if [ -n "${XDISPLAY:-}" ]; then
