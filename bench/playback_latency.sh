@@ -32,7 +32,10 @@ for tool in pulseaudio parec pactl xdotool openbox Xvfb stress-ng python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (see the comment at the top)" >&2; exit 1; }
 done
 cmake --build "$build" --target wavelore_installed wavelore-pack >/dev/null
-[ -x "$program" ] && [ -x "$packer" ] || { echo "no $program or $packer: build first" >&2; exit 1; }
+if [ ! -x "$program" ] || [ ! -x "$packer" ]; then
+  echo "no $program or $packer: build first" >&2
+  exit 1
+fi
 
 work=${WORK:-$(mktemp -d)}
 mkdir -p "$work"
@@ -61,7 +64,7 @@ EOF
 
 # The loudness work: LOAD_TRACKS names for four different four-minute tracks (hard links: the
 # window measures each name as its own track).
-if ((load_tracks > 0)) && [ ! -e "$work/load/track$((load_tracks - 1)).wem" ]; then
+if ((load_tracks > 0)) && [ "${ONLY:-}" != idle ] && [ ! -e "$work/load/track$((load_tracks - 1)).wem" ]; then
   rm -rf "$work/load" && mkdir -p "$work/load"
   cmake --build "$build" --target make_bench_wavs >/dev/null 2>&1 || cmake -S "$root" -B "$build" -DWAVELORE_BUILD_BENCH=ON >/dev/null
   cmake --build "$build" --target make_bench_wavs >/dev/null
@@ -76,7 +79,8 @@ fi
 
 # The sound server: a null sink as the only output, in a home of its own.
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$work"
+[ -d "$XDG_RUNTIME_DIR" ] || mkdir -m 700 "$XDG_RUNTIME_DIR"
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=file:"$work/pulse.log" \
   -L "module-null-sink sink_name=bench rate=48000" -L module-native-protocol-unix 2>/dev/null &
 pids+=($!)
@@ -96,7 +100,8 @@ else
   Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=:$(cat "$work/display")
+  DISPLAY=:$(cat "$work/display")
+  export DISPLAY
 fi
 openbox >/dev/null 2>&1 &
 pids+=($!)
