@@ -5,12 +5,32 @@
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QThread>
 
 namespace {
 
+// What the sound server holds ahead, split by the server between the device and this
+// stream (120 ms of it here, 100 ms filled before the first sound). It does not delay the
+// start: the stream's first blocks are decoded before the output starts, so the server gets
+// them at once. Half of it, 100 ms, was not enough on a machine with every core busy: the
+// feeding thread was then sometimes not run for longer, and the sound broke off.
+constexpr qint64 kBufferMicroseconds = 200'000;
+
+// The sink lives on a thread of its own and is fed there: a busy window (drawing, a long
+// list arriving, the loudness results of many tracks) never starves the sound server.
+// Starting and stopping wait for that thread, which never waits for the window's.
 class SystemAudioOutput final : public AudioOutput {
 public:
-    ~SystemAudioOutput() override { Stop(); }
+    SystemAudioOutput() {
+        thread_.setObjectName(QStringLiteral("Audio output"));
+        anchor_.moveToThread(&thread_);
+        thread_.start();
+    }
+    ~SystemAudioOutput() override {
+        Stop();
+        thread_.quit();
+        thread_.wait();
+    }
 
     bool Start(QIODevice& source, int channels, int sampleRate, QString& error) override {
         Stop();
@@ -30,34 +50,51 @@ public:
                         .arg(sampleRate);
             return false;
         }
-        sink_ = std::make_unique<QAudioSink>(device, format);
-        // Large enough to ride over a busy window, small enough that a seek is heard at once.
-        sink_->setBufferSize(format.bytesForDuration(200'000));
-        QObject::connect(sink_.get(), &QAudioSink::stateChanged, sink_.get(), [this](QAudio::State state) {
-            if (state == QAudio::StoppedState && sink_ && sink_->error() != QAudio::NoError &&
-                sink_->error() != QAudio::UnderrunError) {
-                Fail(QStringLiteral("The audio device stopped playing."));
+        bool started = false;
+        OnThread([&] {
+            sink_ = new QAudioSink(device, format);
+            sink_->setBufferSize(format.bytesForDuration(kBufferMicroseconds));
+            QObject::connect(sink_, &QAudioSink::stateChanged, sink_, [this](QAudio::State state) {
+                if (state == QAudio::StoppedState && sink_ && sink_->error() != QAudio::NoError &&
+                    sink_->error() != QAudio::UnderrunError) {
+                    Fail(QStringLiteral("The audio device stopped playing."));
+                }
+            });
+            sink_->start(&source);
+            started = sink_->error() == QAudio::NoError || sink_->error() == QAudio::UnderrunError;
+            if (!started) {
+                DeleteSink();
             }
         });
-        sink_->start(&source);
-        if (sink_->error() != QAudio::NoError && sink_->error() != QAudio::UnderrunError) {
-            sink_.reset();
+        if (!started) {
             error = QStringLiteral("The audio device %1 could not be opened.").arg(device.description());
-            return false;
         }
-        return true;
+        return started;
     }
 
     void Stop() override {
-        if (sink_) {
-            sink_->disconnect();
-            sink_->stop();
-            sink_.reset();
-        }
+        OnThread([this] { DeleteSink(); });
     }
 
 private:
-    std::unique_ptr<QAudioSink> sink_;
+    // Runs `function` on the output's thread and waits for it.
+    template <typename Function> void OnThread(Function function) {
+        QMetaObject::invokeMethod(&anchor_, function, Qt::BlockingQueuedConnection);
+    }
+    // On the output's thread.
+    void DeleteSink() {
+        if (sink_) {
+            sink_->disconnect();
+            sink_->stop();
+            delete sink_;
+            sink_ = nullptr;
+        }
+    }
+
+    QThread thread_;
+    // Lives on the thread: what runs there is queued to it.
+    QObject anchor_;
+    QAudioSink* sink_ = nullptr; // made, used and deleted on the thread
 };
 
 } // namespace

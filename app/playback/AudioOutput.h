@@ -8,7 +8,7 @@ class QIODevice;
 
 // Where played audio goes: the sound card through Qt Multimedia, or a stand-in in tests.
 // The output pulls interleaved 32-bit float frames from `source` as it needs them, on the
-// thread that started it.
+// thread that started it or on a thread of its own.
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
@@ -18,7 +18,8 @@ public:
     virtual bool Start(QIODevice& source, int channels, int sampleRate, QString& error) = 0;
     // Stops pulling at once; the source may be destroyed afterwards.
     virtual void Stop() = 0;
-    // Called when the device fails while playing (unplugged, server gone), with the reason.
+    // Called when the device fails while playing (unplugged, server gone), with the reason;
+    // possibly on the output's own thread. Set before starting.
     void OnFailure(std::function<void(const QString&)> failed) { failed_ = std::move(failed); }
 
 protected:

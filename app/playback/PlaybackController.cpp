@@ -74,6 +74,7 @@ PlaybackController::~PlaybackController() {
 
 void PlaybackController::SetOutputFactory(OutputFactory factory) {
     Stop();
+    spareOutput_.reset();
     makeOutput_ = std::move(factory);
 }
 
@@ -120,18 +121,23 @@ void PlaybackController::Opened() {
                 QStringLiteral("%1 cannot be played: %2.").arg(QFile::decodeName(path.c_str()), why));
         return;
     }
-    std::unique_ptr<AudioOutput> output = makeOutput_ ? makeOutput_() : nullptr;
+    std::unique_ptr<AudioOutput> output = spareOutput_  ? std::move(spareOutput_)
+                                          : makeOutput_ ? makeOutput_()
+                                                        : nullptr;
+    if (output) {
+        // The device may report its failure from inside its own signal, or from its own
+        // thread: stop once that is over, on this thread.
+        output->OnFailure([this](const QString& reason) {
+            QMetaObject::invokeMethod(
+                this, [this, reason] { Fail(reason); }, Qt::QueuedConnection);
+        });
+    }
     QString error = QStringLiteral("No audio output device was found.");
     if (!output || !output->Start(*stream_, stream_->Channels(), stream_->SampleRate(), error)) {
         Stop();
         inform_(kHeading, error);
         return;
     }
-    // The device may report its failure from inside its own signal: stop once that is over.
-    output->OnFailure([this](const QString& reason) {
-        QMetaObject::invokeMethod(
-            this, [this, reason] { Fail(reason); }, Qt::QueuedConnection);
-    });
     output_ = std::move(output);
     drained_.invalidate();
     progress_ = 0.0;
@@ -147,7 +153,7 @@ void PlaybackController::Stop() {
     ticker_.stop();
     if (output_) {
         output_->Stop();
-        output_.reset();
+        spareOutput_ = std::move(output_);
     }
     stream_.reset();
     seekOnStart_.reset();

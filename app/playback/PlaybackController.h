@@ -83,6 +83,8 @@ private:
     InfoDialog inform_;
     OutputFactory makeOutput_;
     std::unique_ptr<AudioOutput> output_;
+    // The last output, stopped, for the next track: its thread is ready at once.
+    std::unique_ptr<AudioOutput> spareOutput_;
     std::unique_ptr<PlaybackStream> stream_;
     int playingRow_ = -1;
     double progress_ = 0.0;

@@ -13,6 +13,8 @@ namespace {
 
 // Frames decoded per step of the job.
 constexpr std::size_t kBlockFrames = 2048;
+// Blocks decoded before the output starts (about 190 ms at 44.1 kHz).
+constexpr int kFirstBlocks = 4;
 // How often a waiting job looks whether every job is asked to stop (closing).
 constexpr std::chrono::milliseconds kStopCheck{50};
 
@@ -150,18 +152,24 @@ void PlaybackStream::Decode(const std::shared_ptr<Shared>& shared, const Backgro
     const int rate = decoder.Ok() ? static_cast<int>(decoder.SampleRate()) : 0;
     const std::uint64_t total = decoder.Ok() ? decoder.TotalFrames() : 0;
     std::vector<float> block;
+    if (decoder.Ok()) {
+        const std::lock_guard lock(s.mutex);
+        s.channels = static_cast<std::size_t>(channels);
+        s.total = total;
+        // Half a second ahead rides over a busy disk; a seek throws away no more than that.
+        s.capacity = std::max<std::size_t>(static_cast<std::size_t>(rate) / 2, 2 * kBlockFrames);
+        s.ring.assign(s.capacity * s.channels, 0.0f);
+        block.resize(kBlockFrames * s.channels);
+    }
+    // The first blocks are there before the output starts: it then finds audio at its first
+    // read and the sound server starts at once, without waiting for the job to be scheduled.
+    for (int i = 0; i < kFirstBlocks && decoder.Ok() && !stopAll; ++i) {
+        DecodeBlock(s, decoder, block, 0);
+    }
     {
         const std::lock_guard lock(s.mutex);
         if (s.stop) {
             return;
-        }
-        if (decoder.Ok()) {
-            s.channels = static_cast<std::size_t>(channels);
-            s.total = total;
-            // Half a second ahead rides over a busy disk; a seek throws away no more than that.
-            s.capacity = std::max<std::size_t>(static_cast<std::size_t>(rate) / 2, 2 * kBlockFrames);
-            s.ring.assign(s.capacity * s.channels, 0.0f);
-            block.resize(kBlockFrames * s.channels);
         }
         // The owner is alive while its stop is not set, and the lock keeps it so until the
         // call is queued; once queued, the call goes with the owner if it is destroyed.
@@ -202,26 +210,38 @@ void PlaybackStream::Decode(const std::shared_ptr<Shared>& shared, const Backgro
             continue;
         }
         lock.unlock();
-        const std::size_t frames = decoder.Read(block.data(), kBlockFrames);
-        const bool ok = decoder.Ok();
+        const bool wasEmpty = DecodeBlock(s, decoder, block, generation);
         lock.lock();
-        if (generation != s.generation) {
-            continue; // decoded before a seek: the job is told where to go on
-        }
-        std::size_t tail = (s.head + s.filled) % s.capacity;
-        for (std::size_t done = 0; done < frames;) {
-            const std::size_t run = std::min(frames - done, s.capacity - tail);
-            std::copy_n(block.data() + done * s.channels, run * s.channels,
-                        s.ring.data() + tail * s.channels);
-            tail = (tail + run) % s.capacity;
-            done += run;
-        }
-        s.filled += frames;
-        if (frames < kBlockFrames) {
-            s.decoderDone = true;
-            if (!ok) {
-                s.error = QString::fromStdString(decoder.Error());
-            }
+        // An output that found nothing may wait to be told that there is audio again. The
+        // owner is alive while its stop is not set (see above); the signal is queued.
+        if (wasEmpty && !s.stop) {
+            emit owner->readyRead();
         }
     }
+}
+
+bool PlaybackStream::DecodeBlock(Shared& s, WemDecoder& decoder, std::vector<float>& block,
+                                 std::uint64_t generation) {
+    const std::size_t frames = decoder.Read(block.data(), kBlockFrames);
+    const bool ok = decoder.Ok();
+    const std::lock_guard lock(s.mutex);
+    if (generation != s.generation) {
+        return false; // decoded before a seek: the job is told where to go on
+    }
+    const bool wasEmpty = s.filled == 0 && frames > 0;
+    std::size_t tail = (s.head + s.filled) % s.capacity;
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t run = std::min(frames - done, s.capacity - tail);
+        std::copy_n(block.data() + done * s.channels, run * s.channels, s.ring.data() + tail * s.channels);
+        tail = (tail + run) % s.capacity;
+        done += run;
+    }
+    s.filled += frames;
+    if (frames < kBlockFrames) {
+        s.decoderDone = true;
+        if (!ok) {
+            s.error = QString::fromStdString(decoder.Error());
+        }
+    }
+    return wasEmpty;
 }

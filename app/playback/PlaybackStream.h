@@ -7,11 +7,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+class WemDecoder;
 
 // One track's audio as a device an audio output reads. A background job opens the file
-// (never the window's thread), tells `opened`, and decodes ahead into a short buffer; reads
-// take from it without ever waiting for the decoder (an empty buffer reads as nothing for
-// now, and the output asks again). Frames are interleaved 32-bit floats, scaled by the gain.
+// (never the window's thread), decodes its first blocks, tells `opened`, and decodes ahead
+// into a short buffer; reads take from it without ever waiting for the decoder (an empty
+// buffer reads as nothing for now: the output asks again, or waits for readyRead, which
+// comes when there is audio again). Reads may come from another thread than the owner's.
+// Frames are interleaved 32-bit floats, scaled by the gain.
 class PlaybackStream : public QIODevice {
     Q_OBJECT
 public:
@@ -56,6 +61,10 @@ private:
     struct Shared; // between this object and its job, which may outlive it briefly
     static void Decode(const std::shared_ptr<Shared>& shared, const BackgroundJobs::StopFlag& stopAll,
                        PlaybackStream* owner);
+    // Decodes a block into the buffer unless a seek came after `generation`; true when it
+    // brought audio to an empty buffer.
+    static bool DecodeBlock(Shared& s, WemDecoder& decoder, std::vector<float>& block,
+                            std::uint64_t generation);
 
     std::shared_ptr<Shared> shared_;
     // Set on this object's thread when the job has opened the file.

@@ -135,6 +135,7 @@ class PlaybackTest : public QObject {
 private slots:
     void spaceEscapeAndPlayButtons();
     void progressLineShowsAndSeeks();
+    void outputIsToldWhenAudioComesAgain();
     void playingRowFollowsItsTrack();
     void trackEndsByItself();
     void cannotPlay_data();
@@ -237,6 +238,27 @@ void PlaybackTest::progressLineShowsAndSeeks() {
     f.Playback().SeekTo(0.5);
     QTRY_COMPARE(f.log->starts, 2);
     QVERIFY(qAbs(double(f.Playback().PositionFrames()) - 0.5 * 267264) < 267264 * 0.01);
+}
+
+void PlaybackTest::outputIsToldWhenAudioComesAgain() {
+    // An output that found no audio (after a seek, or behind a slow decoder) may wait for
+    // readyRead before it reads again, as Qt's PulseAudio output does: without it the sound
+    // would stop for good while the track still shows as playing.
+    Fixture f;
+    f.Add(kStereo);
+    f.window->PlayTrack(0);
+    QTRY_VERIFY(f.log->source);
+    QIODevice* source = f.log->source;
+    int told = 0;
+    QObject receiver; // on this thread: the signal comes from the decoding job, queued
+    QObject::connect(source, &QIODevice::readyRead, &receiver, [&told] { ++told; });
+    f.Drain(4096);
+    for (const double at : {0.25, 0.9, 0.1}) {
+        const int before = told;
+        f.Playback().SeekTo(at);
+        QTRY_VERIFY2(told > before, qPrintable(QStringLiteral("after a seek to %1").arg(at)));
+        f.Drain(2048);
+    }
 }
 
 void PlaybackTest::playingRowFollowsItsTrack() {
