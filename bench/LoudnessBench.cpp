@@ -235,7 +235,10 @@ int main(int argc, char** argv) {
         threadsWhilePlaying = std::max(threadsWhilePlaying, window.loudness()->Threads());
         ++step;
     });
-    player.start();
+    // LOUDNESS_BENCH_PLAY=0: nothing is played, the window is idle while it measures.
+    if (qEnvironmentVariable("LOUDNESS_BENCH_PLAY") != QLatin1String("0")) {
+        player.start();
+    }
     // LOUDNESS_BENCH_SHOT=file.png: a picture of the window while a track plays.
     if (const QString shot = qEnvironmentVariable("LOUDNESS_BENCH_SHOT"); !shot.isEmpty()) {
         QTimer::singleShot(1500, [&window, shot] { window.Window()->grabWindow().save(shot); });
