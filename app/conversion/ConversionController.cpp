@@ -519,6 +519,51 @@ void ConversionController::UpdateProgress() {
                 QStringLiteral("%1 of %2").arg(current + 1).arg(count), sum / static_cast<double>(count));
 }
 
+void ConversionController::RecheckUnavailable(std::function<void()> then) {
+    std::vector<ListEntry> tracks;
+    for (const ListEntry& track : list_.entries()) {
+        if (!track.Unavailable.empty() && track.Checking == 0) {
+            tracks.push_back(track);
+        }
+    }
+    if (tracks.empty()) {
+        then();
+        return;
+    }
+    checks_.Run([this, tracks = std::move(tracks), then = std::move(then),
+                 hook = checkHook_](const BackgroundJobs::StopFlag& stop) {
+        // Each as it was listed, and as it can be used now.
+        std::vector<std::pair<ListEntry, ListEntry>> usable;
+        for (const ListEntry& track : tracks) {
+            if (hook) {
+                hook(track.FileName);
+            }
+            if (stop) {
+                return; // closing: the tracks stay as they are
+            }
+            TrackRequest request{track.FileName, track.Name, track.Condition, track.Duration, track.Volume};
+            request.Kept = track.Kept;
+            if (CheckedTrack checked = CheckTrack(request); checked.entry) {
+                usable.emplace_back(track, std::move(*checked.entry));
+            }
+        }
+        Post(this, [this, usable = std::move(usable), then]() mutable {
+            for (auto& [listed, now] : usable) {
+                // Wherever the row is now; one changed or removed meanwhile stays as it is.
+                for (int row = 0; row < list_.count(); ++row) {
+                    if (list_.at(row) == listed) {
+                        list_.StoreAt(row, std::move(now));
+                        break;
+                    }
+                }
+            }
+            if (!checks_.Stopped()) {
+                then();
+            }
+        });
+    });
+}
+
 void ConversionController::RequestStop() {
     if (batch_) {
         batch_->cancel = true;

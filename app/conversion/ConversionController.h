@@ -64,8 +64,15 @@ public:
     bool shutDown() const { return checks_.Stopped(); }
     // How many tracks are checked at once.
     static constexpr int kCheckThreads = 4;
-    // Runs on the worker before each track of the list file is checked (tests: a slow drive).
+    // Runs on the worker before each track of the list file is checked, or an unavailable
+    // one looked at again (tests: a slow drive).
     void SetCheckHook(std::function<void(const std::string& path)> hook) { checkHook_ = std::move(hook); }
+
+    // Tracks whose file could not be used are looked at again on a worker (a drive connected
+    // since the list was loaded brings them back, with what the list said of them); `then`
+    // runs on the window's thread once they are in, at once when there are none, never
+    // after Shutdown().
+    void RecheckUnavailable(std::function<void()> then);
 
     // The window is closing: stops a running batch and settles it at once, so that the
     // list saved next holds every track of the list file. Waits a moment for the

@@ -689,11 +689,13 @@ void MainWindow::MakePackage(bool legacy, int trackLimit) {
     const PackageType type = legacy ? PackageType::Legacy : PackageType::New;
     Q_ASSERT(trackLimit == TrackLimit(type)); // the type alone decides the limit
     (void)trackLimit;
-    // A drive connected since the list was loaded brings its tracks back.
-    if (!packageController_.busy()) {
-        RetryUnavailableTracks(stationList_);
+    if (packageController_.busy()) {
+        return; // one build at a time
     }
-    packageController_.MakePackage(gameCode_, type, windowTitle_);
+    // A drive connected since the list was loaded brings its tracks back: they are looked
+    // at again on a worker first.
+    conversion_.RecheckUnavailable(
+        [this, type] { packageController_.MakePackage(gameCode_, type, windowTitle_); });
 }
 
 // --- Playing ---

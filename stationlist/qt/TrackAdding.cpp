@@ -49,21 +49,6 @@ InfoDialog MessageBatch::Collect() {
     };
 }
 
-void RetryUnavailableTracks(StationListModel& list) {
-    for (int row = 0; row < list.count(); ++row) {
-        const ListEntry& track = list.at(row);
-        if (track.Unavailable.empty()) {
-            continue;
-        }
-        TrackRequest request{track.FileName, track.Name, track.Condition, track.Duration, track.Volume};
-        request.Kept = track.Kept;
-        CheckedTrack prepared = CheckTrack(request);
-        if (prepared.entry) {
-            list.StoreAt(row, std::move(*prepared.entry));
-        }
-    }
-}
-
 std::optional<QString> UnavailableTracksRefusal(const StationListModel& list) {
     QStringList tracks;
     QStringList unreadableNumbers;

@@ -48,10 +48,6 @@ void AddMusic(StationListModel& list, const InfoDialog& inform, const std::strin
 // The same for a track the list file brings back, with what it kept of an earlier run.
 void AddMusic(StationListModel& list, const InfoDialog& inform, const TrackRequest& request);
 
-// Checks the tracks that were unavailable again; those whose file is back become
-// ordinary tracks with everything the list kept for them.
-void RetryUnavailableTracks(StationListModel& list);
-
 // Why no package can be made while unavailable tracks are listed, naming each; nothing
 // when every track is available.
 std::optional<QString> UnavailableTracksRefusal(const StationListModel& list);

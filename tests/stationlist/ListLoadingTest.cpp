@@ -342,6 +342,36 @@ private slots:
         QVERIFY(QFile::exists(target));
     }
 
+    // A build first looks again at the tracks whose file could not be used, on a worker:
+    // the window goes on while the drive answers, and the track is in the package.
+    void buildLooksAgainAtUnavailableTracksOnAWorker() {
+        OpenHeld();
+        OpenGate();
+        QTRY_VERIFY(!window_->conversion()->loading());
+        QVERIFY(!window_->StationList().at(1).Unavailable.empty()); // "gone"
+        const QString gone = base_->filePath(QStringLiteral("gone.wem"));
+        QVERIFY(QFile::copy(Corpus("small.wem"), gone)); // the drive is back
+        auto slow = std::make_shared<Gate>(std::set<std::string>{QFile::encodeName(gone).toStdString()});
+        window_->conversion()->SetCheckHook([slow](const std::string& path) { slow->Wait(path); });
+        int picked = 0;
+        const QString target = base_->filePath(QStringLiteral("station.qpk"));
+        window_->packageController()->SetSavePicker([&](const SavePickerRequest&) {
+            ++picked;
+            return target;
+        });
+        QSignalSpy finished(window_->packageController(), &PackageController::finished);
+        window_->MakePackage(false, 900);
+        QTRY_COMPARE(slow->Waiting(), 1); // on a worker, while this thread goes on
+        QCOMPARE(picked, 0);
+        slow->Open();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(picked, 1);
+        QCOMPARE(finished[0][0].value<BuildOutcome>(), BuildOutcome::Saved);
+        QVERIFY(window_->StationList().at(1).Unavailable.empty());
+        QCOMPARE(window_->StationList().at(1).Name, std::string("gone"));
+        QCOMPARE(window_->StationList().at(1).Duration, 7); // what the list said
+    }
+
     // Filling in the rows is no edit: the list file is not saved for it (here the save
     // would write the lengths the files gave in place of the list's 0).
     void fillingInSavesNothing() {

@@ -43,6 +43,12 @@ struct Adding {
         controller.LoadStationList(path, NumberSymbols{});
         QTRY_VERIFY(!controller.loading());
     }
+    // As a build does first: the unavailable tracks are looked at again on a worker.
+    void Recheck() {
+        bool done = false;
+        controller.RecheckUnavailable([&done] { done = true; });
+        QTRY_VERIFY(done);
+    }
 };
 
 QString Text(const std::string& text) {
@@ -198,7 +204,7 @@ private slots:
         QCOMPARE(list.index(3).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("Its volume in the station list, \"loud\", is not a number: set it in the "
                                 "track's properties."));
-        RetryUnavailableTracks(list);
+        adding.Recheck();
         QCOMPARE(list.index(3).data(StationListModel::UnavailableRole).toBool(), true);
         const QString refusal = UnavailableTracksRefusal(list).value_or(QString());
         QVERIFY2(refusal.endsWith(
@@ -257,7 +263,7 @@ private slots:
         // The file is back: the next check takes the track as an ordinary one.
         QVERIFY(QFile::copy(Corpus("small.wem"), QString::fromStdString(away)));
         QVERIFY(UnavailableTracksRefusal(list).has_value());
-        RetryUnavailableTracks(list);
+        adding.Recheck();
         QVERIFY(list.at(1).Unavailable.empty());
         QCOMPARE(list.at(1).Name, "Kept & named");
         QCOMPARE(list.at(1).Volume, -6.5f);
