@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
     double longestGap = 0;
     double longestOwnGap = 0;
     double longestOwnGapAt = 0; // s since the rows were added
+    double longestLaterGap = 0; // from 1 s after the rows were added on: while measuring
     double waitedBefore = RunQueueMs();
     QTimer ticker;
     ticker.setInterval(10);
@@ -203,6 +204,9 @@ int main(int argc, char** argv) {
         const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
         const double waited = RunQueueMs();
         longestGap = std::max(longestGap, gap);
+        if (double(wall.nsecsElapsed()) / 1e9 > 1.0) {
+            longestLaterGap = std::max(longestLaterGap, gap);
+        }
         if (gap - (waited - waitedBefore) > longestOwnGap) {
             longestOwnGap = gap - (waited - waitedBefore);
             longestOwnGapAt = double(wall.nsecsElapsed()) / 1e9;
@@ -271,6 +275,8 @@ int main(int argc, char** argv) {
     std::printf("longest gap between 10 ms ticks of the window's thread: %.1f ms (%.1f ms without "
                 "waiting for a processor, %.1f s after the rows were added)\n",
                 longestGap, longestOwnGap, longestOwnGapAt);
+    std::printf("longest gap from 1 s after the rows were added on (while measuring): %.1f ms\n",
+                longestLaterGap);
     std::printf("play to first frames: median %.1f ms, worst %.1f ms (%zu plays)\n", Median(starts),
                 starts.empty() ? 0.0 : *std::max_element(starts.begin(), starts.end()), starts.size());
     std::printf("switch to first frames: median %.1f ms, worst %.1f ms (%zu switches)\n", Median(switches),
