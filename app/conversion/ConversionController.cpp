@@ -541,7 +541,12 @@ void ConversionController::RecheckUnavailable(std::function<void()> then) {
             if (stop) {
                 return; // closing: the tracks stay as they are
             }
-            TrackRequest request{track.FileName, track.Name, track.Condition, track.Duration, track.Volume};
+            // Everything the list holds of the track goes with it, the music a converted file
+            // came from too (its loudness is in what the list file kept, or measured again).
+            TrackRequest request{
+                track.FileName,  track.Name,
+                track.Condition, track.Duration,
+                track.Volume,    track.Source.empty() ? std::nullopt : std::optional(track.Source)};
             request.Kept = track.Kept;
             if (CheckedTrack checked = CheckTrack(request); checked.entry) {
                 usable.emplace_back(track, std::move(*checked.entry));

@@ -349,6 +349,9 @@ private slots:
         OpenGate();
         QTRY_VERIFY(!window_->conversion()->loading());
         QVERIFY(!window_->StationList().at(1).Unavailable.empty()); // "gone"
+        ListEntry converted = window_->StationList().at(1);         // as if converted from music elsewhere
+        converted.Source = "/media/usb/gone.flac";
+        window_->StationList().StoreAt(1, converted);
         const QString gone = base_->filePath(QStringLiteral("gone.wem"));
         QVERIFY(QFile::copy(Corpus("small.wem"), gone)); // the drive is back
         auto slow = std::make_shared<Gate>(std::set<std::string>{QFile::encodeName(gone).toStdString()});
@@ -370,6 +373,7 @@ private slots:
         QVERIFY(window_->StationList().at(1).Unavailable.empty());
         QCOMPARE(window_->StationList().at(1).Name, std::string("gone"));
         QCOMPARE(window_->StationList().at(1).Duration, 7); // what the list said
+        QCOMPARE(window_->StationList().at(1).Source, std::string("/media/usb/gone.flac"));
     }
 
     // Filling in the rows is no edit: the list file is not saved for it (here the save
