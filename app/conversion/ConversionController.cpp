@@ -3,6 +3,7 @@
 #include "app/shell/UserFiles.h"
 #include "audio/AudioConverter.h"
 #include "audio/ConvertedFiles.h"
+#include "audio/Loudness.h"
 #include "stationlist/core/StationListFile.h"
 #include "stationlist/core/TrackCheck.h"
 #include "stationlist/qt/PackageTracks.h"
@@ -181,7 +182,10 @@ void ConversionController::LoadStationList(const fs::path& path, const NumberSym
     auto file = std::make_shared<ListFile>();
     listFile_ = file;
     checks_.Run([this, file, path, symbols](const BackgroundJobs::StopFlag&) {
-        file->contents = ReadStationList(path, symbols);
+        // Each track's stored loudness is settled by its own check: reading the list never
+        // waits for the drives its tracks are on.
+        file->contents =
+            ReadStationList(path, symbols, UnusableListFile::MoveAside, StoredLoudness::CheckLater);
         file->done = true;
         Post(this, [this, file] {
             if (!checks_.Stopped()) {
@@ -234,35 +238,38 @@ void ConversionController::ListFileRead(const std::shared_ptr<ListFile>& file) {
 
 void ConversionController::StartCheck(std::uint64_t id) {
     const ListCheck& check = listChecks_.at(id);
-    const bool queued = checks_.Run(
-        [this, id, track = check.request, hook = checkHook_](const BackgroundJobs::StopFlag& stop) {
-            if (hook) {
-                hook(track.FileName);
-            }
-            if (stop) {
-                return; // closing: the row goes back into the file as it came
-            }
-            // A converted file is only a copy: when it is gone (a cleaned-up data folder, another
-            // machine) it is made again from the music it came from. So is one plainly changed
-            // since it was made.
-            const bool makeCopy = (!IsFile(track.FileName) || ConvertedCopyChanged(track.FileName)) &&
-                                  track.Source && IsFile(*track.Source);
-            CheckedTrack checked = CheckTrack(track);
-            Post(this, [this, id, checked = std::move(checked), makeCopy]() mutable {
-                TrackChecked(id, std::move(checked), makeCopy);
-            });
+    const bool queued = checks_.Run([this, id, track = check.request,
+                                     hook = checkHook_](const BackgroundJobs::StopFlag& stop) mutable {
+        if (hook) {
+            hook(track.FileName);
+        }
+        if (stop) {
+            return; // closing: the row goes back into the file as it came
+        }
+        SettleStoredLoudness(track, LoudnessStamp(track.FileName));
+        // A converted file is only a copy: when it is gone (a cleaned-up data folder, another
+        // machine) it is made again from the music it came from. So is one plainly changed
+        // since it was made.
+        const bool makeCopy = (!IsFile(track.FileName) || ConvertedCopyChanged(track.FileName)) &&
+                              track.Source && IsFile(*track.Source);
+        CheckedTrack checked = CheckTrack(track);
+        Post(this, [this, id, checked = std::move(checked), makeCopy, track = std::move(track)]() mutable {
+            TrackChecked(id, std::move(checked), makeCopy, std::move(track));
         });
+    });
     if (queued) {
         ++checksLeft_;
     }
 }
 
-void ConversionController::TrackChecked(std::uint64_t id, CheckedTrack checked, bool makeCopy) {
+void ConversionController::TrackChecked(std::uint64_t id, CheckedTrack checked, bool makeCopy,
+                                        TrackRequest settled) {
     const auto found = listChecks_.find(id);
     if (found == listChecks_.end() || found->second.done || !loading_) {
         return;
     }
     ListCheck& check = found->second;
+    check.request = std::move(settled);
     Take(check, checked, check.request);
     if (makeCopy) {
         toCopyAgain_.push_back(id); // the row stays "checking…" until the copy is made

@@ -110,7 +110,8 @@ private:
     // Loading: the list file's tracks enter the list, still to be checked.
     void ListFileRead(const std::shared_ptr<ListFile>& file);
     void StartCheck(std::uint64_t id);
-    void TrackChecked(std::uint64_t id, CheckedTrack checked, bool makeCopy);
+    // `settled`: the track with its stored loudness settled against its file.
+    void TrackChecked(std::uint64_t id, CheckedTrack checked, bool makeCopy, TrackRequest settled);
     // A check's record and messages; `track` as it was checked.
     static void Take(ListCheck& check, CheckedTrack& checked, const TrackRequest& track);
     // The checked record of a track into its row, with whatever the user changed meanwhile;

@@ -90,9 +90,10 @@ void LoudnessController::Queue(int first, int last) {
             continue;
         }
         // Measured earlier in this run: a track added again, or one whose removal was undone,
-        // unless its file has been replaced since.
+        // unless its file has been replaced since. Its check (on a worker) stamped the file:
+        // the window's thread does not wait for a drive.
         if (const auto found = known_.find(key); found != known_.end()) {
-            if (found->second.stamp == LoudnessStamp(entry.FileName)) {
+            if (!entry.FileStamp.empty() && found->second.stamp == entry.FileStamp) {
                 if (found->second.lufs) {
                     ListEntry measured = entry;
                     measured.Loudness = found->second.lufs;

@@ -41,6 +41,10 @@ struct ListEntry {
     std::string Source;        // the audio file FileName was converted from; empty for a WEM the user gave
     std::optional<double> Loudness; // integrated loudness in LUFS, once measured (none: not yet, or silent)
     std::string LoudnessStamp;      // LoudnessStamp() of the file when Loudness was measured
+    // LoudnessStamp() of the file when the track was checked (empty: not known): a loudness
+    // measured earlier in the run is taken again only for the file in the same state.
+    // Never written to the list file.
+    std::string FileStamp;
     // The WEM header's size-based length (WEMFile::AudioLength) when the track was added: a
     // build compares it with what the file says then, so a file re-exported or cut short
     // meanwhile is noticed. Not the track's length, which is Duration.

@@ -106,22 +106,25 @@ std::optional<double> ParseMeasurement(std::string text) {
     return value;
 }
 
-// One file has one loudness: when rows of the same file disagree (an edited list), none of
-// them is believed and the file is measured again.
+// One file has one loudness: when rows of the same file measured in the same state disagree
+// (an edited list), none of them is believed and the file is measured again. (Rows that
+// name other states of the file cannot all be right; the file itself tells which one is.)
 void ForgetDisagreeingLoudness(std::vector<TrackRequest>& tracks) {
-    std::map<std::string, double> first;
-    std::set<std::string> disagreeing;
+    using Measured = std::pair<std::string, std::string>; // the file and its stamp
+    std::map<Measured, double> first;
+    std::set<Measured> disagreeing;
     for (const TrackRequest& track : tracks) {
         if (!track.Loudness) {
             continue; // not measured yet: nothing to disagree with
         }
-        const auto [found, fresh] = first.emplace(track.FileName, *track.Loudness);
+        const auto [found, fresh] =
+            first.emplace(Measured{track.FileName, track.LoudnessStamp}, *track.Loudness);
         if (!fresh && found->second != *track.Loudness) {
-            disagreeing.insert(track.FileName);
+            disagreeing.insert(found->first);
         }
     }
     for (TrackRequest& track : tracks) {
-        if (disagreeing.contains(track.FileName)) {
+        if (disagreeing.contains(Measured{track.FileName, track.LoudnessStamp})) {
             track.Loudness.reset();
             track.LoudnessStamp.clear();
         }
@@ -221,12 +224,13 @@ std::optional<TrackRequest> ReadTrack(const pugi::xml_node& music, const NumberS
         track.Kept.duration = *duration;
     }
     track.Source = Attribute(music, "Source");
-    // A loudness that does not parse, lies outside what music measures, or was measured on
-    // a file other than the one at FileName now is only a lost measurement: it is taken again.
+    // A loudness that does not parse or lies outside what music measures is only a lost
+    // measurement: it is taken again. One measured on a file other than the one at FileName
+    // now is too, which only the file can tell (SettleStoredLoudness): until then the text
+    // is kept as it came, for a file that cannot be looked at.
     const auto loudness = Attribute(music, "Loudness");
     const auto stamp = Attribute(music, "LoudnessOf");
-    const std::string fileStamp = LoudnessStamp(track.FileName);
-    if (loudness && stamp && !stamp->empty() && *stamp == fileStamp) {
+    if (loudness && stamp && !stamp->empty()) {
         track.Loudness = ParseMeasurement(*loudness);
         if (track.Loudness && !IsPlausibleLoudness(*track.Loudness)) {
             track.Loudness.reset();
@@ -235,8 +239,7 @@ std::optional<TrackRequest> ReadTrack(const pugi::xml_node& music, const NumberS
             track.LoudnessStamp = *stamp;
         }
     }
-    track.Kept.attributes = UnknownAttributes(
-        music, loudness && fileStamp.empty() ? IsTrackAttributeButLoudness : IsTrackAttribute);
+    track.Kept.attributes = UnknownAttributes(music, IsTrackAttributeButLoudness);
     for (const pugi::xml_node& child : music.children()) {
         if (child.type() == pugi::node_element) {
             track.Kept.children.push_back(ElementText(child));
@@ -292,7 +295,7 @@ void KeepOriginal(const fs::path& path, const std::string& bytes) {
 }
 
 void ReadDocument(const fs::path& path, const NumberSymbols& symbols, UnusableListFile unusable,
-                  StationListContents& contents) {
+                  StoredLoudness stored, StationListContents& contents) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (status.type() == fs::file_type::not_found) {
@@ -370,6 +373,11 @@ void ReadDocument(const fs::path& path, const NumberSymbols& symbols, UnusableLi
         contents.problems.push_back(std::move(which));
     }
     ForgetDisagreeingLoudness(contents.tracks);
+    if (stored == StoredLoudness::CheckNow) {
+        for (TrackRequest& track : contents.tracks) {
+            SettleStoredLoudness(track, LoudnessStamp(track.FileName));
+        }
+    }
 
     // Saving writes the list the way this version does; a file that differs from that
     // (another version, a hand edit) is copied aside first so nothing of it is lost.
@@ -402,11 +410,38 @@ std::string SaveError(const fs::path& path, const std::string& why) {
 
 } // namespace
 
+void SettleStoredLoudness(TrackRequest& track, const std::string& fileStamp) {
+    auto& attributes = track.Kept.attributes;
+    const auto named = [&attributes](std::string_view name) {
+        return std::find_if(attributes.begin(), attributes.end(),
+                            [name](const auto& attribute) { return attribute.first == name; });
+    };
+    if (fileStamp.empty()) {
+        // The file can't be looked at now (a drive that is not plugged in): what the list
+        // file said goes back into it as it came, and is settled when the file is back.
+        track.Loudness.reset();
+        track.LoudnessStamp.clear();
+        if (named("Loudness") == attributes.end()) {
+            if (const auto stamp = named("LoudnessOf"); stamp != attributes.end()) {
+                attributes.erase(stamp); // names a measurement that is not there
+            }
+        }
+        return;
+    }
+    std::erase_if(attributes, [](const auto& attribute) {
+        return attribute.first == "Loudness" || attribute.first == "LoudnessOf";
+    });
+    if (track.LoudnessStamp != fileStamp) {
+        track.Loudness.reset(); // measured on another state of the file: measured again
+        track.LoudnessStamp.clear();
+    }
+}
+
 StationListContents ReadStationList(const fs::path& path, const NumberSymbols& symbols,
-                                    UnusableListFile unusable) {
+                                    UnusableListFile unusable, StoredLoudness stored) {
     StationListContents contents;
     try {
-        ReadDocument(path, symbols, unusable, contents);
+        ReadDocument(path, symbols, unusable, stored, contents);
     } catch (const std::exception& failure) {
         contents.tracks.clear();
         contents.problems.push_back("The station list " + path.string() +

@@ -48,6 +48,13 @@ enum class UnusableListFile {
     LeaveInPlace, // a reader that never writes the list
 };
 
+// When a stored loudness is compared with the file it was measured on.
+enum class StoredLoudness {
+    CheckNow,   // while reading: every track's file is looked at (its LoudnessStamp)
+    CheckLater, // by the caller, with SettleStoredLoudness, before the track is used: reading
+                // the list then never waits for the drives its tracks are on
+};
+
 // Reads the list file. A missing file is an empty list without problems. A file that
 // cannot be read as a station list is reported and, by default, moved aside (to
 // "<name>.bak", or ".bak1", ".bak2", ... when earlier ones exist) so that saving at
@@ -59,7 +66,16 @@ enum class UnusableListFile {
 // of other content is there), so the first save cannot lose anything of it.
 // Never throws.
 StationListContents ReadStationList(const std::filesystem::path& path, const NumberSymbols& symbols,
-                                    UnusableListFile unusable = UnusableListFile::MoveAside);
+                                    UnusableListFile unusable = UnusableListFile::MoveAside,
+                                    StoredLoudness stored = StoredLoudness::CheckNow);
+
+// Settles the loudness a track read with StoredLoudness::CheckLater brings, given its file's
+// LoudnessStamp now (empty: the file can't be looked at). It stays when it was measured on
+// the file as it is; one measured on another state of it is dropped, to be measured again;
+// and for a file that can't be looked at, the list file's text of it is kept, to be written
+// back as it came. Until it is settled, a track is written back with what the list file
+// said (in the form this version writes).
+void SettleStoredLoudness(TrackRequest& track, const std::string& fileStamp);
 
 // The document that WriteStationList writes: a UTF-8 byte-order mark, the declaration,
 // and <Files> holding one empty <Music> per track with FileName, Name, Volume, Duration

@@ -72,6 +72,8 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
         return result;
     }
 
+    // Before the file is read: a file replaced meanwhile is not taken for the one measured.
+    std::string stamp = LoudnessStamp(path);
     WEMFile wem;
     if (!wem.LoadWEM(path)) {
         result.messages.push_back("Error occurred during loading WEM file:" + path + "\n" +
@@ -102,6 +104,7 @@ CheckedTrack CheckTrack(const TrackRequest& request) {
     entry.Source = request.Source.value_or(std::string());
     entry.Loudness = request.Loudness;
     entry.LoudnessStamp = request.LoudnessStamp;
+    entry.FileStamp = std::move(stamp);
     entry.AudioLength = wem.AudioLength();
     const WEMFile::Facts facts = wem.Info();
     entry.Channels = facts.channels;

@@ -20,6 +20,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -467,6 +468,22 @@ void PlaybackTest::loudnessMeasuredOnceAndShown() {
     QVERIFY(f.window->StationList().at(3).Loudness);
     QVERIFY(!f.window->loudness()->Measuring());
     QCOMPARE(measured, 2);
+
+    // A file replaced at its path since it was measured is measured again when it is added
+    // again; the earlier measurement is of another song.
+    const std::string path = f.dir.filePath(QStringLiteral("replaced.wem")).toStdString();
+    std::filesystem::copy_file(kMono, path);
+    f.Add(path);
+    QTRY_VERIFY(!f.window->loudness()->Measuring());
+    const std::optional<double> before = f.window->StationList().at(4).Loudness;
+    QCOMPARE(before, f.window->StationList().at(3).Loudness);
+    std::filesystem::copy_file(kStereo, path, std::filesystem::copy_options::overwrite_existing);
+    f.Add(path);
+    QVERIFY(f.window->loudness()->isMeasuring(5));
+    QTRY_VERIFY(!f.window->loudness()->Measuring());
+    QVERIFY(f.window->StationList().at(5).Loudness);
+    QCOMPARE(f.window->StationList().at(5).Loudness, f.window->StationList().at(0).Loudness);
+    QCOMPARE(measured, 4);
 }
 
 void PlaybackTest::evenOutLoudnessAndUndo() {

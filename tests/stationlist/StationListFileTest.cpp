@@ -41,6 +41,36 @@ TrackRequest Request(const ListEntry& entry) {
     return request;
 }
 
+// The tracks as loaded, written back as they came.
+std::vector<ListEntry> AsLoaded(const StationListContents& contents) {
+    std::vector<ListEntry> entries;
+    for (const TrackRequest& track : contents.tracks) {
+        entries.push_back(UnavailableTrack(track, "not here"));
+    }
+    return entries;
+}
+
+// The two ways of reading a list: the stored loudness compared with the files while reading,
+// or later, by each track's check (as the window does, so that reading never waits for a
+// drive). Both must give the same tracks.
+struct Reader {
+    const char* name;
+    StationListContents (*read)(const fs::path& list, const NumberSymbols& symbols);
+};
+const Reader kReaders[] = {
+    {"while reading",
+     [](const fs::path& list, const NumberSymbols& symbols) { return ReadStationList(list, symbols); }},
+    {"settled later",
+     [](const fs::path& list, const NumberSymbols& symbols) {
+         StationListContents contents =
+             ReadStationList(list, symbols, UnusableListFile::MoveAside, StoredLoudness::CheckLater);
+         for (TrackRequest& track : contents.tracks) {
+             SettleStoredLoudness(track, LoudnessStamp(track.FileName));
+         }
+         return contents;
+     }},
+};
+
 std::set<std::string> FolderContents(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& item : fs::directory_iterator(folder)) {
@@ -219,18 +249,80 @@ TEST_F(StationListFileTest, StoredLoudnessIsBelievedOnlyForItsOwnFileAndInRange)
                     "/>\n";
     }
     WriteFile(list, document + "</Files>\n");
-    const StationListContents loaded = ReadStationList(list, kPoint);
-    EXPECT_TRUE(loaded.problems.empty());
-    ASSERT_EQ(loaded.tracks.size(), std::size(cases));
-    for (std::size_t k = 0; k < std::size(cases); ++k) {
-        EXPECT_EQ(loaded.tracks[k].Loudness, cases[k].read) << cases[k].file;
+    for (const Reader& reader : kReaders) {
+        SCOPED_TRACE(reader.name);
+        const StationListContents loaded = reader.read(list, kPoint);
+        EXPECT_TRUE(loaded.problems.empty());
+        ASSERT_EQ(loaded.tracks.size(), std::size(cases));
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            EXPECT_EQ(loaded.tracks[k].Loudness, cases[k].read) << cases[k].file;
+        }
     }
 
-    // The file replaced at the same path since: measured again.
+    // Read later, before anything looked at the files: the list file's word is all there
+    // is, and it is written back so.
+    StationListContents unsettled =
+        ReadStationList(list, kPoint, UnusableListFile::LeaveInPlace, StoredLoudness::CheckLater);
+
+    // The file replaced at the same path since: measured again, whenever it is settled.
     const std::string stamp = LoudnessStamp((folder / "comma.wem").string());
     WriteFile(folder / "comma.wem", "another song altogether");
     EXPECT_NE(LoudnessStamp((folder / "comma.wem").string()), stamp);
-    EXPECT_EQ(ReadStationList(list, kPoint).tracks[0].Loudness, std::nullopt);
+    for (const Reader& reader : kReaders) {
+        EXPECT_EQ(reader.read(list, kPoint).tracks[0].Loudness, std::nullopt) << reader.name;
+    }
+    EXPECT_EQ(unsettled.tracks[0].Loudness, -9.5);
+    SettleStoredLoudness(unsettled.tracks[0], LoudnessStamp(unsettled.tracks[0].FileName));
+    EXPECT_EQ(unsettled.tracks[0].Loudness, std::nullopt);
+}
+
+// Read without looking at the tracks' files, the list is written back as it came (in the
+// form this version writes), stored loudness and all, until each track is settled: rows
+// still being checked when the window closes lose nothing.
+TEST_F(StationListFileTest, ReadingLaterLeavesTheStoredLoudnessAsItCame) {
+    const fs::path kept = folder / "kept.wem";
+    const fs::path replaced = folder / "replaced.wem";
+    WriteFile(kept, "kept");
+    WriteFile(replaced, "replaced");
+    const std::string document =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<Files>\n"
+        "  <Music FileName=\"" +
+        kept.string() +
+        "\" Name=\"kept\" Volume=\"-8\" Duration=\"1\" Condition=\"0-23\" "
+        "Loudness=\"-11.5\" LoudnessOf=\"" +
+        LoudnessStamp(kept.string()) +
+        "\" />\n"
+        "  <Music FileName=\"" +
+        replaced.string() +
+        "\" Name=\"replaced\" Volume=\"-8\" Duration=\"1\" "
+        "Condition=\"0-23\" Loudness=\"-12.5\" LoudnessOf=\"1:2\" />\n"
+        "  <Music FileName=\"/not/plugged/in.wem\" Name=\"away\" Volume=\"-8\" Duration=\"1\" "
+        "Condition=\"0-23\" "
+        "Loudness=\"-13.5\" LoudnessOf=\"3:4\" Colour=\"red\" />\n"
+        "</Files>\n";
+    WriteFile(list, document);
+    StationListContents loaded =
+        ReadStationList(list, kPoint, UnusableListFile::MoveAside, StoredLoudness::CheckLater);
+    ASSERT_EQ(loaded.tracks.size(), 3u);
+    EXPECT_EQ(StationListXml(AsLoaded(loaded), kPoint, loaded.kept), document);
+    EXPECT_EQ(FolderContents(folder), (std::set<std::string>{"Wavelore.xml", "kept.wem", "replaced.wem"}))
+        << "a stale stamp alone is no reason for a backup";
+
+    for (TrackRequest& track : loaded.tracks) {
+        SettleStoredLoudness(track, LoudnessStamp(track.FileName));
+    }
+    EXPECT_EQ(loaded.tracks[0].Loudness, -11.5);
+    EXPECT_EQ(loaded.tracks[1].Loudness, std::nullopt);
+    EXPECT_EQ(loaded.tracks[2].Loudness, std::nullopt);
+    // The one whose file is away goes back as it came; the replaced one loses its measurement.
+    const std::string settled = StationListXml(AsLoaded(loaded), kPoint, loaded.kept);
+    EXPECT_NE(settled.find("Name=\"away\" Volume=\"-8\" Duration=\"1\" Condition=\"0-23\" Loudness=\"-13.5\" "
+                           "LoudnessOf=\"3:4\" Colour=\"red\" />"),
+              std::string::npos)
+        << settled;
+    EXPECT_NE(settled.find("Name=\"replaced\" Volume=\"-8\" Duration=\"1\" Condition=\"0-23\" />"),
+              std::string::npos)
+        << settled;
 }
 
 // One file listed twice with two loudness values: neither is believed.
@@ -243,14 +335,24 @@ TEST_F(StationListFileTest, RowsOfOneFileThatDisagreeAreMeasuredAgain) {
         return "  <Music FileName=\"" + file.string() + "\" Volume=\"-8\" Duration=\"1\" Loudness=\"" +
                loudness + "\" LoudnessOf=\"" + LoudnessStamp(file.string()) + "\"/>\n";
     };
-    WriteFile(list,
-              "<Files>\n" + row(a, "-10") + row(b, "-20") + row(a, "-12") + row(b, "-20") + "</Files>\n");
-    const StationListContents loaded = ReadStationList(list, kPoint);
-    ASSERT_EQ(loaded.tracks.size(), 4u);
-    EXPECT_EQ(loaded.tracks[0].Loudness, std::nullopt);
-    EXPECT_EQ(loaded.tracks[1].Loudness, -20.0);
-    EXPECT_EQ(loaded.tracks[2].Loudness, std::nullopt);
-    EXPECT_EQ(loaded.tracks[3].Loudness, -20.0);
+    // A third file's rows disagree too, but only one was measured on the file as it is now.
+    const fs::path c = folder / "c.wem";
+    WriteFile(c, "c");
+    const std::string stale = "  <Music FileName=\"" + c.string() +
+                              "\" Volume=\"-8\" Duration=\"1\" Loudness=\"-30\" LoudnessOf=\"1:2\"/>\n";
+    WriteFile(list, "<Files>\n" + row(a, "-10") + row(b, "-20") + row(a, "-12") + row(b, "-20") + stale +
+                        row(c, "-25") + "</Files>\n");
+    for (const Reader& reader : kReaders) {
+        SCOPED_TRACE(reader.name);
+        const StationListContents loaded = reader.read(list, kPoint);
+        ASSERT_EQ(loaded.tracks.size(), 6u);
+        EXPECT_EQ(loaded.tracks[0].Loudness, std::nullopt);
+        EXPECT_EQ(loaded.tracks[1].Loudness, -20.0);
+        EXPECT_EQ(loaded.tracks[2].Loudness, std::nullopt);
+        EXPECT_EQ(loaded.tracks[3].Loudness, -20.0);
+        EXPECT_EQ(loaded.tracks[4].Loudness, std::nullopt);
+        EXPECT_EQ(loaded.tracks[5].Loudness, -25.0);
+    }
 }
 
 // Where a temporary file must have a name, one left by a killed process is removed
@@ -377,16 +479,16 @@ constexpr char kListWithUnknownContent[] = "\xEF\xBB\xBF"
 </Files>
 )";
 
-std::vector<ListEntry> AsLoaded(const StationListContents& contents) {
-    std::vector<ListEntry> entries;
-    for (const TrackRequest& track : contents.tracks) {
-        entries.push_back(UnavailableTrack(track, "not here"));
-    }
-    return entries;
-}
-
 TEST_F(StationListFileTest, UnknownContentAndUnreadableNumbersSurviveASave) {
-    WriteFile(list, kListWithUnknownContent);
+    for (const Reader& reader : kReaders) {
+        SCOPED_TRACE(reader.name);
+        WriteFile(list, kListWithUnknownContent);
+        const StationListContents loaded = reader.read(list, kPoint);
+        ASSERT_EQ(loaded.tracks.size(), 3u);
+        EXPECT_EQ(loaded.tracks[1].Loudness, std::nullopt);
+        ASSERT_TRUE(WriteStationList(list, AsLoaded(loaded), kPoint, loaded.kept).saved);
+        EXPECT_EQ(ReadFile(list), kListWithUnknownContent);
+    }
     const StationListContents loaded = ReadStationList(list, kPoint);
     ASSERT_EQ(loaded.tracks.size(), 3u);
     EXPECT_EQ(loaded.tracks[0].Kept.attributes,
