@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,6 +38,46 @@ void ListAutosave::Changed() {
     if (started_) {
         timer_.start();
     }
+}
+
+ListWriter::ListWriter() = default;
+
+ListWriter::~ListWriter() {
+    Wait(); // a list handed over is written, even by a window that goes without closing
+}
+
+void ListWriter::Write(Snapshot list) {
+    bool queued = false;
+    {
+        std::lock_guard lock(mutex_);
+        queued = newest_.has_value(); // a job is queued and will take this one
+        newest_ = std::move(list);
+    }
+    if (!queued) {
+        jobs_.Run([this](const BackgroundJobs::StopFlag&) { WriteNewest(); });
+    }
+}
+
+void ListWriter::WriteNewest() {
+    std::optional<Snapshot> list;
+    {
+        std::lock_guard lock(mutex_);
+        list.swap(newest_);
+    }
+    if (!list) {
+        return;
+    }
+    if (hook_) {
+        hook_();
+    }
+    const SaveOutcome outcome = WriteStationList(list->path, list->tracks, list->symbols, list->kept);
+    if (!outcome.saved) {
+        std::fprintf(stderr, "%s\n", outcome.error.c_str());
+    }
+}
+
+void ListWriter::Wait() {
+    jobs_.Wait();
 }
 
 namespace {

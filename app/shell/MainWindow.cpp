@@ -178,6 +178,7 @@ void MainWindow::SetUpClosing() {
     closing_.Set(Step::Lock, [this](bool) {
         // Nothing writes the list once another start may take it.
         autosave_.Stop();
+        listWriter_.Wait();
         if (releaseListLock_) {
             std::exchange(releaseListLock_, nullptr)();
         }
@@ -229,6 +230,7 @@ ClosingSequence::Next MainWindow::SaveListForClosing(bool ask) {
         // No list was loaded (or its file never answered), so none is written.
         return ClosingSequence::Next::Go;
     }
+    listWriter_.Wait(); // a list saved as the user went must not land after this one
     const QString error = WriteStationListTo(StationListPath());
     if (error.isEmpty()) {
         return ClosingSequence::Next::Go;
@@ -397,11 +399,10 @@ void MainWindow::LoadStationList() {
 void MainWindow::SaveStationList() {
     // Saving as the user goes shows nothing when it fails: a message then would replace the
     // one the change itself brought (a batch's problems), and closing asks anyway. The file
-    // keeps the previous list, and the reason goes to the terminal.
-    const QString error = WriteStationListTo(StationListPath());
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-    }
+    // keeps the previous list, and the reason goes to the terminal. The writing is a
+    // worker's: the window does not wait for the drive.
+    listWriter_.Write(
+        {StationListPath(), stationList_.entries(), SystemNumberSymbols(), stationList_.kept()});
 }
 
 QString MainWindow::WriteStationListTo(const std::filesystem::path& path) {

@@ -161,6 +161,8 @@ public:
 
     // The picker "Save elsewhere…" asks for the list's new file; the desktop's save dialog
     // by default.
+    // For tests: runs on the list's writer before each save as the user goes.
+    void SetListWriteHook(std::function<void()> hook) { listWriter_.SetWriteHook(std::move(hook)); }
     void SetListSavePicker(PackageController::SavePicker picker);
     // What opens the help page and "Show in folder"'s folder: true when a program took the
     // address. The desktop's own opener by default.
@@ -307,6 +309,7 @@ private:
     PackageController packageController_{stationList_, Inform()};
     PlaybackController playback_{stationList_, Inform()};
     LoudnessController loudness_{stationList_};
+    ListWriter listWriter_;
     ListAutosave autosave_{stationList_, [this] { SaveStationList(); }, StationListModel::CheckingRole};
     ConversionController conversion_{stationList_, Inform()};
 

@@ -11,7 +11,12 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 Q_IMPORT_QML_PLUGIN(WavelorePlugin)
 
@@ -226,6 +231,58 @@ private slots:
         window->StationList().RemoveAt(0);
         QTRY_VERIFY_WITH_TIMEOUT(!ReadAll(ListPath()).contains(QFile::encodeName(Corpus("test.wem"))), 5000);
         window->Window()->close();
+    }
+
+    // Saving as the user goes is a worker's: a drive that takes its time to write holds
+    // neither the window nor the newest list. Closing waits for that write and then writes
+    // the list as it is, so an older list never lands last.
+    void savingAsTheUserGoesDoesNotHoldTheWindow() {
+        auto window = OpenWindow(QStringLiteral("0"));
+        struct Drive {
+            std::mutex mutex;
+            std::condition_variable opened;
+            bool open = false;
+            std::atomic_int writes{0};
+        };
+        auto drive = std::make_shared<Drive>();
+        window->SetListWriteHook([drive] {
+            ++drive->writes;
+            std::unique_lock lock(drive->mutex);
+            drive->opened.wait(lock, [&drive] { return drive->open; });
+        });
+        const auto openDrive = [drive](bool open) {
+            std::lock_guard lock(drive->mutex);
+            drive->open = open;
+            drive->opened.notify_all();
+        };
+        const QString before = ReadAll(ListPath());
+
+        Drop(*window, Urls({Corpus("test.wem")}));
+        QTRY_COMPARE_WITH_TIMEOUT(drive->writes.load(), 1, 5000); // held on its way to the drive
+        // Meanwhile the window goes on: the list changes again, and so would be saved again.
+        Drop(*window, Urls({Corpus("small.wem")}));
+        QTRY_COMPARE(window->StationList().count(), 2);
+        QTest::qWait(ListAutosave::kDelayMs + 200);
+        QCOMPARE(ReadAll(ListPath()), before);
+        openDrive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadAll(ListPath()).contains(QFile::encodeName(Corpus("small.wem"))), 5000);
+        QCOMPARE(drive->writes.load(), 2); // the newest list, not every one on the way
+        QVERIFY(ReadAll(ListPath()).contains(QFile::encodeName(Corpus("test.wem"))));
+
+        // Closing while a save is held: it waits for it, then writes the list as it is.
+        openDrive(false);
+        window->StationList().RemoveAt(0);
+        QTRY_COMPARE_WITH_TIMEOUT(drive->writes.load(), 3, 5000);
+        window->StationList().RemoveAt(0);
+        std::thread later([&openDrive] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            openDrive(true);
+        });
+        window->CloseWithoutAsking();
+        later.join();
+        const QString saved = ReadAll(ListPath());
+        QVERIFY(!saved.contains(QFile::encodeName(Corpus("test.wem"))));
+        QVERIFY2(!saved.contains(QFile::encodeName(Corpus("small.wem"))), qPrintable(saved));
     }
 
     // A list that cannot be saved at closing is asked about: "Close without saving" lets
