@@ -53,14 +53,17 @@ if [ "${WAVELORE_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake --build build-tsan -j "$jobs"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 
-  # Then the window's controllers: their pools, the results they post to the window and the
-  # audio output's thread (the layout's own tests are left out: they take long and start no
-  # thread of ours). Qt is not instrumented: every hand-off through its pool or its event
-  # queue is marked in app/work/HandOver.h, and what Qt's, GLib's and the sound libraries'
-  # own code does through the intercepted calls (memory, copies, their locks' insides) is
-  # ignored. Everything our code reads or writes is still checked: no suppression file.
-  tsan_app_tests=(wavelore_background_jobs_tests wavelore_closing_tests wavelore_package_controller_tests
-    wavelore_conversion_tests wavelore_playback_tests TrackAddingTest ListLoadingTest)
+  # Then the window's controllers and the window itself: their pools, the results they post
+  # to the window and the audio output's thread. Qt is not instrumented: every hand-off
+  # through its pool or its event queue is marked in app/work/HandOver.h, and what Qt's,
+  # GLib's and the sound libraries' own code does through the intercepted calls (memory,
+  # copies, their locks' insides) is ignored. Everything our code reads or writes is still
+  # checked: there is no suppression file. Left out: the tests that start other programs
+  # (ThreadSanitizer ends a process that starts threads after such a fork) and those that
+  # start no thread of ours.
+  tsan_app_tests=(wavelore_hand_over_tests wavelore_background_jobs_tests wavelore_closing_tests
+    wavelore_package_controller_tests wavelore_conversion_tests wavelore_playback_tests TrackAddingTest
+    ListLoadingTest StationListWindowTest wavelore_window_tests)
   cmake -S . -B build-tsan-app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVELORE_TSAN=ON >/dev/null
   cmake --build build-tsan-app -j "$jobs" --target "${tsan_app_tests[@]}"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
