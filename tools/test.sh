@@ -2,9 +2,10 @@
 # Installs what is missing, checks the sources and runs every test: first the format
 # check, then a normal build with qmllint, clang-tidy on the whole program and the tests,
 # the portable archive's checks, then the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the core's and the packer's under ThreadSanitizer. The
-# first two builds treat the compiler's warnings as errors. Any formatting difference,
-# compiler warning, qmllint warning or clang-tidy finding fails the command.
+# UndefinedBehaviorSanitizer, and the core's, the packer's and the window controllers' under
+# ThreadSanitizer. The first two builds treat the compiler's warnings as errors. Any
+# formatting difference, compiler warning, qmllint warning or clang-tidy finding fails the
+# command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -45,11 +46,26 @@ if [ "${WAVELORE_SKIP_SANITIZERS:-0}" != 1 ]; then
 fi
 
 if [ "${WAVELORE_SKIP_SANITIZERS:-0}" != 1 ]; then
-  # The core and the packer under ThreadSanitizer: their workers, pools and stop flags. The
-  # window's tests are left out: Qt's own locking is not instrumented, so every result a
-  # worker posts to the window would be reported as a race. g++'s warnings are not errors
-  # here: the instrumentation misleads its flow analysis into false ones.
+  # The core and the packer under ThreadSanitizer: their workers, pools and stop flags. g++'s
+  # warnings are not errors here: the instrumentation misleads its flow analysis into false
+  # ones.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVELORE_TSAN=ON -DWAVELORE_BUILD_APP=OFF >/dev/null
   cmake --build build-tsan -j "$jobs"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+
+  # Then the window's controllers and the window itself: their pools, the results they post
+  # to the window and the audio output's thread. Qt is not instrumented: every hand-off
+  # through its pool or its event queue is marked in app/work/HandOver.h, and what Qt's,
+  # GLib's and the sound libraries' own code does through the intercepted calls (memory,
+  # copies, their locks' insides) is ignored. Everything our code reads or writes is still
+  # checked: there is no suppression file. Left out: the tests that start other programs
+  # (ThreadSanitizer ends a process that starts threads after such a fork) and those that
+  # start no thread of ours.
+  tsan_app_tests=(wavelore_hand_over_tests wavelore_background_jobs_tests wavelore_closing_tests
+    wavelore_package_controller_tests wavelore_conversion_tests wavelore_playback_tests TrackAddingTest
+    ListLoadingTest StationListWindowTest wavelore_window_tests)
+  cmake -S . -B build-tsan-app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVELORE_TSAN=ON >/dev/null
+  cmake --build build-tsan-app -j "$jobs" --target "${tsan_app_tests[@]}"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
+    ctest --test-dir build-tsan-app --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${tsan_app_tests[*]}"))\$"
 fi

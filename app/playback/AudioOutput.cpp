@@ -1,5 +1,7 @@
 #include "app/playback/AudioOutput.h"
 
+#include "app/work/HandOver.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -79,7 +81,7 @@ public:
 private:
     // Runs `function` on the output's thread and waits for it.
     template <typename Function> void OnThread(Function function) {
-        QMetaObject::invokeMethod(&anchor_, function, Qt::BlockingQueuedConnection);
+        CallAndWait(&anchor_, std::move(function));
     }
     // On the output's thread.
     void DeleteSink() {

@@ -127,10 +127,7 @@ void PlaybackController::Opened() {
     if (output) {
         // The device may report its failure from inside its own signal, or from its own
         // thread: stop once that is over, on this thread.
-        output->OnFailure([this](const QString& reason) {
-            QMetaObject::invokeMethod(
-                this, [this, reason] { Fail(reason); }, Qt::QueuedConnection);
-        });
+        output->OnFailure([this](const QString& reason) { Post(this, [this, reason] { Fail(reason); }); });
     }
     QString error = QStringLiteral("No audio output device was found.");
     if (!output || !output->Start(*stream_, stream_->Channels(), stream_->SampleRate(), error)) {

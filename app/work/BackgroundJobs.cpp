@@ -45,7 +45,7 @@ bool BackgroundJobs::Run(Job job) {
 }
 
 void BackgroundJobs::Start(Job job) {
-    pool_.start(
+    auto task = TaskHandedOver(
         [this, job = std::move(job), stop = stop_, pending = pending_, guard = QPointer<QObject>(this)] {
             std::optional<std::string> failure; // a job may throw with an empty text
             if (!stop->load()) {
@@ -67,6 +67,9 @@ void BackgroundJobs::Start(Job job) {
                 });
             }
         });
+    pool_.start(task.get());
+    // The pool's once queued: it deletes the task after its run, or when it is cleared.
+    static_cast<void>(task.release());
 }
 
 void BackgroundJobs::Stop() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/work/HandOver.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -75,10 +77,9 @@ private:
 // gone by then. Safe to call from any thread.
 template <typename Function> void Post(QObject* receiver, Function function) {
     QMetaObject::invokeMethod(
-        receiver,
-        [guard = QPointer<QObject>(receiver), function = std::move(function)]() mutable {
+        receiver, HandOver([guard = QPointer<QObject>(receiver), function = std::move(function)]() mutable {
             if (guard)
                 function();
-        },
+        }),
         Qt::QueuedConnection);
 }
