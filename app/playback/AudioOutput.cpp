@@ -1,6 +1,5 @@
 #include "app/playback/AudioOutput.h"
 
-
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
