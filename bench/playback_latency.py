@@ -50,6 +50,13 @@ class Recorder:
             self.arrivals.append((now, len(self.data) // 2))
             self.data += chunk
 
+    def wait_started(self, timeout=60.0):
+        until = time.monotonic() + timeout
+        while not self.arrivals:
+            if time.monotonic() > until or self.proc.poll() is not None:
+                raise SystemExit("parec records nothing")
+            time.sleep(0.01)
+
     def stop(self):
         self.proc.terminate()
         self.proc.wait()
@@ -124,7 +131,11 @@ def main():
     keyboard = Keyboard()
     key = keyboard.press
     recorder = Recorder(source)
-    time.sleep(1.0)  # the recording settles
+    # The recording settles for a second once its first block is in: on a busy machine parec
+    # may take longer than that to start, and a key pressed before it records would count the
+    # time until it did (0.3-0.8 s with every core busy) as the track's start.
+    recorder.wait_started()
+    time.sleep(1.0)
     presses = []
     for _ in range(rounds):
         key("Home")
@@ -151,8 +162,8 @@ def main():
     starts, switch_sound, gaps, dropouts, failed, where = [], [], [], 0, 0, []
     for start, switch in presses:
         first = find(flags, ms(start), 1, limit)
-        if first is None or find(flags, ms(start) - 200, 1, 200) is not None:
-            failed += 1  # no sound, or sound before the press
+        if first is None or ms(start) < 200 or find(flags, ms(start) - 200, 1, 200) is not None:
+            failed += 1  # no sound, sound before the press, or the press before the recording
             continue
         starts.append(first - (start - zero) * 1000)
         cut = find(flags, ms(switch), 0, limit)

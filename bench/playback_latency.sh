@@ -13,11 +13,13 @@
 # the window's own priority. bench/playback_latency.py presses the keys and reads the
 # recording.
 #
-# Environment: BUILD (build folder, default build), XDISPLAY (X display to use, default: a
-# free one), LOAD_TRACKS (default 600), STRESS (stress-ng workers, default: one per core;
-# 0 for none), ONLY (idle or loaded: that run alone), WORK (scratch folder, default a new
-# one under /tmp, removed at the end; a given one is kept, with its tracks for the next run,
-# and the window's output in window.log).
+# Environment: BUILD (build folder, default build), WINDOW (the window's program, default
+# BUILD's installed-bin/wavelore; a copy of another build to compare), SERVER (desktop: the
+# sound server at the priority a desktop gives it, the default; normal: at every program's),
+# XDISPLAY (X display to use, default: a free one), LOAD_TRACKS (default 600), STRESS
+# (stress-ng workers, default: one per core; 0 for none), ONLY (idle or loaded: that run
+# alone), WORK (scratch folder, default a new one under /tmp, removed at the end; a given
+# one is kept, with its tracks for the next run, and the window's output in window.log).
 # Needs pulseaudio, pulseaudio-utils, xdotool, openbox, Xvfb and stress-ng (Debian 12:
 # apt-get install pulseaudio pulseaudio-utils xdotool openbox xvfb stress-ng).
 set -euo pipefail
@@ -26,7 +28,7 @@ build=${BUILD:-$root/build}
 rounds=${1:-10}
 load_tracks=${LOAD_TRACKS:-600}
 stress=${STRESS:-$(nproc)}
-program=$build/installed-bin/wavelore
+program=${WINDOW:-$build/installed-bin/wavelore}
 packer=$build/bin/wavelore-pack
 for tool in pulseaudio parec pactl xdotool openbox Xvfb stress-ng python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (see the comment at the top)" >&2; exit 1; }
@@ -81,10 +83,22 @@ fi
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$work"
 [ -d "$XDG_RUNTIME_DIR" ] || mkdir -m 700 "$XDG_RUNTIME_DIR"
+# As a desktop runs it (SERVER=desktop, the default): its main thread at nice -11, the thread
+# that plays to the sink realtime (SCHED_RR 5), which PulseAudio sets itself when it may
+# (root, or the rlimits RTPRIO 5 and NICE 31, as a desktop's rtkit grants them);
+# SERVER=normal: at the priority of every other program.
+case ${SERVER:-desktop} in
+  desktop) server_priority=(--high-priority=yes --realtime=yes) ;;
+  normal) server_priority=(--high-priority=no --realtime=no) ;;
+  *) echo "SERVER is desktop or normal" >&2; exit 1 ;;
+esac
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=file:"$work/pulse.log" \
-  -L "module-null-sink sink_name=bench rate=48000" -L module-native-protocol-unix 2>/dev/null &
-pids+=($!)
+  "${server_priority[@]}" -L "module-null-sink sink_name=bench rate=48000" -L module-native-protocol-unix 2>/dev/null &
+server_pid=$!
+pids+=("$server_pid")
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+# What it got: the scheduling class, realtime priority and nice value of each of its threads.
+echo "sound server (${SERVER:-desktop}): $(ps -L -o comm=,cls=,rtprio=,ni= -p "$server_pid" | awk '{printf "%s%s %s %s %s", sep, $1, $2, $3, $4; sep = "; "}')"
 pactl set-default-sink bench
 # A desktop's sound server has played before: its first stream ever (a fifth of a second of
 # silence in the window's format) is not counted against the window.

@@ -5,6 +5,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QBuffer>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
@@ -76,6 +77,29 @@ public:
 
     void Stop() override {
         OnThread([this] { DeleteSink(); });
+    }
+
+    // The first lookup connects to the sound server (tens of milliseconds, far more on a busy
+    // machine), and the first stream costs more than the next ones: both are done here,
+    // before any key is pressed, the stream on the output's thread without waiting for it.
+    void Prepare() override {
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull()) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &anchor_,
+            [this, device] {
+                if (sink_) {
+                    return; // already playing
+                }
+                QBuffer silence; // empty: the stream opens and closes without a sound
+                silence.open(QIODevice::ReadOnly);
+                QAudioSink sink(device, device.preferredFormat());
+                sink.start(&silence);
+                sink.stop();
+            },
+            Qt::QueuedConnection);
     }
 
 private:

@@ -18,6 +18,10 @@ public:
     virtual bool Start(QIODevice& source, int channels, int sampleRate, QString& error) = 0;
     // Stops pulling at once; the source may be destroyed afterwards.
     virtual void Stop() = 0;
+    // Gets ready for the first Start ahead of it (connects to the sound server and opens a
+    // silent stream once), so that the first track starts as soon as the next ones. Returns
+    // once the device is looked up; a failure shows at Start.
+    virtual void Prepare() {}
     // Called when the device fails while playing (unplugged, server gone), with the reason;
     // possibly on the output's own thread. Set before starting.
     void OnFailure(std::function<void(const QString&)> failed) { failed_ = std::move(failed); }

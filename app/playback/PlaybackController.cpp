@@ -78,6 +78,16 @@ void PlaybackController::SetOutputFactory(OutputFactory factory) {
     makeOutput_ = std::move(factory);
 }
 
+void PlaybackController::PrepareOutput() {
+    if (output_ || spareOutput_ || !makeOutput_) {
+        return;
+    }
+    spareOutput_ = makeOutput_();
+    if (spareOutput_) {
+        spareOutput_->Prepare();
+    }
+}
+
 std::uint64_t PlaybackController::PositionFrames() const {
     return stream_ ? stream_->Position() : 0;
 }

@@ -41,6 +41,10 @@ public:
 
     // Where audio goes; the system's default device unless replaced (tests).
     void SetOutputFactory(OutputFactory factory);
+    // Makes the output ahead of the first track and has it get ready (the sound server
+    // connected), so that the first key press sounds as soon as the next ones. Does nothing
+    // once there is an output.
+    void PrepareOutput();
 
     int playingRow() const { return playingRow_; }
     double progress() const { return progress_; }

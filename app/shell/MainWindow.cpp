@@ -319,6 +319,9 @@ void MainWindow::Show() {
     }
     if (!loaded_) {
         loaded_ = true;
+        // The sound output gets ready once the window is drawn, before any key is pressed.
+        connect(window_, &QQuickWindow::frameSwapped, &playback_, &PlaybackController::PrepareOutput,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
         Window_Loaded();
     }
 }

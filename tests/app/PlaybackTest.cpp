@@ -35,6 +35,8 @@ const std::string kMono = kCorpus + "/test.wem";    // 1 channel, 48 kHz, 48278 
 
 // What the stand-in output was asked, shared with the test after the output is gone.
 struct OutputLog {
+    int made = 0;                // outputs the factory made
+    int prepares = 0;            // asked to get ready ahead of a track
     QIODevice* source = nullptr; // while started
     int starts = 0;
     int stops = 0;
@@ -46,6 +48,7 @@ class FakeOutput final : public AudioOutput {
 public:
     explicit FakeOutput(std::shared_ptr<OutputLog> log) : log_(std::move(log)) {}
     ~FakeOutput() override { Stop(); }
+    void Prepare() override { ++log_->prepares; }
     bool Start(QIODevice& source, int channels, int rate, QString& /*error*/) override {
         log_->source = &source;
         ++log_->starts;
@@ -71,9 +74,13 @@ struct Fixture {
 
     Fixture() {
         window = std::make_unique<MainWindow>(dir.path());
+        // Before the window shows: once drawn, it gets its output ready.
+        window->playback()->SetOutputFactory([log = log] {
+            ++log->made;
+            return std::make_unique<FakeOutput>(log);
+        });
         window->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Window()));
-        window->playback()->SetOutputFactory([log = log] { return std::make_unique<FakeOutput>(log); });
         window->buttonSelGame_Click(QStringLiteral("0"));
         QTRY_VERIFY(!window->SelGameGrid().visible());
         QTRY_VERIFY(!window->conversion()->loading()); // every track of the list file is in
@@ -135,6 +142,7 @@ class PlaybackTest : public QObject {
     Q_OBJECT
 private slots:
     void spaceEscapeAndPlayButtons();
+    void outputReadyBeforeTheFirstKey();
     void progressLineShowsAndSeeks();
     void outputIsToldWhenAudioComesAgain();
     void playingRowFollowsItsTrack();
@@ -196,6 +204,30 @@ void PlaybackTest::spaceEscapeAndPlayButtons() {
     QCOMPARE(f.window->SelectedIndex(), 1);
     QTest::mouseClick(f.Window(), Qt::LeftButton, {}, f.At(f.InRow(0, "playButton")));
     QCOMPARE(f.Playback().playingRow(), -1);
+}
+
+// Connecting to the sound server is done once the window is drawn, not when the first key
+// is pressed: the first track plays through the output made then, and so do the next ones.
+void PlaybackTest::outputReadyBeforeTheFirstKey() {
+    Fixture f;
+    QTRY_COMPARE(f.log->prepares, 1);
+    QCOMPARE(f.log->made, 1);
+    QCOMPARE(f.log->starts, 0);
+    f.Add(kMono);
+    f.Add(kStereo);
+    f.ClickRow(0);
+    QTest::keyClick(f.Window(), Qt::Key_Space);
+    QTRY_COMPARE(f.log->starts, 1);
+    // Asked again while one plays, or after it stopped: the output there is kept.
+    f.Playback().PrepareOutput();
+    f.window->PlayTrack(1);
+    QTRY_COMPARE(f.log->starts, 2);
+    f.Playback().Stop();
+    f.Playback().PrepareOutput();
+    f.window->PlayTrack(0);
+    QTRY_COMPARE(f.log->starts, 3);
+    QCOMPARE(f.log->made, 1);
+    QCOMPARE(f.log->prepares, 1);
 }
 
 void PlaybackTest::progressLineShowsAndSeeks() {
@@ -294,22 +326,29 @@ void PlaybackTest::trackEndsByItself() {
 void PlaybackTest::cannotPlay_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("systemOutput");
+    QTest::addColumn<bool>("prepared"); // the output got ready before the key
     QTest::addColumn<QString>("message");
     // The test runs without a sound server (see CMakeLists.txt): the real output must
     // give up at once.
-    QTest::newRow("no audio device") << QString::fromStdString(kMono) << true
+    QTest::newRow("no audio device") << QString::fromStdString(kMono) << true << false
                                      << QStringLiteral("No audio output device was found.");
-    QTest::newRow("file gone") << QStringLiteral("gone.wem") << false
+    QTest::newRow("no audio device, got ready ahead") << QString::fromStdString(kMono) << true << true
+                                                      << QStringLiteral("No audio output device was found.");
+    QTest::newRow("file gone") << QStringLiteral("gone.wem") << false << false
                                << QStringLiteral("gone.wem cannot be played: ");
 }
 
 void PlaybackTest::cannotPlay() {
     QFETCH(QString, file);
     QFETCH(bool, systemOutput);
+    QFETCH(bool, prepared);
     QFETCH(QString, message);
     Fixture f;
     if (systemOutput) {
         f.window->playback()->SetOutputFactory(MakeSystemAudioOutput);
+        if (prepared) {
+            f.Playback().PrepareOutput();
+        }
         f.Add(file.toStdString());
     } else {
         // Added while it existed, deleted before playing.
