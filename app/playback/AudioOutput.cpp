@@ -87,19 +87,17 @@ public:
         if (device.isNull()) {
             return;
         }
-        QMetaObject::invokeMethod(
-            &anchor_,
-            [this, device] {
-                if (sink_) {
-                    return; // already playing
-                }
-                QBuffer silence; // empty: the stream opens and closes without a sound
-                silence.open(QIODevice::ReadOnly);
-                QAudioSink sink(device, device.preferredFormat());
-                sink.start(&silence);
-                sink.stop();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&anchor_, HandOver([this, device] {
+            if (sink_) {
+                return; // already playing
+            }
+            QBuffer silence; // empty: the stream opens and closes without a sound
+            silence.open(QIODevice::ReadOnly);
+            QAudioSink sink(device, device.preferredFormat());
+            sink.start(&silence);
+            sink.stop();
+        }),
+                                  Qt::QueuedConnection);
     }
 
 private:
