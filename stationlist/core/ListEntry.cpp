@@ -1,5 +1,7 @@
 #include "stationlist/core/ListEntry.h"
 
+#include "wem/WEMFile.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -86,11 +88,11 @@ std::string SampleRateText(std::uint32_t hertz, const NumberSymbols& symbols) {
 
 namespace {
 
-// The track's length in whole seconds, rounded up as everywhere in the list: from the
-// header's sample count where it is known.
-long long TrackSeconds(const ListEntry& entry) {
+// The track's length in whole seconds, as everywhere in the list: from the header's sample
+// count where it is known.
+long long SummarySeconds(const ListEntry& entry) {
     if (entry.SampleRate > 0 && entry.Samples > 0) {
-        return (static_cast<long long>(entry.Samples) + entry.SampleRate - 1) / entry.SampleRate;
+        return TrackSeconds(entry.Samples, entry.SampleRate);
     }
     return entry.AudioLength > 0 ? entry.AudioLength : entry.Duration;
 }
@@ -110,7 +112,7 @@ std::string TrackSummary(const ListEntry& entry, const NumberSymbols& symbols, b
     if (entry.SampleRate > 0) {
         add(SampleRateText(entry.SampleRate, symbols));
     }
-    if (const long long seconds = TrackSeconds(entry); seconds > 0) {
+    if (const long long seconds = SummarySeconds(entry); seconds > 0) {
         add(ClockText(seconds));
     }
     if (entry.Loudness) {
