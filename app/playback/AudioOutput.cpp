@@ -1,5 +1,6 @@
 #include "app/playback/AudioOutput.h"
 
+#include "app/work/BackgroundJobs.h"
 #include "app/work/HandOver.h"
 
 #include <QAudioDevice>
@@ -87,7 +88,7 @@ public:
         if (device.isNull()) {
             return;
         }
-        QMetaObject::invokeMethod(&anchor_, HandOver([this, device] {
+        Post(&anchor_, [this, device] {
             if (sink_) {
                 return; // already playing
             }
@@ -96,8 +97,7 @@ public:
             QAudioSink sink(device, device.preferredFormat());
             sink.start(&silence);
             sink.stop();
-        }),
-                                  Qt::QueuedConnection);
+        });
     }
 
 private:
