@@ -161,9 +161,9 @@ public:
 
     // The picker "Save elsewhere…" asks for the list's new file; the desktop's save dialog
     // by default.
+    void SetListSavePicker(PackageController::SavePicker picker);
     // For tests: runs on the list's writer before each save as the user goes.
     void SetListWriteHook(std::function<void()> hook) { listWriter_.SetWriteHook(std::move(hook)); }
-    void SetListSavePicker(PackageController::SavePicker picker);
     // What opens the help page and "Show in folder"'s folder: true when a program took the
     // address. The desktop's own opener by default.
     using UrlOpener = std::function<bool(const QUrl&)>;
