@@ -378,7 +378,8 @@ Rectangle {
                 id: rowTip
                 objectName: "rowToolTip"
                 visible: rowMouse.containsMouse && !frame.dragging && text.length > 0
-                text: row.checking ? "Checking\u2026" : row.measuring ? row.measuringSummary : row.summary
+                // The model gives "Checking…" for a row whose file is still being checked.
+                text: row.measuring ? row.measuringSummary : row.summary
                 // One line as tall as the row's texts, so that it fits on the row's own line.
                 font.pixelSize: 14
                 topPadding: 2
